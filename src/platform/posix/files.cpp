@@ -1,0 +1,169 @@
+// Files on POSIX: descriptors widened to 64 bits, with interrupted and partial transfers retried.
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/posix/fault.h"
+
+namespace metaink::platform {
+namespace {
+
+bool is_descriptor(FileHandle file) {
+  return file <= static_cast<FileHandle>(std::numeric_limits<int>::max());
+}
+
+int descriptor(FileHandle file) { return static_cast<int>(file); }
+
+std::string system_name(std::u16string_view name) { return utf16_to_utf8(name); }
+
+}  // namespace
+
+FileHandle file_open(std::u16string_view name, FileAccess access, bool create) {
+  if (detail::file_operation_fails()) return kNoFile;
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case FileAccess::kRead:
+      flags |= O_RDONLY;
+      break;
+    case FileAccess::kReadWrite:
+      flags |= O_RDWR;
+      break;
+    case FileAccess::kNone:
+#ifdef O_PATH
+      flags |= O_PATH;
+#else
+      flags |= O_RDONLY;
+#endif
+      break;
+  }
+  if (create) flags |= O_CREAT | O_TRUNC;
+  const std::string path = system_name(name);
+  if (path.empty()) return kNoFile;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return kNoFile;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return kNoFile;
+  }
+  return static_cast<FileHandle>(fd);
+}
+
+std::int64_t file_read(FileHandle file, void* destination, std::size_t bytes) {
+  if (detail::file_operation_fails() || !is_descriptor(file)) return -1;
+  auto* at = static_cast<char*>(destination);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = ::read(descriptor(file), at + done, bytes - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t file_write(FileHandle file, const void* source, std::size_t bytes) {
+  if (detail::file_operation_fails() || !is_descriptor(file)) return -1;
+  const auto* at = static_cast<const char*>(source);
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = ::write(descriptor(file), at + done, bytes - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t file_seek(FileHandle file, std::int64_t offset, int origin) {
+  if (detail::file_operation_fails() || !is_descriptor(file)) return -1;
+  int whence;
+  switch (origin) {
+    case 0:
+      whence = SEEK_SET;
+      break;
+    case 1:
+      whence = SEEK_CUR;
+      break;
+    case 2:
+      whence = SEEK_END;
+      break;
+    default:
+      return -1;
+  }
+  const off_t at = ::lseek(descriptor(file), static_cast<off_t>(offset), whence);
+  return at < 0 ? -1 : static_cast<std::int64_t>(at);
+}
+
+bool file_sync(FileHandle file) {
+  if (detail::file_operation_fails() || !is_descriptor(file)) return false;
+  int result;
+  do {
+    result = ::fsync(descriptor(file));
+  } while (result != 0 && errno == EINTR);
+  // Pipes, terminals and some special files cannot be synchronised; that loses nothing.
+  return result == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP || errno == EBADF;
+}
+
+bool file_close(FileHandle file) {
+  if (detail::file_operation_fails() || !is_descriptor(file)) return false;
+  // A close interrupted by a signal has released the descriptor already; it is not retried.
+  return ::close(descriptor(file)) == 0 || errno == EINTR;
+}
+
+bool file_delete(std::u16string_view name) {
+  if (detail::file_operation_fails()) return false;
+  const std::string path = system_name(name);
+  return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+std::int32_t file_attributes(std::u16string_view name) {
+  const std::string path = system_name(name);
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return kAttributeMissing;
+  if (S_ISDIR(info.st_mode)) return kAttributeDirectory;
+  // The owner's write permission stands for the file's read-only flag.
+  if ((info.st_mode & S_IWUSR) == 0) return kAttributeReadOnly;
+  return kAttributeNormal;
+}
+
+std::string temp_file_create(std::string_view prefix) {
+  if (detail::file_operation_fails()) return {};
+  const char* directory = std::getenv("TMPDIR");
+  std::string path = directory != nullptr && *directory != '\0' ? directory : "/tmp";
+  if (path.back() != '/') path += '/';
+  path += prefix;
+  path += "XXXXXX";
+  // mkstemp creates the file exclusively with mode 0600.
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  return path;
+}
+
+std::string working_directory() {
+  std::string path(256, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE || path.size() > 65536) return {};
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  return path;
+}
+
+}  // namespace metaink::platform
