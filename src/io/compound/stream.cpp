@@ -3,13 +3,9 @@
 
 namespace metaink::io {
 
-// Only the compound-file open sets the stream flag, and it installs these with real bodies;
-// a record without compound tables has no stream to read.
-std::int32_t stream_read(VlsFile& file, void*, std::int32_t) {
-  return file.stream.shared == nullptr ? -1 : -1;
-}
-std::int32_t stream_seek(VlsFile& file, std::int32_t, std::uint32_t) {
-  return file.stream.shared == nullptr ? -1 : -1;
-}
+// Only opening a compound-file storage sets the stream flag; a record that carries no
+// compound tables has no stream to read or move in.
+std::int32_t stream_read(VlsFile&, void*, std::int32_t) { return -1; }
+std::int32_t stream_seek(VlsFile&, std::int32_t, std::uint32_t) { return -1; }
 
 }  // namespace metaink::io
