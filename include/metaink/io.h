@@ -47,9 +47,9 @@ enum {
 /* Open modes. The low byte 0 reads only; bit 0 or bit 1 reads and writes. */
 #define VLS_MODE_READ 0x0000u
 #define VLS_MODE_READ_WRITE 0x0002u
-#define VLS_MODE_CREATE 0x1000u /* create or truncate; a memory file starts empty */
-#define VLS_MODE_DELETE 0x0200u /* delete the named file; nothing is opened */
-#define VLS_MODE_TEST 0x4000u   /* return the named file's attributes; nothing is opened */
+#define VLS_MODE_CREATE 0x1000u   /* create or truncate; a memory file starts empty */
+#define VLS_MODE_DELETE 0x0200u   /* delete the named file; nothing is opened */
+#define VLS_MODE_TEST 0x4000u     /* return the named file's attributes; nothing is opened */
 #define VLS_MODE_WRAP 0xFFFFFFFFu /* wrap the context's native handle or procedure */
 
 /* File attributes given by VLS_MODE_TEST. */
@@ -113,6 +113,14 @@ int32_t vlsError(VlsFile* file);
 
 /* The procedure handle of a procedure file, else the system handle (0 for a memory file). */
 uint64_t GetNativeFileHandle(VlsFile* file);
+
+/* ---- Strings ---------------------------------------------------------------------------- */
+
+/* Copies `source` into `destination` up to and including its terminating zero, but at most
+ * `limit` bytes. When `limit` bytes were copied without meeting the terminator (or `limit` is 0)
+ * a zero byte is stored after them, so `destination` must hold `limit` + 1 bytes. Returns the
+ * number of non-zero bytes copied. */
+uint32_t stccpy(char* destination, const char* source, uint32_t limit);
 
 #ifdef __cplusplus
 }
