@@ -14,6 +14,16 @@ std::span<T> first_points(std::span<T> points, std::int32_t n) {
   return points.first(n <= 0 ? 0 : std::min(points.size(), static_cast<std::size_t>(n)));
 }
 
+// Where the vertical line `v` meets the line `other`, whose x difference is `other_dx`; false when
+// `v` is a single point.
+bool meet_vertical(const Point v[2], const Point other[2], double other_dx, double& x, double& y) {
+  if (counts_as_zero(v[1].y - v[0].y)) return false;
+  const double slope = (other[1].y - other[0].y) / other_dx;
+  x = v[1].x;
+  y = slope * (v[1].x - other[0].x) + other[0].y;
+  return true;
+}
+
 }  // namespace
 
 double vector_angle(double y, double x) {
@@ -62,20 +72,8 @@ bool line_intersect(const Point a[2], const Point b[2], double& x, double& y) {
   const bool a_vertical = counts_as_zero(adx);
   const bool b_vertical = counts_as_zero(bdx);
   if (a_vertical && b_vertical) return false;
-  if (a_vertical) {
-    if (counts_as_zero(a[1].y - a[0].y)) return false;
-    const double mb = (b[1].y - b[0].y) / bdx;
-    x = a[1].x;
-    y = mb * (a[1].x - b[0].x) + b[0].y;
-    return true;
-  }
-  if (b_vertical) {
-    if (counts_as_zero(b[1].y - b[0].y)) return false;
-    const double ma = (a[1].y - a[0].y) / adx;
-    x = b[1].x;
-    y = ma * (b[1].x - a[0].x) + a[0].y;
-    return true;
-  }
+  if (a_vertical) return meet_vertical(a, b, bdx, x, y);
+  if (b_vertical) return meet_vertical(b, a, adx, x, y);
   const double ma = (a[1].y - a[0].y) / adx;
   const double mb = (b[1].y - b[0].y) / bdx;
   if (counts_as_zero(ma - mb)) return false;

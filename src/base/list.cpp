@@ -34,32 +34,33 @@ void release_data(const GenericList& list, GenericListNode& node) {
   }
 }
 
-}  // namespace
+enum class End : std::uint8_t { kFront, kBack };
 
-bool list_push_front(GenericList& list, std::uint32_t kind, std::uint32_t id, void* data) {
+bool add_node(GenericList& list, End end, std::uint32_t kind, std::uint32_t id, void* data) {
   GenericListNode* node = new_node(list, kind, id, data);
   if (node == nullptr) return false;
-  node->next = list.head;
-  if (list.head != nullptr) list.head->previous = node;
-  list.head = node;
-  if (++list.count == 1) {
+  if (end == End::kFront) {
+    node->next = list.head;
+    if (list.head != nullptr) list.head->previous = node;
+    list.head = node;
+  } else {
+    node->previous = list.tail;
+    if (list.tail != nullptr) list.tail->next = node;
     list.tail = node;
-    list.cursor = node;
   }
+  // The first node is also the other end and the cursor.
+  if (++list.count == 1) list.head = list.tail = list.cursor = node;
   return true;
 }
 
+}  // namespace
+
+bool list_push_front(GenericList& list, std::uint32_t kind, std::uint32_t id, void* data) {
+  return add_node(list, End::kFront, kind, id, data);
+}
+
 bool list_append(GenericList& list, std::uint32_t kind, std::uint32_t id, void* data) {
-  GenericListNode* node = new_node(list, kind, id, data);
-  if (node == nullptr) return false;
-  node->previous = list.tail;
-  if (list.tail != nullptr) list.tail->next = node;
-  list.tail = node;
-  if (++list.count == 1) {
-    list.head = node;
-    list.cursor = node;
-  }
-  return true;
+  return add_node(list, End::kBack, kind, id, data);
 }
 
 void* list_pop_front(GenericList& list) {
