@@ -1,7 +1,7 @@
 // Points and the geometry helpers that the driver and the emulation layer share.
 //
 // A `Point` is the 24-byte point of element records and of every point array: the helpers read
-// and write x and y only and leave `flags` (and the bytes after it) as they are. The emulation
+// and write x and y only and leave `flag` as it is. The emulation
 // layer relies on the exact results stated here, including the truncated angle constants and the
 // tolerance of `line_intersect`.
 #pragma once
@@ -17,8 +17,7 @@ inline constexpr std::uint16_t kPointClosesSubpolygon = 0x0002;
 struct Point {
   double x = 0;
   double y = 0;
-  std::uint16_t flags = 0;
-  std::uint8_t reserved[6] = {};
+  std::uint16_t flag = 0;  // kPointEdgeVisible, kPointClosesSubpolygon
 };
 static_assert(sizeof(Point) == 24);
 

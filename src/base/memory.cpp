@@ -3,6 +3,7 @@
 #include <string>
 
 #include "metaink/io.h"
+#include "platform/export.h"
 
 namespace metaink {
 
@@ -37,7 +38,7 @@ bool make_temp_name(char* name) {
 
 }  // namespace metaink
 
-extern "C" uint32_t stccpy(char* destination, const char* source, uint32_t limit) {
+METAINK_EXPORT uint32_t stccpy(char* destination, const char* source, uint32_t limit) {
   uint32_t copied = 0;
   while (copied < limit) {
     destination[copied] = source[copied];

@@ -9,7 +9,7 @@ namespace {
 
 using metaink::Point;
 
-Point at(double x, double y, std::uint16_t flags = 0) { return {.x = x, .y = y, .flags = flags}; }
+Point at(double x, double y, std::uint16_t flag = 0) { return {.x = x, .y = y, .flag = flag}; }
 
 TEST(VectorAngle, UsesTheTruncatedConstantsOnTheAxesAndForTheWrap) {
   const struct {
@@ -36,7 +36,7 @@ TEST(RemoveDuplicatePoints, DropsRepeatsOfThePreviousPointAndMovesOnlyCoordinate
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(points[i].x, expected[i][0]) << i;
     EXPECT_EQ(points[i].y, expected[i][1]) << i;
-    EXPECT_EQ(points[i].flags, i + 1) << "the flags of a slot stay";
+    EXPECT_EQ(points[i].flag, i + 1) << "the flags of a slot stay";
   }
 
   // Only an exact repeat of the incoming previous point goes.
@@ -59,8 +59,8 @@ TEST(PointBounds, GivesMinimumAndMaximumCornersOrTheInvertedEmptyBox) {
   EXPECT_EQ(bounds[0].y, -1);
   EXPECT_EQ(bounds[1].x, 3);
   EXPECT_EQ(bounds[1].y, 9);
-  EXPECT_EQ(bounds[0].flags, 77);
-  EXPECT_EQ(bounds[1].flags, 88);
+  EXPECT_EQ(bounds[0].flag, 77);
+  EXPECT_EQ(bounds[1].flag, 88);
 
   for (const std::int32_t n : {0, -4}) {
     EXPECT_EQ(metaink::point_bounds(points, n, bounds), n);
