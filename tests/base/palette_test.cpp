@@ -229,6 +229,31 @@ TEST(MedianCut, BoxesPartitionTheEntriesWhateverTheRunsOfEqualValues) {
   }
 }
 
+// The binding sorts its own boxes with the sift: building a max-heap and taking the root off
+// each time must order any run by the chosen channel.
+TEST(MedianCut, SiftingDownHeapSortsByEachChannel) {
+  const std::uint16_t mask[] = {0x7C00, 0x03E0, 0x001F};
+  for (std::uint8_t channel = 0; channel < 3; ++channel) {
+    std::vector<QuantEntry> entries;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 97; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      entries.push_back({static_cast<std::uint16_t>(seed >> 17), 1});
+    }
+    const std::size_t last = entries.size() - 1;
+    for (std::size_t start = last / 2 + 1; start-- > 0;) {
+      metaink::quant_sift_down(entries, channel, start, last);
+    }
+    for (std::size_t i = last; i > 0; --i) {
+      std::swap(entries[0], entries[i]);
+      metaink::quant_sift_down(entries, channel, 0, i - 1);
+    }
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [&](auto a, auto b) {
+      return (a.color & mask[channel]) < (b.color & mask[channel]);
+    })) << int{channel};
+  }
+}
+
 TEST(MedianCut, BoxStatisticsHoldForTheLargestHistogram) {
   // Every key at the counter limit: the weighted sums need more than 32 bits.
   std::vector<QuantEntry> entries;
