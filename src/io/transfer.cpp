@@ -64,6 +64,17 @@ bool resize_block(VlsFile& file, std::int64_t bytes) {
   return true;
 }
 
+// Grows a memory file at once by as many steps as successive flushes would to take `bytes` at
+// the position. False, with the file unchanged, when that is not possible; a single step may
+// still be.
+bool grow_for(VlsFile& file, std::int32_t bytes) {
+  const std::int64_t size = static_cast<std::int64_t>(file.last_index) + 1;
+  const std::int64_t needed = static_cast<std::int64_t>(file.position) + bytes - size;
+  const std::int64_t step = file.growth_step;
+  if (needed <= step) return false;
+  return resize_block(file, size + (needed + step - 1) / step * step);
+}
+
 // Writes a dirty disk buffer at its file offset. The bytes written, or -1 with the buffer kept.
 std::int32_t flush_disk(VlsFile& file) {
   if (p::file_seek(file.native, file.buffer_offset, kFromStart) < 0) {
@@ -177,6 +188,7 @@ int32_t vlsWrite(VlsFile* file, const void* source, int32_t count) {
     if (file->position > file->last_index) {
       // A sticky error stops a write that would need the file before anything is tried.
       if (file->last_error == -1) return 0;
+      if (file->is_memory() && grow_for(*file, count - done)) continue;
       if (FlushVlsIO(file) < 0) {
         file->last_error = -1;
         return -1;

@@ -183,7 +183,9 @@ TEST(BufferedFile, AFullBufferReachesTheDiskOnlyWhenItOverflowsAndAtClose) {
   ASSERT_NE(file, nullptr);
   const Bytes data(kBuffer + 1, 0x5A);
   ASSERT_EQ(vlsWrite(file, data.data(), kBuffer + 1), kBuffer + 1);
-  EXPECT_EQ(file_bytes(scratch.path).size(), static_cast<std::size_t>(kBuffer));
+  EXPECT_EQ(vlsSeek(file, 0, 1), kBuffer + 1);
+  EXPECT_EQ(file_bytes(scratch.path).size(), static_cast<std::size_t>(kBuffer))
+      << "asking the position writes nothing";
   ASSERT_EQ(vlsClose(file), 0);
   EXPECT_EQ(file_bytes(scratch.path), data);
 }
@@ -399,6 +401,50 @@ TEST(MemoryFile, ABlockCreatedOverOldDataReopensWithTheNewDataOnly) {
   EXPECT_EQ(block.contents(), (Bytes{'a', 'b', 'c', 0xFF, 0, 0, 0, 0, 0, 0}));
   file = vlsOpen(nullptr, &context, VLS_MODE_READ);
   EXPECT_EQ(context.block_size, 3u);
+  EXPECT_EQ(vlsClose(file), 0);
+}
+
+TEST(MemoryFile, ReopeningFindsTheDataBeforeTheMarkerAndTrailingZeros) {
+  struct Case {
+    Bytes block;
+    std::uint32_t found;
+  } const cases[] = {
+      {{0, 0, 0, 0}, 0},     // all zeros: no data
+      {{5, 0, 7, 0, 0}, 2},  // the last non-zero byte is taken for the marker
+      {{5, 0, 0xFF}, 2},     // data that ends in zeros keeps them
+      {{0xFF}, 0},
+  };
+  for (const Case& c : cases) {
+    OwnedBlock block(c.block.size(), c.block);
+    VlsOpenContext context{};
+    context.block_address = &block.address;
+    context.block_size = static_cast<std::uint32_t>(c.block.size());
+    VlsFile* file = vlsOpen(nullptr, &context, VLS_MODE_READ);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(context.block_size, c.found);
+    EXPECT_EQ(read_all(file), Bytes(c.block.begin(), c.block.begin() + c.found));
+    EXPECT_EQ(vlsClose(file), 0);
+  }
+}
+
+TEST(OpenFile, ARefusingProcedureWithABlockGoesOnAsAMemoryFile) {
+  static OwnedBlock* target = nullptr;
+  OwnedBlock block(8, Bytes{'h', 'i', 0xFF});
+  target = &block;
+  VlsOpenContext context{};
+  context.block_address = &block.address;
+  context.block_size = 8;
+  context.procedure = [](std::uint64_t handle, std::uint32_t operation, void*,
+                         std::uint32_t) -> std::int64_t {
+    // The open sees the context's first field; refusing hands the open back.
+    EXPECT_EQ(operation, static_cast<std::uint32_t>(VLS_IO_OPEN));
+    EXPECT_EQ(handle, reinterpret_cast<std::uint64_t>(&target->address));
+    return 0;
+  };
+  VlsFile* file = vlsOpen("", &context, VLS_MODE_READ);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetNativeFileHandle(file), 0u);
+  EXPECT_EQ(read_all(file), (Bytes{'h', 'i'}));
   EXPECT_EQ(vlsClose(file), 0);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,6 +206,19 @@ TEST(Paths, TheOneDriveAndItsDirectory) {
     EXPECT_EQ(getcd(3, directory), 0);
   }
   EXPECT_EQ(getcd(4, directory), -1);
+  EXPECT_STREQ(directory, "");
+
+  // A working directory too long for the 64 bytes is not cut: it is refused.
+  const ScratchFile scratch;
+  const std::string deep = scratch.path + ".d/" + std::string(70, 'd');
+  ASSERT_EQ(std::system(("mkdir -p " + deep).c_str()), 0);
+  ASSERT_EQ(::chdir(deep.c_str()), 0);
+  std::memset(directory, '#', sizeof directory);
+  EXPECT_EQ(getcd(0, directory), -1);
+  char full[261];
+  EXPECT_EQ(s_putname("name", nullptr, nullptr, full), nullptr);
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  std::system(("rm -r " + scratch.path + ".d").c_str());
   EXPECT_STREQ(directory, "");
   EXPECT_EQ(getdefault(), 'C');
   EXPECT_EQ(setdefault(3), 0);
