@@ -146,10 +146,7 @@ TEST(BufferedFile, RandomTransfersMatchAPlainVectorOnEveryKindOfFile) {
     }
     {
       OwnedBlock block(1);
-      VlsOpenContext context{};
-      context.block_address = &block.address;
-      context.block_size = 1;
-      context.growth_step = 1000;
+      VlsOpenContext context = block.context(1000);
       VlsFile* file = vlsOpen(nullptr, &context, kCreateReadWrite);
       ASSERT_NE(file, nullptr);
       run_against_model(file, seed);
@@ -228,10 +225,7 @@ TEST(BufferedFile, ClosingAFileThatCannotBeWrittenFails) {
 
   // The end marker of a written memory file needs one more byte than the block has.
   OwnedBlock block(4);
-  VlsOpenContext context{};
-  context.block_address = &block.address;
-  context.block_size = 4;
-  context.growth_step = 4;
+  VlsOpenContext context = block.context(4);
   VlsFile* memory = vlsOpen(nullptr, &context, kCreateReadWrite);
   ASSERT_EQ(vlsWrite(memory, "abcd", 4), 4);
   p::fail_allocation_at(1);
@@ -245,9 +239,7 @@ TEST(BufferedFile, SeeksThatWouldLeaveTheFileChangeNothing) {
   VlsFile* disk = vlsOpen(scratch.path.c_str(), nullptr, VLS_MODE_READ);
   ASSERT_NE(disk, nullptr);
   OwnedBlock block(10, Bytes{1, 2, 3, 0xFF});
-  VlsOpenContext context{};
-  context.block_address = &block.address;
-  context.block_size = 10;
+  VlsOpenContext context = block.context();
   VlsFile* memory = vlsOpen(nullptr, &context, VLS_MODE_READ);
   ASSERT_NE(memory, nullptr);
   ASSERT_EQ(context.block_size, 3u);
@@ -290,10 +282,7 @@ TEST(MemoryFile, GrowsByItsStepWithZerosAndReopensWithItsExactData) {
   } const cases[] = {{1, 9, 9}, {0, 5000, 8193}, {3, 7, 7}};
   for (const Case& c : cases) {
     OwnedBlock block(1);
-    VlsOpenContext context{};
-    context.block_address = &block.address;
-    context.block_size = 1;
-    context.growth_step = c.step;
+    VlsOpenContext context = block.context(c.step);
     VlsFile* file = vlsOpen(nullptr, &context, kCreateReadWrite);
     ASSERT_NE(file, nullptr);
     Bytes data(c.written);
@@ -392,9 +381,7 @@ TEST(OpenFile, TestDeleteWrapAndRefusedProcedures) {
 
 TEST(MemoryFile, ABlockCreatedOverOldDataReopensWithTheNewDataOnly) {
   OwnedBlock block(10, Bytes(10, 0xEE));
-  VlsOpenContext context{};
-  context.block_address = &block.address;
-  context.block_size = 10;
+  VlsOpenContext context = block.context();
   VlsFile* file = vlsOpen(nullptr, &context, kCreateReadWrite);
   ASSERT_EQ(vlsWrite(file, "abc", 3), 3);
   ASSERT_EQ(vlsClose(file), 0);
@@ -416,9 +403,7 @@ TEST(MemoryFile, ReopeningFindsTheDataBeforeTheMarkerAndTrailingZeros) {
   };
   for (const Case& c : cases) {
     OwnedBlock block(c.block.size(), c.block);
-    VlsOpenContext context{};
-    context.block_address = &block.address;
-    context.block_size = static_cast<std::uint32_t>(c.block.size());
+    VlsOpenContext context = block.context();
     VlsFile* file = vlsOpen(nullptr, &context, VLS_MODE_READ);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(context.block_size, c.found);
@@ -431,9 +416,7 @@ TEST(OpenFile, ARefusingProcedureWithABlockGoesOnAsAMemoryFile) {
   static OwnedBlock* target = nullptr;
   OwnedBlock block(8, Bytes{'h', 'i', 0xFF});
   target = &block;
-  VlsOpenContext context{};
-  context.block_address = &block.address;
-  context.block_size = 8;
+  VlsOpenContext context = block.context();
   context.procedure = [](std::uint64_t handle, std::uint32_t operation, void*,
                          std::uint32_t) -> std::int64_t {
     // The open sees the context's first field; refusing hands the open back.
@@ -450,9 +433,7 @@ TEST(OpenFile, ARefusingProcedureWithABlockGoesOnAsAMemoryFile) {
 
 TEST(OpenFile, CloseAndDeleteReleasesAMemoryBlockAndClearsItsOwner) {
   OwnedBlock block(16);
-  VlsOpenContext context{};
-  context.block_address = &block.address;
-  context.block_size = 16;
+  VlsOpenContext context = block.context();
   VlsFile* file = vlsOpen(nullptr, &context, kCreateReadWrite);
   ASSERT_EQ(vlsWrite(file, "abc", 3), 3);
   EXPECT_EQ(vlsCloseandDelete(file, nullptr), 0);

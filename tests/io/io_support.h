@@ -64,6 +64,14 @@ struct OwnedBlock {
   ~OwnedBlock() {
     if (mi_global_is_live(handle)) mi_global_free(handle);
   }
+  // A context that hands this block to vlsOpen, with its whole size.
+  VlsOpenContext context(std::uint32_t growth_step = 0) {
+    VlsOpenContext c{};
+    c.block_address = &address;
+    c.block_size = static_cast<std::uint32_t>(mi_global_size(handle));
+    c.growth_step = growth_step;
+    return c;
+  }
   Bytes contents() const {
     const auto* at = static_cast<const std::uint8_t*>(address);
     return Bytes(at, at + mi_global_size(handle));
