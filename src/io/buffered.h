@@ -17,6 +17,10 @@ inline bool writable(const VlsFile& file) { return (file.mode & kModeWriteBits) 
 inline constexpr int kNoByte = -1;     // end of file
 inline constexpr int kByteError = -2;  // the read failed
 
+// Measures a disk file's length by seeking to its end and back; the length saturates at 2^31 - 1
+// and stays as it was when the seek fails.
+void measure_length(VlsFile& file);
+
 // One byte as vlsRead would give it, taken straight from the buffer when it holds one.
 int read_byte(VlsFile& file);
 

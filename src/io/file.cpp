@@ -90,11 +90,7 @@ void measure_open_length(VlsFile& file) {
     file.length = file.last_valid + 1;
     return;
   }
-  const std::int64_t here = p::file_seek(file.native, 0, 1);
-  const std::int64_t end = p::file_seek(file.native, 0, 2);
-  if (here >= 0) p::file_seek(file.native, here, 0);
-  file.length = static_cast<std::int32_t>(std::min<std::int64_t>(
-      std::max<std::int64_t>(end, 0), std::numeric_limits<std::int32_t>::max()));
+  measure_length(file);
 }
 
 // Test and delete ask about a name and open nothing.

@@ -35,14 +35,6 @@ void empty_buffer_at(VlsFile& file, std::int64_t offset) {
   file.dirty = false;
 }
 
-// The file's length, measured by seeking to the end and back.
-void measure_length(VlsFile& file) {
-  const std::int64_t here = p::file_seek(file.native, 0, kFromCurrent);
-  const std::int64_t end = p::file_seek(file.native, 0, kFromEnd);
-  if (here >= 0) p::file_seek(file.native, here, kFromStart);
-  if (end >= 0) file.length = static_cast<std::int32_t>(std::min(end, kMaxOffset));
-}
-
 // Resizes a memory file's block to `bytes` (its stated size; the platform reserves more
 // beneath). Bytes from the old end on are zeroed, also where a shrink of a reopened block
 // left the old end marker. False, with the file unchanged, when the block is not global
@@ -128,6 +120,13 @@ std::int32_t system_seek(VlsFile& file, std::int64_t offset, int origin) {
 }
 
 }  // namespace
+
+void measure_length(VlsFile& file) {
+  const std::int64_t here = p::file_seek(file.native, 0, kFromCurrent);
+  const std::int64_t end = p::file_seek(file.native, 0, kFromEnd);
+  if (here >= 0) p::file_seek(file.native, here, kFromStart);
+  if (end >= 0) file.length = static_cast<std::int32_t>(std::min(end, kMaxOffset));
+}
 
 int read_byte(VlsFile& file) {
   if (file.procedure == nullptr && !file.stream.stream_flag && file.position <= file.last_valid &&
