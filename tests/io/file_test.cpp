@@ -443,3 +443,52 @@ TEST(OpenFile, CloseAndDeleteReleasesAMemoryBlockAndClearsItsOwner) {
 
 }  // namespace
 }  // namespace metaink::io::testing
+
+namespace metaink::io::testing {
+namespace {
+
+// Opens, writes across the buffer, rereads and closes; false when any call reported a failure.
+bool write_and_reread(const std::string& path, const Bytes& data, Bytes& seen) {
+  VlsFile* file = path.empty() ? vlsOpenMemFile(kCreateReadWrite)
+                               : vlsOpen(path.c_str(), nullptr, kCreateReadWrite);
+  if (file == nullptr) return false;
+  const auto size = static_cast<std::int32_t>(data.size());
+  bool ok = vlsWrite(file, data.data(), size) == size;
+  ok = vlsSeek(file, 0, 0) == 0 && ok;
+  seen.assign(data.size(), 0);
+  ok = vlsRead(file, seen.data(), size) == size && ok;
+  ok = (path.empty() ? vlsCloseandDelete(file, nullptr) : vlsClose(file)) == 0 && ok;
+  return ok;
+}
+
+TEST(BufferedFile, EveryFailingAllocationOrFileOperationIsReportedOrHarmless) {
+  Bytes data(30000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 13);
+  struct Kind {
+    void (*arm)(std::uint64_t);
+    std::uint64_t (*counted)();
+    bool disk;
+  } const kinds[] = {{p::fail_file_operation_at, p::file_operations_counted, true},
+                     {p::fail_allocation_at, p::allocations_counted, true},
+                     {p::fail_allocation_at, p::allocations_counted, false}};
+  for (const Kind& kind : kinds) {
+    for (std::uint64_t n = 1;; ++n) {
+      ScratchFile scratch;
+      Bytes seen;
+      kind.arm(n);
+      const bool ok = write_and_reread(kind.disk ? scratch.path : "", data, seen);
+      const bool reached = kind.counted() >= n;
+      kind.arm(0);
+      if (ok) {
+        EXPECT_EQ(seen, data) << "failure " << n << " went unreported";
+        if (kind.disk) {
+          EXPECT_EQ(file_bytes(scratch.path), data) << "failure " << n;
+        }
+      }
+      if (!reached) break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace metaink::io::testing
