@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -211,14 +211,14 @@ TEST(Paths, TheOneDriveAndItsDirectory) {
   // A working directory too long for the 64 bytes is not cut: it is refused.
   const ScratchFile scratch;
   const std::string deep = scratch.path + ".d/" + std::string(70, 'd');
-  ASSERT_EQ(std::system(("mkdir -p " + deep).c_str()), 0);
+  std::filesystem::create_directories(deep);
   ASSERT_EQ(::chdir(deep.c_str()), 0);
   std::memset(directory, '#', sizeof directory);
   EXPECT_EQ(getcd(0, directory), -1);
   char full[261];
   EXPECT_EQ(s_putname("name", nullptr, nullptr, full), nullptr);
   ASSERT_EQ(::chdir(cwd.c_str()), 0);
-  std::system(("rm -r " + scratch.path + ".d").c_str());
+  std::filesystem::remove_all(scratch.path + ".d");
   EXPECT_STREQ(directory, "");
   EXPECT_EQ(getdefault(), 'C');
   EXPECT_EQ(setdefault(3), 0);
