@@ -47,9 +47,9 @@ enum {
 /* Open modes. The low byte 0 reads only; bit 0 or bit 1 reads and writes. */
 #define VLS_MODE_READ 0x0000u
 #define VLS_MODE_READ_WRITE 0x0002u
-#define VLS_MODE_CREATE 0x1000u /* create or truncate; a memory file starts empty */
-#define VLS_MODE_DELETE 0x0200u /* delete the named file; nothing is opened */
-#define VLS_MODE_TEST 0x4000u   /* return the named file's attributes; nothing is opened */
+#define VLS_MODE_CREATE 0x1000u   /* create or truncate; a memory file starts empty */
+#define VLS_MODE_DELETE 0x0200u   /* delete the named file; nothing is opened */
+#define VLS_MODE_TEST 0x4000u     /* return the named file's attributes; nothing is opened */
 #define VLS_MODE_WRAP 0xFFFFFFFFu /* wrap the context's native handle or procedure */
 
 /* File attributes given by VLS_MODE_TEST. */

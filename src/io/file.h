@@ -38,7 +38,7 @@ struct StreamFields {
   std::uint32_t start_sector = 0;
   std::uint32_t size = 0;
   std::uint32_t first_child = 0;
-  platform::MemHandle holder = 0;    // the stream procedure's handle
+  platform::MemHandle holder = 0;        // the stream procedure's handle
   platform::MemHandle write_buffer = 0;  // a created stream's 4096-byte write buffer
 };
 
