@@ -166,14 +166,14 @@ METAINK_EXPORT uint16_t CSetColrTable(BindingContext* ctx, int32_t start, int32_
   std::vector<CgiDirectColour> palette_colours;
   const CgiDirectColour* sent = colours;
   std::uint32_t m = count_n;
-  if (count_n > 256 && !c.colour_table_seen) {
+  if (count_n > kPaletteSize && !c.colour_table_seen) {
     drop_reduction_map(c);
-    std::array<std::array<std::uint8_t, 3>, 256> palette{};
+    std::array<std::array<std::uint8_t, 3>, kPaletteSize> palette{};
     std::vector<std::uint32_t> histogram;
     bool reduced = false;
     try {
-      histogram.assign(32768, 0);
-      palette_colours.resize(256);
+      histogram.assign(kHistogramKeys, 0);
+      palette_colours.resize(kPaletteSize);
       const std::int32_t size = small_palette(c, count_n, colours, palette, histogram);
       c.reduction_map =
           static_cast<std::uint32_t*>(p::heap_alloc((count_n + 1) * sizeof(std::uint32_t)));

@@ -1,5 +1,6 @@
 // Graphical primitives: the standard ones of the class, the private 2-D primitives carried in
 // GENERALIZED DRAWING PRIMITIVE under negative identifiers, and the private 3-D primitives.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -325,7 +326,7 @@ METAINK_EXPORT uint16_t C_InsertFile(BindingContext* ctx, const CgiPoint* corner
   const auto name_length = static_cast<std::uint16_t>(length);
   std::memcpy(record, &file_type, 2);
   std::memcpy(record + (short_form ? 2 : 4), &name_length, 2);
-  if (length) std::memcpy(record + (short_form ? 4 : 8), name, length);
+  if (length) std::copy_n(name, length, record + (short_form ? 4 : 8));
   gdp(ctx, kGdpInsertFile, 2, corners, size, record);
   p::heap_free(record);
   return 0;

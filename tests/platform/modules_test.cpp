@@ -31,7 +31,8 @@ TEST(Modules, IniSectionsAndKeysMatchWithoutRegardToCase) {
   ASSERT_FALSE(path.empty());
   {
     std::ofstream out(path);
-    out << "; a comment\n[Other]\nKey=wrong\n[  Duder ]\n  Color Mode = 2 \nempty=\n[duder]\ncolor mode=3\n";
+    out << "; a comment\n[Other]\nKey=wrong\n[  Duder ]\n  Color Mode = 2 \nempty=\n[duder]\ncolor "
+           "mode=3\n";
   }
   EXPECT_EQ(ini_read(path, "DUDER", "color MODE"), std::optional<std::string>("2"));
   EXPECT_EQ(ini_read(path, "duder", "empty"), std::optional<std::string>(""));
