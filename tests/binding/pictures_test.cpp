@@ -46,7 +46,7 @@ TEST(Pictures, DescriptionIsWrittenByItsByteLengthUnderWideCodings) {
   Attached a;
   const CgiCharSetEntry wide = {2, "\0\0"};
   CSetCharSetList(a.ctx, 1, &wide);
-  C_BeginPic(a.ctx, "");
+  C_BeginPic(a.ctx, "\0");  // an empty string of 2-byte units
   auto r = a.driver->elements[2].reader();  // CHARACTER SET LIST, VERSION, DESCRIPTION
   EXPECT_EQ(a.driver->elements[2].code(), el::kMetafileDescription);
   EXPECT_EQ(r.string().size(), 29u);
