@@ -114,6 +114,14 @@ int32_t vlsError(VlsFile* file);
 /* The procedure handle of a procedure file, else the system handle (0 for a memory file). */
 uint64_t GetNativeFileHandle(VlsFile* file);
 
+/* ---- Strings ---------------------------------------------------------------------------- */
+
+/* Copies `source` into `destination` up to and including its terminating zero, but at most
+ * `limit` bytes. When `limit` bytes were copied without meeting the terminator (or `limit` is 0)
+ * a zero byte is stored after them, so `destination` must hold `limit` + 1 bytes. Returns the
+ * number of non-zero bytes copied. */
+uint32_t stccpy(char* destination, const char* source, uint32_t limit);
+
 #ifdef __cplusplus
 }
 #endif
