@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "base/palette.h"
 #include "binding/element_io.h"
 #include "binding/families.h"
 #include "binding/layer.h"
@@ -46,12 +47,9 @@ bool near_grey(const std::uint8_t rgb[3]) {
   return std::abs(r - g) < kNearGrey && std::abs(g - b) < kNearGrey && std::abs(r - b) < kNearGrey;
 }
 
-// The palette of a table with fewer distinct keys than palette entries: the keys from the
-// highest down from entry 1; entry 0 the table's last colour when white is absent, else black.
-// Returns the palette size, or 0 when the table needs the full median cut.
-std::int32_t small_palette(Context& c, std::uint32_t n, const CgiDirectColour* colours,
-                           std::array<std::array<std::uint8_t, 3>, kPaletteSize>& palette,
-                           std::vector<std::uint32_t>& histogram) {
+// Counts the table in the 15-bit histogram; returns the number of distinct keys.
+std::uint32_t count_keys(Context& c, std::uint32_t n, const CgiDirectColour* colours,
+                         std::vector<std::uint32_t>& histogram) {
   std::uint32_t distinct = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t channels[3] = {colours[i].red, colours[i].green, colours[i].blue};
@@ -61,7 +59,14 @@ std::int32_t small_palette(Context& c, std::uint32_t n, const CgiDirectColour* c
     if (counter == 0) ++distinct;
     if (counter < kCounterLimit) ++counter;
   }
-  if (distinct >= kPaletteSize - 1) return 0;
+  return distinct;
+}
+
+// Few keys: the keys from the highest down from entry 1; entry 0 the table's last colour when
+// white is absent, else black. Returns the palette size.
+std::int32_t small_palette(Context& c, std::uint32_t n, const CgiDirectColour* colours,
+                           std::array<std::array<std::uint8_t, 3>, kPaletteSize>& palette,
+                           const std::vector<std::uint32_t>& histogram) {
   std::int32_t size = 1;
   for (std::int32_t key = kWhiteKey; key >= 0; --key) {
     if (histogram[key] == 0) continue;
@@ -73,6 +78,23 @@ std::int32_t small_palette(Context& c, std::uint32_t n, const CgiDirectColour* c
     colour_to_rgb8(c, last, palette[0].data());
   }
   return size;
+}
+
+// Many keys: the median cut of the keys below white into 255 boxes, whose means are entries 0 to
+// 254; entry 255 is white. Boxes that cannot be made leave their entries black.
+void cut_palette(const std::vector<std::uint32_t>& histogram,
+                 std::array<std::array<std::uint8_t, 3>, kPaletteSize>& palette) {
+  std::vector<QuantEntry> entries;
+  for (std::uint32_t key = 0; key < kWhiteKey; ++key)
+    if (histogram[key] != 0) entries.push_back({static_cast<std::uint16_t>(key), histogram[key]});
+  std::vector<QuantBox> boxes(kPaletteSize - 1, QuantBox{});
+  const std::size_t made = quant_median_cut(entries, boxes);
+  palette.fill({0, 0, 0});
+  for (std::size_t i = 0; i < made; ++i) {
+    const Rgb mean = quant_box_color(boxes[i]);
+    palette[i] = {mean.r, mean.g, mean.b};
+  }
+  palette[kPaletteSize - 1] = {255, 255, 255};
 }
 
 // Each caller colour's nearest palette entry of the same grey-ness.
@@ -174,10 +196,16 @@ METAINK_EXPORT uint16_t CSetColrTable(BindingContext* ctx, int32_t start, int32_
     try {
       histogram.assign(kHistogramKeys, 0);
       palette_colours.resize(kPaletteSize);
-      const std::int32_t size = small_palette(c, count_n, colours, palette, histogram);
+      std::int32_t size = kPaletteSize;
+      if (count_keys(c, count_n, colours, histogram) >= kPaletteSize - 1) {
+        cut_palette(histogram, palette);
+      } else {
+        size = small_palette(c, count_n, colours, palette, histogram);
+      }
       c.reduction_map =
           static_cast<std::uint32_t*>(p::heap_alloc((count_n + 1) * sizeof(std::uint32_t)));
-      if (size > 0 && c.reduction_map != nullptr) {
+      if (c.reduction_map == nullptr) throw std::bad_alloc();
+      {
         build_map(c, count_n, colours, palette, size);
         for (std::int32_t i = 0; i < size; ++i) {
           std::uint32_t out[3];
@@ -192,7 +220,9 @@ METAINK_EXPORT uint16_t CSetColrTable(BindingContext* ctx, int32_t start, int32_
         reduced = true;
       }
     } catch (const std::bad_alloc&) {
+      // The caller's table goes out unreduced, with no map.
       c.first_error = kErrorMemory;
+      c.current_code = el::kColourTable;
     }
     if (!reduced) drop_reduction_map(c);
   }

@@ -5,6 +5,7 @@
 
 #include "binding/context.h"
 #include "metaink/binding.h"
+#include "platform/platform.h"
 #include "support/recording_driver.h"
 
 namespace metaink::test {
@@ -46,7 +47,7 @@ TEST(Pictures, DescriptionIsWrittenByItsByteLengthUnderWideCodings) {
   Attached a;
   const CgiCharSetEntry wide = {2, "\0\0"};
   CSetCharSetList(a.ctx, 1, &wide);
-  C_BeginPic(a.ctx, "\0");  // an empty string of 2-byte units
+  C_BeginPic(a.ctx, "\0");                  // an empty string of 2-byte units
   auto r = a.driver->elements[2].reader();  // CHARACTER SET LIST, VERSION, DESCRIPTION
   EXPECT_EQ(a.driver->elements[2].code(), el::kMetafileDescription);
   EXPECT_EQ(r.string().size(), 29u);
@@ -157,6 +158,60 @@ TEST(Pictures, LargeTablesWithFewKeysBecomeAPaletteAndAMap) {
   EXPECT_EQ(a.ctx->reduction_count, 300);
   C_EndPic(a.ctx);
   EXPECT_FALSE(a.ctx->map_in_use);
+}
+
+std::vector<el::Rgb> palette_of(const RecordedElement& table) {
+  auto r = table.reader();
+  r.colour_index();
+  std::vector<el::Rgb> out;
+  while (r.remaining() >= 3) out.push_back(r.direct_colour());
+  return out;
+}
+
+TEST(Pictures, ManyKeysAreCutToAPaletteEndingInWhite) {
+  Attached a;
+  CSetColrSelMode(a.ctx, 1);  // a direct caller: every large table is reduced
+  std::vector<CgiDirectColour> table;
+  for (std::uint32_t i = 0; i < 1000; ++i)
+    table.push_back({(i * 37) % 256, (i * 11) % 256, (i * 5) % 256});
+  table.push_back({120, 120, 121});  // near grey
+  CSetColrTable(a.ctx, 0, static_cast<std::int32_t>(table.size()), table.data());
+  const auto palette = palette_of(a.last());
+  ASSERT_EQ(palette.size(), 256u);
+  EXPECT_EQ(palette[255].r, 255);
+  EXPECT_EQ(palette[255].b, 255);
+  const std::uint32_t grey = a.ctx->reduction_map[1000];
+  EXPECT_EQ(palette[grey].r, palette[grey].g);
+  EXPECT_EQ(palette[grey].g, palette[grey].b);
+  const std::uint32_t coloured = a.ctx->reduction_map[1];
+  EXPECT_FALSE(palette[coloured].r == palette[coloured].g &&
+               palette[coloured].g == palette[coloured].b);
+}
+
+TEST(Pictures, BoxesThatCannotBeMadeLeaveBlackEntries) {
+  Attached a;
+  CSetColrSelMode(a.ctx, 1);
+  std::vector<CgiDirectColour> table;
+  for (std::uint32_t key = 0; key < 254; ++key)
+    table.push_back({(key % 32) * 8, (key / 32) * 8, 0});
+  table.push_back({255, 255, 255});  // 255 keys, one of them white
+  for (int i = 0; i < 10; ++i) table.push_back(table[i]);
+  CSetColrTable(a.ctx, 0, static_cast<std::int32_t>(table.size()), table.data());
+  const auto palette = palette_of(a.last());
+  ASSERT_EQ(palette.size(), 256u);
+  EXPECT_EQ(palette[254].r + palette[254].g + palette[254].b, 0);
+}
+
+TEST(Pictures, ReductionWithoutMemorySendsTheTableWhole) {
+  Attached a;
+  CSetColrSelMode(a.ctx, 1);
+  std::vector<CgiDirectColour> table(300, CgiDirectColour{1, 2, 3});
+  platform::fail_allocation_at(1);
+  CSetColrTable(a.ctx, 0, 300, table.data());
+  platform::fail_allocation_at(0);
+  EXPECT_EQ(palette_of(a.last()).size(), 300u);
+  EXPECT_FALSE(a.ctx->map_in_use);
+  EXPECT_EQ(a.ctx->first_error, 300);
 }
 
 TEST(Pictures, ColourSlotsFollowTheDriversSelectionMode) {
