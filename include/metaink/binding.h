@@ -230,6 +230,7 @@ typedef struct CgiEffectFill {
   CgiValue width; /* an edge width */
   CgiColour colour;
   uint16_t mode;
+  uint8_t unused[6];
   uint16_t first_kind;
   CgiValue first[2]; /* reals */
   uint16_t second_kind;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "binding/element_io.h"
+#include "binding/slots.h"
 #include "platform/export.h"
 
 using namespace metaink::binding;

@@ -23,6 +23,12 @@ std::uint16_t end_reply_none(Context& c);
 std::uint16_t get_vdcs_dbl(Context& c, std::int32_t n, void* out);
 std::uint16_t get_vdc_pairs_dbl(Context& c, std::int32_t n, void* out);
 
+// String units of `width` bytes: a copy up to and including the first all-zero unit (the
+// destination, or null for a null destination or a width of 0; a null source leaves the
+// destination untouched), and the number of units before it.
+void* copy_units(std::uint16_t width, void* destination, const void* source);
+std::int64_t length_units(std::uint16_t width, const void* source);
+
 // Bytes of a caller string without its terminator, by the character coding's unit.
 std::size_t string_bytes(const Context& c, const char* text);
 // A VDC value into a caller cell, integer VDC rounded half away from zero.

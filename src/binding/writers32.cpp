@@ -383,12 +383,9 @@ void store_device_point(const Context& c, CgiPoint& point, double x, double y) {
 }
 
 std::size_t string_bytes(const Context& c, const char* text) {
-  if (text == nullptr) return 0;
   const bool wide = c.character_coding == 2 || c.character_coding == 3 || c.character_coding == 5;
-  if (!wide) return std::strlen(text);
-  std::size_t units = 0;
-  while (text[2 * units] != 0 || text[2 * units + 1] != 0) ++units;
-  return 2 * units;
+  const std::uint16_t width = wide ? 2 : 1;
+  return static_cast<std::size_t>(length_units(width, text)) * width;
 }
 
 std::uint16_t put_raw(Context& c, std::int32_t n, const void* values) {

@@ -53,8 +53,6 @@ void RecordReader::align(std::size_t to) {
 
 void RecordReader::skip(std::size_t count) { take(count); }
 
-void RecordReader::skip_escape_reserved() {}
-
 std::span<const std::uint8_t> RecordReader::take(std::size_t count) {
   if (count > remaining()) {
     short_read = true;

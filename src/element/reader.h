@@ -52,7 +52,6 @@ struct RecordReader {
 
   void align(std::size_t to);
   void skip(std::size_t bytes);  // raw, no alignment
-  void skip_escape_reserved();
 
   std::uint16_t word();
   std::int32_t integer();  // i32 (32-bit) or i16 (16-bit)

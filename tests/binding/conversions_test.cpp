@@ -6,6 +6,7 @@
 
 #include "binding/context.h"
 #include "binding/convert.h"
+#include "binding/slots.h"
 #include "metaink/binding.h"
 
 namespace metaink::binding {
@@ -92,6 +93,30 @@ TEST(Conversions, CountsByPrecision) {
   EXPECT_EQ(count_at(8, 0x1FF), 0u);  // the low byte, signed: -1
   EXPECT_EQ(count_at(12, 5), 0u);
   EXPECT_EQ(integer_at(8, 0x80), -128);
+}
+
+}  // namespace
+}  // namespace metaink::binding
+
+namespace metaink::binding {
+namespace {
+
+TEST(StringUnits, CopyAndLengthByUnitWidth) {
+  const char three[] = {'a', 'b', 0, 'c', 'd', 0, 0, 0, 0, 'x'};
+  char out[16] = {};
+  EXPECT_EQ(length_units(3, three), 2);
+  EXPECT_EQ(copy_units(3, out, three), out);
+  EXPECT_EQ(std::memcmp(out, three, 9), 0);
+  EXPECT_EQ(out[9], 0);  // 9 bytes copied, no more
+  const char wide_empty[4] = {0, 0, 'y', 'y'};
+  char wide_out[4] = {'q', 'q', 'q', 'q'};
+  copy_units(2, wide_out, wide_empty);
+  EXPECT_EQ(wide_out[1], 0);
+  EXPECT_EQ(wide_out[2], 'q');
+  EXPECT_EQ(copy_units(0, out, three), nullptr);
+  EXPECT_EQ(copy_units(1, out, nullptr), out);
+  EXPECT_EQ(length_units(1, "abc"), 3);
+  EXPECT_EQ(length_units(2, nullptr), 0);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Attaching drivers and the life of a context, seen from a recording driver.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "binding/context.h"
 #include "metaink/binding.h"
+#include "platform/modules.h"
 #include "platform/platform.h"
 #include "support/recording_driver.h"
 
@@ -27,6 +31,9 @@ TEST(Lifetime, FreshContextHasTheDocumentedDefaults) {
   EXPECT_EQ(ctx->record_size, 32767u);
   void** table = C_GetGDSFAddr(ctx);
   EXPECT_EQ(table[336], reinterpret_cast<void*>(&C_Init));
+  EXPECT_EQ(table[96], reinterpret_cast<void*>(&CLine));
+  EXPECT_EQ(table[3], reinterpret_cast<void*>(&CTile));
+  EXPECT_EQ(table[0], nullptr);
   C_CloseCGI(ctx);
 }
 
@@ -140,6 +147,24 @@ TEST(Lifetime, PopErrorStackGivesTheFirstErrorOnceUnderThirtyTwoBits) {
   EXPECT_EQ(entries[0], 7u | (std::uint32_t{element::kEndMetafile} << 16));
   CPopErrorStack(a.ctx, 2, &count, entries);
   EXPECT_EQ(count, 0);
+}
+
+TEST(Lifetime, DefaultsComeFromTheIniFileNamedAfterTheLibrary) {
+  std::string path = platform::module_file_name();
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find('.', slash + 1);
+  if (dot != std::string::npos) path.resize(dot);
+  path += ".INI";
+  {
+    std::ofstream out(path);
+    out << "[Setup]\nDriver=EMF\n";
+  }
+  char buffer[8] = {};
+  EXPECT_EQ(C_InqCGIDefault("setup", "DRIVER", "WMF", buffer, sizeof buffer), 3u);
+  EXPECT_STREQ(buffer, "EMF");
+  EXPECT_EQ(C_InqCGIDefault("setup", "missing", "a-long-default", buffer, sizeof buffer), 7u);
+  EXPECT_STREQ(buffer, "a-long-");
+  std::remove(path.c_str());
 }
 
 TEST(Lifetime, MessagesReachTheHostWithTheirIds) {
