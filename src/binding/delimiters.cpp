@@ -259,7 +259,7 @@ METAINK_EXPORT uint16_t C_BeginPattern(BindingContext* ctx, int32_t pattern) {
   return send(ctx, el::kBeginPattern, index(pattern));
 }
 METAINK_EXPORT uint16_t C_Init3D(BindingContext* ctx) {
-  if (ctx) ctx->three_d = 1;
+  if (usable(ctx)) ctx->three_d = 1;
   return send(ctx, el::kInit3D);
 }
 METAINK_EXPORT uint16_t C_EndViewDescription(BindingContext* ctx) {

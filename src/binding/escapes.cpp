@@ -3,8 +3,8 @@
 // call sends an ESCAPE with a negative escape id and the parameters packed into its data
 // record, coordinates already converted to the driver's 16-bit units.
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
 
 #include "binding/colour_writer.h"
 #include "binding/element_io.h"
@@ -19,18 +19,25 @@ namespace el = metaink::element;
 constexpr std::size_t kNameLimit16 = 32;
 constexpr std::size_t kReplyReserved16 = 4;
 
-// Little-endian packing of an escape's data record.
+// Little-endian packing of an escape's data record; the largest is 36 bytes (a cut name).
 struct Packed {
-  std::vector<std::uint8_t> bytes;
+  static constexpr std::size_t kCapacity = 64;
+  std::array<std::uint8_t, kCapacity> bytes{};
+  std::size_t size = 0;
   template <typename T>
   Packed& add(T value) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + sizeof value);
-    std::memcpy(bytes.data() + at, &value, sizeof value);
+    static_assert(sizeof(T) <= kCapacity);
+    if (size + sizeof value <= kCapacity) std::memcpy(bytes.data() + size, &value, sizeof value);
+    size += sizeof value;
     return *this;
   }
   Packed& zeros(std::size_t n) {
-    bytes.resize(bytes.size() + n, 0);
+    size += n;
+    return *this;
+  }
+  Packed& append(const char* text, std::size_t n) {
+    if (size + n <= kCapacity && n > 0) std::memcpy(bytes.data() + size, text, n);
+    size += n;
     return *this;
   }
 };
@@ -39,7 +46,8 @@ bool sixteen(const Context* c) { return c != nullptr && c->protocol == Protocol:
 
 std::uint16_t escape16(Context* ctx, std::int32_t id, const Packed& packed) {
   return send(ctx, el::kEscape, integer(id),
-              data(static_cast<std::int32_t>(packed.bytes.size()), packed.bytes.data()));
+              data(static_cast<std::int32_t>(std::min(packed.size, Packed::kCapacity)),
+                   packed.bytes.data()));
 }
 
 // A caller colour as the 16-bit colour writer would give it: a direct colour or an index.
@@ -125,9 +133,7 @@ std::uint16_t named(Context* ctx, el::Code code, std::int32_t escape, std::uint3
     const std::size_t n = std::min(name ? std::strlen(name) : 0, kNameLimit16);
     Packed p;
     p.add(static_cast<std::uint16_t>(id)).add(static_cast<std::uint16_t>(n));
-    const std::size_t at = p.bytes.size();
-    p.bytes.resize(at + n);
-    if (n) std::memcpy(p.bytes.data() + at, name, n);
+    p.append(name, n);
     return escape16(ctx, escape, p);
   }
   return send(ctx, code, index(static_cast<std::int32_t>(id)), text(name));
@@ -375,13 +381,7 @@ METAINK_EXPORT uint16_t C_BeginData(BindingContext* ctx, const CgiPoint* corners
 }
 
 METAINK_EXPORT uint16_t C_Data(BindingContext* ctx, int32_t n, const void* bytes) {
-  if (sixteen(ctx)) {
-    const auto count_n = static_cast<std::size_t>(std::max(0, n));
-    Packed p;
-    const auto* in = static_cast<const std::uint8_t*>(bytes);
-    if (in) p.bytes.assign(in, in + count_n);
-    return escape16(ctx, -43, p);
-  }
+  if (sixteen(ctx)) return send(ctx, el::kEscape, integer(-43), data(n, bytes));
   return send(ctx, el::kData, data(n, bytes));
 }
 

@@ -1,5 +1,7 @@
 // Opening and closing contexts, attaching drivers, and the error-stack inquiries.
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "binding/context.h"
@@ -40,16 +42,18 @@ constexpr Message kOtherMessage = {0, 1, 0, 0};
 // The joined path: directory, a backslash unless it ends in one or a colon, and the file name.
 // False (buffer unchanged) when it does not fit.
 bool join_path(char (&out)[kPathSize], const char* directory, const char* file) {
-  std::string joined;
-  const std::size_t dir_length = directory ? std::strlen(directory) : 0;
-  if (dir_length > 0) {
-    joined.assign(directory, dir_length);
-    const char last = joined.back();
-    if (last != '\\' && last != ':') joined.push_back('\\');
+  char joined[kPathSize] = {};
+  std::size_t size = directory ? strnlen(directory, kPathSize) : 0;
+  if (size >= kPathSize) return false;
+  if (size > 0) {
+    std::memcpy(joined, directory, size);
+    const char last = joined[size - 1];
+    if (last != '\\' && last != ':') joined[size++] = '\\';
   }
-  if (file) joined.append(file, strnlen(file, kMaxFileName + 1));
-  if (joined.size() >= kPathSize) return false;
-  std::memcpy(out, joined.c_str(), joined.size() + 1);
+  const std::size_t name = file ? strnlen(file, kMaxFileName + 1) : 0;
+  if (size + name >= kPathSize) return false;
+  if (name) std::memcpy(joined + size, file, name);
+  std::memcpy(out, joined, kPathSize);
   return true;
 }
 
@@ -245,18 +249,23 @@ METAINK_EXPORT uint16_t C_InterpItem(BindingContext* ctx, const void* header, co
 METAINK_EXPORT uint32_t C_InqCGIDefault(const char* section, const char* key, const char* fallback,
                                         char* buffer, uint32_t size) {
   if (buffer == nullptr || size == 0) return 0;
-  std::string path = p::module_file_name();
-  // Cut at the first '.' of the file name, not of the directories.
-  const auto slash = path.find_last_of("/\\");
-  const auto dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
-  if (dot != std::string::npos) path.resize(dot);
-  path += kIniExtension;
-  const auto found = p::ini_read(path, section ? section : "", key ? key : "");
-  const std::string value = found ? *found : std::string(fallback ? fallback : "");
-  const std::size_t copied = std::min<std::size_t>(value.size(), size - 1);
-  std::memcpy(buffer, value.data(), copied);
-  buffer[copied] = 0;
-  return static_cast<uint32_t>(copied);
+  buffer[0] = 0;
+  try {
+    std::string path = p::module_file_name();
+    // Cut at the first '.' of the file name, not of the directories.
+    const auto slash = path.find_last_of("/\\");
+    const auto dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
+    if (dot != std::string::npos) path.resize(dot);
+    path += kIniExtension;
+    const auto found = p::ini_read(path, section ? section : "", key ? key : "");
+    const std::string value = found ? *found : std::string(fallback ? fallback : "");
+    const std::size_t copied = std::min<std::size_t>(value.size(), size - 1);
+    std::memcpy(buffer, value.data(), copied);
+    buffer[copied] = 0;
+    return static_cast<uint32_t>(copied);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 METAINK_EXPORT uint16_t C_Setup(BindingContext* ctx, uint16_t value, const char* text_value) {

@@ -1,8 +1,8 @@
 // Graphical primitives: the standard ones of the class, the private 2-D primitives carried in
 // GENERALIZED DRAWING PRIMITIVE under negative identifiers, and the private 3-D primitives.
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
 
 #include "binding/element_io.h"
 #include "binding/families.h"
@@ -25,8 +25,8 @@ constexpr std::int32_t kGdpInsertFile = -7;
 constexpr std::size_t kLinkText = 260;
 constexpr std::size_t kLinkBlock = 4 + kLinkText;
 
-template <typename T>
-void put(std::vector<std::uint8_t>& out, std::size_t at, T value) {
+template <typename T, std::size_t N>
+void put(std::array<std::uint8_t, N>& out, std::size_t at, T value) {
   std::memcpy(out.data() + at, &value, sizeof value);
 }
 
@@ -247,7 +247,7 @@ METAINK_EXPORT uint16_t C_SharpPolyBezier(BindingContext* ctx, int32_t n, const 
   constexpr std::size_t kRecord = 16;
   if (!usable(ctx)) return kErrorNoDriver;
   const auto count_n = static_cast<std::int32_t>(caller_count(*ctx, n));
-  std::vector<std::uint8_t> record(kRecord, 0);
+  std::array<std::uint8_t, kRecord> record{};
   if (sixteen(ctx)) {
     put<std::uint16_t>(record, 0, static_cast<std::uint16_t>(caller_int(*ctx, flag)));
     std::memcpy(record.data() + 8, &value, sizeof value);
