@@ -143,3 +143,63 @@ TEST(Writers, AnEmptyFontListLeavesZeros) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(Writers, SixteenBitColoursAreIndexesOrUnscaledBytes) {
+  Attached a(false);
+  a.ctx->capabilities[38] = 1;
+  CSetColrSelMode(a.ctx, 1);
+  CgiColour rgb = {0x1FF, 20, 30, 0, 0, {}};
+  CSetEdgeColr(a.ctx, &rgb);
+  auto r = a.read_last();
+  const auto c = r.direct_colour();
+  EXPECT_EQ(c.r, 0xFF);  // the low byte, unscaled
+  EXPECT_EQ(c.b, 30);
+  EXPECT_EQ(a.read_last().length(), 3u);
+  a.ctx->capabilities[38] = 0xFFFFFFFF;
+  CSetColrSelMode(a.ctx, 0);
+  CgiColour index = {};
+  index.first = 0x10005;
+  CSetEdgeColr(a.ctx, &index);
+  EXPECT_EQ(a.read_last().colour_index(), 5u);
+}
+
+TEST(Writers, SixteenBitFontsByNameCarryTheLayersIndex) {
+  static int registered = 0;
+  binding::LayerServices saved = binding::layer_services();
+  auto& s = binding::layer_services();
+  s.present = [] { return true; };
+  s.font_list_index = [](binding::Context&, const char*) {
+    ++registered;
+    return 7;
+  };
+  {
+    Attached a(false);
+    CSetFontSelMode(a.ctx, 1);
+    CgiFont font = {};
+    font.index = 5;  // the name's length, which must not reach the driver as the index
+    std::strcpy(font.name, "Arial");
+    CSetTextFont(a.ctx, &font);
+    EXPECT_EQ(a.last().code(), element::kTextFontIndex);
+    EXPECT_EQ(a.read_last().index(), 7);
+    EXPECT_EQ(registered, 1);
+  }
+  binding::layer_services() = saved;
+}
+
+TEST(Writers, SixteenBitInquiryReadsTheReplyAfterTheElement) {
+  Attached a(false);
+  a.driver->replies[element::kInquireErrorStack] = {2, 0, 0x34, 0x12, 0x2D, 0x01, 1, 0};
+  std::int32_t count = 0, overflow = 0;
+  std::uint32_t top = 0;
+  CInqErrorStack(a.ctx, &count, &top, &overflow);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(top, 0x1234012Du);
+  EXPECT_EQ(overflow, 1);
+  EXPECT_EQ(a.driver->operations.back(), DRIVER_OP_REPLY);
+}
+
+}  // namespace
+}  // namespace metaink::test
