@@ -93,6 +93,23 @@ typedef struct DriverOpenBlock {
   uint8_t* capability_flags; /* DRIVER_CAPABILITY_FLAG_COUNT bytes */
 } DriverOpenBlock;
 
+/* The header of an element record; the parameters follow it. The parameter length counts
+ * every byte after the header, padding included. An ESCAPE keeps 8 (32-bit) or 4 (16-bit)
+ * reserved bytes in front of its parameters, counted in the length. Records whose code is 0
+ * never reach a driver. */
+typedef struct ElementHeader32 {
+  uint32_t code;   /* class * 256 + id */
+  uint32_t length; /* parameter bytes */
+  uint64_t driver; /* the driver's instance handle when the element began */
+  uint8_t reserved[8];
+} ElementHeader32;
+
+typedef struct ElementHeader16 {
+  uint16_t code;
+  uint16_t length; /* the whole record is at most 65535 bytes */
+  uint8_t reserved[4];
+} ElementHeader16;
+
 /* The capability table: per element family a mask of driver states in which the driver draws it
  * itself; 0xFFFFFFFF means in every state, 0 always emulated. */
 #define DRIVER_CAPABILITY_COUNT 101

@@ -7,6 +7,12 @@
 
 namespace metaink::binding {
 
+static_assert(sizeof(ElementHeader32) == element::kHeader32);
+static_assert(offsetof(ElementHeader32, length) == element::kLengthOffset32);
+static_assert(offsetof(ElementHeader32, driver) == element::kHandleOffset32);
+static_assert(sizeof(ElementHeader16) == element::kHeader16);
+static_assert(offsetof(ElementHeader16, length) == element::kLengthOffset16);
+
 static_assert(sizeof(HostRecord) == 104);
 static_assert(offsetof(HostRecord, callback_context) == 8);
 static_assert(offsetof(HostRecord, callback) == 16);
