@@ -60,6 +60,18 @@ TEST(Lifetime, LongEntryDriverGetsVersionOpenAndThirtyTwoBitRecords) {
   EXPECT_EQ(reader.string(), "pic");
 }
 
+TEST(Lifetime, ModeZeroWithoutALayerAttachesTheDriverDirectly) {
+  RecordingDriver& d = fresh_recorder();
+  HostRecord host = d.host(true);
+  BindingContext* ctx = C_OpenCGI();
+  EXPECT_EQ(C_Init(ctx, "out", "", 0, 0, &host), 0);
+  EXPECT_EQ(C_CloseDevice(ctx), 0);
+  EXPECT_EQ(d.elements.size(), 1u);
+  C_Term(ctx);
+  EXPECT_EQ(d.operations.back(), DRIVER_OP_CLOSE);
+  C_CloseCGI(ctx);
+}
+
 TEST(Lifetime, ShortEntryDriverOfAnOldVersionGetsSixteenBitRecords) {
   Attached a(false);
   ASSERT_EQ(a.init_status, 0);

@@ -282,3 +282,63 @@ TEST(Pictures, ProtocolChoosesTheCodeOfFiguresRegionsAndProtection) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(Pictures, RealVdcDefaultViewportIsSentAsDevicePoints) {
+  Attached a;
+  CSetVDCType(a.ctx, 1);
+  C_BeginPic(a.ctx, "p");
+  a.driver->clear();
+  C_BeginPicBody(a.ctx);
+  for (const auto& e : a.driver->elements) {
+    if (e.code() != element::kDeviceViewport) continue;
+    auto r = e.reader();
+    r.point();
+    const auto far = r.point();
+    EXPECT_EQ(far.x, 1.0);
+    EXPECT_EQ(far.y, 1.0);
+  }
+}
+
+TEST(Pictures, PatternTablesCarryTheirWholeLength) {
+  Attached a;
+  CSetIntPrec(a.ctx, 32);
+  std::vector<std::uint8_t> cells(256 * 256, 1);
+  CSetPatTable(a.ctx, 1, 256, 256, 8, cells.data());
+  auto r = a.read_last();
+  for (int i = 0; i < 4; ++i) r.integer();
+  EXPECT_EQ(r.remaining(), 65536u);
+  const std::uint8_t small[4] = {};
+  CSetPatTable(a.ctx, 1, 5, 4, 1, small);
+  auto s = a.read_last();
+  for (int i = 0; i < 4; ++i) s.integer();
+  EXPECT_EQ(s.remaining(), 4u);
+}
+
+TEST(Pictures, CallerIndexesMeetTheMapOnceFromTheTablesStart) {
+  Attached a;
+  a.ctx->capabilities[38] = 0xFFFFFFFF;  // the driver takes indexes too
+  C_BeginPic(a.ctx, "p");
+  C_BeginPicBody(a.ctx);
+  std::vector<CgiDirectColour> table(300);
+  for (int i = 0; i < 300; ++i) table[i] = {static_cast<std::uint32_t>((i % 3) * 100), 0, 0};
+  CSetColrTable(a.ctx, 10, 300, table.data());
+  ASSERT_TRUE(a.ctx->map_in_use);
+  const struct {
+    std::uint32_t index;
+    std::uint32_t sent;
+  } cases[] = {{10 + 4, 10 + a.ctx->reduction_map[4]}, {5, 5}, {310, 310}};
+  for (const auto& k : cases) {
+    CgiColour colour = {};
+    colour.first = k.index;
+    CSetLineColr(a.ctx, &colour);
+    auto r = a.read_last();
+    r.align(8);
+    EXPECT_EQ(r.u32(), k.sent) << k.index;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
