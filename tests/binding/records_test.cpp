@@ -246,6 +246,13 @@ TEST(Records, TextFontByNameGoesOutAsIndexUnderSixteenBitsAndIsFollowedUnder32) 
   EXPECT_EQ(r.index(), 3);
 }
 
+TEST(Records, AFontByNameIsFollowedEvenWhenTheDriverWritesOverTheRecord) {
+  Attached a;
+  a.driver->replies[element::kTextFontByName] = std::vector<std::uint8_t>(32, 0xEE);
+  CSetTextFontInd(a.ctx, 4);
+  EXPECT_EQ(a.last().code(), element::kTextFontIndex);
+}
+
 TEST(Records, StringsFollowEachOtherWithoutPadding) {
   Attached a;
   const char* names[2] = {"ab", "c"};
