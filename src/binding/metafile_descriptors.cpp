@@ -262,15 +262,16 @@ METAINK_EXPORT uint16_t CSetColrCalibration(BindingContext* ctx, int32_t selecti
       reals(kMatrix, matrix2), integer(n),
       [n, table1, table2, table3](Context& c) {
         // The lookup tables have no settled encoding: their writer writes nothing.
-        const auto size = static_cast<std::int32_t>(
-            2 * std::min<std::uint32_t>(count_at(16, caller_int(c, n)), 0xFFFF));
+        const auto size =
+            static_cast<std::int32_t>(2 * std::min<std::uint32_t>(caller_count(c, n), 0xFFFF));
         c.slots.calibration_tables(c, size, table1);
         c.slots.calibration_tables(c, size, table3);
         c.slots.calibration_tables(c, size, table2);
       },
       integer(m),
       [m, colours, values](Context& c) {
-        const auto count_m = static_cast<std::int32_t>(count_at(16, caller_int(c, m)));
+        const auto count_m =
+            static_cast<std::int32_t>(std::min<std::uint32_t>(caller_count(c, m), 0x2AAAAAAA));
         c.slots.direct_colours(c, count_m, colours);
         c.slots.reals(c, 3 * count_m, values);
       });
