@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <new>
 
 namespace metaink::platform {
 namespace {
@@ -38,7 +39,11 @@ void anchor() {}
 
 void* library_open(std::string_view path) {
   if (path.empty()) return nullptr;
-  return dlopen(system_path(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  try {
+    return dlopen(system_path(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void* library_symbol(void* library, const char* name) {
