@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/numeric.h"
+
 namespace metaink::binding {
 namespace {
 
@@ -28,17 +30,13 @@ void store(void* cell, T value) {
   std::memcpy(cell, &value, sizeof value);
 }
 
-// Integer part of |value| as an unsigned number of `bits` bits, saturated.
-std::uint64_t magnitude(double value, double limit) {
-  const double m = std::trunc(std::fabs(value));
-  if (!(m < limit)) return static_cast<std::uint64_t>(limit) - 1;
-  return static_cast<std::uint64_t>(m);
+// Integer part of |value|, saturated below `limit` (the sign bit of a fixed form).
+std::uint32_t magnitude(double value, std::uint32_t limit) {
+  return std::min(saturate<std::uint32_t>(std::fabs(value)), limit - 1);
 }
 
-std::int64_t to_i64(double value) {
-  if (!(std::fabs(value) < 9.2e18)) return 0;
-  return static_cast<std::int64_t>(value);
-}
+// Past 64 bits the low 16 bits mean nothing; the narrowing saturates (NaN gives 0).
+std::int64_t to_i64(double value) { return saturate<std::int64_t>(value); }
 
 }  // namespace
 
@@ -146,7 +144,7 @@ void double_to_form(std::uint16_t form, void* cell, double value) {
       store<double>(cell, value);
       break;
     case 2: {
-      const auto whole = static_cast<std::uint32_t>(magnitude(value, kSign16));
+      const auto whole = magnitude(value, kSign16);
       const float rest = static_cast<float>(std::fabs(value)) - float(whole);
       const auto fraction =
           static_cast<std::uint32_t>(std::clamp(rest * kFraction16Write, 0.0f, 65535.0f));
@@ -155,7 +153,7 @@ void double_to_form(std::uint16_t form, void* cell, double value) {
       break;
     }
     case 3: {
-      const auto whole = static_cast<std::uint32_t>(magnitude(value, kSign32));
+      const auto whole = magnitude(value, kSign32);
       const double rest = std::fabs(value) - double(whole);
       const auto fraction =
           static_cast<std::uint32_t>(std::clamp(rest * kFraction32Write, 0.0, 4294967295.0));

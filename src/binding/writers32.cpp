@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "binding/colour_writer.h"
 #include "binding/context.h"
 #include "binding/convert.h"
@@ -366,7 +367,7 @@ void store_vdc_rounded(const Context& c, CgiValue* cell, double value) {
     return;
   }
   const double rounded = round_half_away(value);
-  const auto whole = std::fabs(rounded) < 9.2e18 ? static_cast<std::int64_t>(rounded) : 0;
+  const auto whole = saturate<std::int64_t>(rounded);
   if (c.precision.vdc_integer == 16) cell->i16 = static_cast<std::int16_t>(whole);
   if (c.precision.vdc_integer == 24 || c.precision.vdc_integer == 32)
     cell->i32 = static_cast<std::int32_t>(whole);
