@@ -136,8 +136,18 @@ std::uint16_t put_points16(Context& c, std::int32_t n, const void* values) {
   std::uint8_t* at = claim(c, element::kPoint16 * items(n));
   if (!at) return c.element_error;
   const auto* in = static_cast<const CgiPoint*>(values);
-  for (std::size_t i = 0; i < items(n); ++i)
-    store_point16(c, at + element::kPoint16 * i, in[i].x, in[i].y);
+  const Precision& p = c.precision;
+  const Scaling& s = c.scaling;
+  // The caller's form is chosen once per list.
+  if (p.vdc_type != 0 && p.vdc_real_form == 1) {
+    for (std::size_t i = 0; i < items(n); ++i) {
+      store<std::int16_t>(at + 4 * i, to_i16_rounded((in[i].x.f64 - s.x_offset) * s.x_scale));
+      store<std::int16_t>(at + 4 * i + 2, to_i16_rounded((in[i].y.f64 - s.y_offset) * s.y_scale));
+    }
+  } else {
+    for (std::size_t i = 0; i < items(n); ++i)
+      store_point16(c, at + element::kPoint16 * i, in[i].x, in[i].y);
+  }
   return 0;
 }
 
