@@ -1,14 +1,13 @@
 // A 16-bit driver library found through the driver directory.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "element/reader.h"
 #include "metaink/binding.h"
+#include "platform/modules.h"
 
 namespace metaink::test {
 namespace {
@@ -25,13 +24,13 @@ struct LoadedDriver {
     _cspaths(ctx, METAINK_TEST_DRIVER_DIR, "", "");
     init = C_Init(ctx, "out.wmf", "testdrv.drv", 1, 0, nullptr);
     const std::string path = std::string(METAINK_TEST_DRIVER_DIR) + "/testdrv.drv";
-    self = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (self) last = reinterpret_cast<LastRecord>(dlsym(self, "testdrv_last"));
+    self = platform::library_open(path);
+    last = reinterpret_cast<LastRecord>(platform::library_symbol(self, "testdrv_last"));
   }
   ~LoadedDriver() {
     C_Term(ctx);
     C_CloseCGI(ctx);
-    if (self) dlclose(self);
+    platform::library_close(self);
   }
   std::vector<std::uint8_t> record() const {
     std::vector<std::uint8_t> bytes(65536);
