@@ -1,0 +1,122 @@
+/* What a device driver and a host share with Metaink's binding.
+ *
+ * A driver offers two entries. The short entry answers the first questions of every driver and
+ * takes elements in the 16-bit record form; the long entry takes them in the 32-bit form. The
+ * binding calls them with these operations, in this order over a context's life: the version
+ * (DRIVER_OP_VERSION), the long entry when the 32-bit form is chosen and none was handed in
+ * (DRIVER_OP_LONG_ENTRY), the open (DRIVER_OP_OPEN with a DriverOpenBlock), then one element per
+ * DRIVER_OP_ELEMENT (and DRIVER_OP_REPLY after each inquiry in the 16-bit form), and finally the
+ * close (DRIVER_OP_CLOSE).
+ *
+ * All fields are little-endian. Layouts are fixed: drivers built elsewhere read them.
+ */
+#ifndef METAINK_DRIVER_H
+#define METAINK_DRIVER_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Driver operations. */
+enum {
+  DRIVER_OP_LONG_ENTRY = -3, /* block receives the address of the long entry; size 8 */
+  DRIVER_OP_VERSION = -2,    /* block receives a u32 version; size 4 */
+  DRIVER_OP_CLOSE = -1,      /* no block; size 0 */
+  DRIVER_OP_OPEN = 0,        /* the DriverOpenBlock; size 136 */
+  DRIVER_OP_REPLY = 1,       /* 16-bit form: the record from byte 8, size = buffer size less 8 */
+  DRIVER_OP_ELEMENT = 2      /* one element record; size = header + parameter length */
+};
+
+/* Versions from DRIVER_VERSION_LONG_FIRST to DRIVER_VERSION_LONG_LAST are driven through the
+ * long entry and 32-bit records; lower ones through the short entry and 16-bit records. */
+#define DRIVER_VERSION_LONG_FIRST 0x2000000u
+#define DRIVER_VERSION_LONG_LAST 0x2000006u
+
+/* The short entry: (operation, block, size in bytes) -> status (0 for success). */
+typedef uint32_t (*DriverShortEntry)(int16_t operation, void* block, uint32_t size);
+/* The long entry: (the driver's instance handle, operation, block, size) -> status. */
+typedef uint32_t (*DriverLongEntry)(uint64_t driver, int16_t operation, void* block, uint32_t size);
+
+/* The host's callback: (context, kind, id, a, b, flags, block) -> answer; non-zero cancels. */
+typedef uint32_t (*HostCallback)(uint64_t context, uint32_t kind, int32_t id, uint32_t a,
+                                 uint32_t b, uint32_t flags, void* block);
+
+/* HostRecord.kind: which entry the record carries. */
+enum {
+  HOST_KIND_SHORT_ENTRY = 0,     /* `short_entry` */
+  HOST_KIND_SHORT_ENTRY_ALT = 1, /* `short_entry` */
+  HOST_KIND_LONG_ENTRY = 2,      /* `long_entry` */
+  HOST_KIND_EMBEDDED = 0xFFFF    /* `long_entry`; an embedded import that re-uses the layer */
+};
+
+/* The host's record, handed to C_Init and passed on to the driver. 104 bytes. */
+typedef struct HostRecord {
+  uint16_t kind; /* HOST_KIND_*; other kinds carry no entry */
+  uint8_t reserved0[6];
+  uint64_t callback_context;    /* first argument of the callback */
+  HostCallback callback;        /* may be null: queries answer 0, messages are dropped */
+  DriverShortEntry short_entry; /* for kinds 0 and 1 */
+  uint64_t device_context;      /* when non-zero a finished WMF is played into it */
+  uint64_t host_value;          /* copied into the setup record at open */
+  uint64_t result_handle;       /* out: the finished metafile */
+  int32_t bounds[4];            /* out: left, top, right, bottom of the device window */
+  uint32_t inch_units;          /* out: device units per inch in metric mode, else 0 */
+  uint8_t reserved1[4];
+  uint64_t open_context; /* first argument of the host's open procedure */
+  uint8_t reserved2[8];
+  DriverLongEntry long_entry; /* for kinds 2 and 0xFFFF */
+} HostRecord;
+
+/* The block of DRIVER_OP_OPEN. 136 bytes. Strings are zero-terminated 8-bit text. */
+typedef struct DriverOpenBlock {
+  uint64_t zero;                /* always 0 */
+  uint64_t module;              /* this library's module handle */
+  void* context;                /* the BindingContext being attached */
+  const char* output_name;      /* the caller's output name */
+  const char* driver_name;      /* the caller's driver name */
+  const char* driver_directory; /* first directory of _cspaths */
+  const char* third_path;       /* third directory of _cspaths */
+  const char* driver_path;      /* the full path of the driver library, or empty */
+  const char* second_path;      /* second directory of _cspaths */
+  uint32_t reply_size;          /* bytes of the binding's record buffer */
+  uint8_t reserved0[4];
+  void* reply_buffer; /* out: the driver's own reply buffer */
+  uint32_t text_size; /* bytes asked for the driver's text buffer */
+  uint8_t reserved1[4];
+  void* text_buffer;         /* out */
+  uint64_t driver_handle;    /* in: C_Init's handle (a setup record or 0); out: the
+                                driver's instance handle */
+  HostRecord* host;          /* or null */
+  uint32_t* capabilities;    /* the CapabilityTable, DRIVER_CAPABILITY_COUNT entries */
+  uint8_t* capability_flags; /* DRIVER_CAPABILITY_FLAG_COUNT bytes */
+} DriverOpenBlock;
+
+/* The header of an element record; the parameters follow it. The parameter length counts
+ * every byte after the header, padding included. An ESCAPE keeps 8 (32-bit) or 4 (16-bit)
+ * reserved bytes in front of its parameters, counted in the length. Records whose code is 0
+ * never reach a driver. */
+typedef struct ElementHeader32 {
+  uint32_t code;   /* class * 256 + id */
+  uint32_t length; /* parameter bytes */
+  uint64_t driver; /* the driver's instance handle when the element began */
+  uint8_t reserved[8];
+} ElementHeader32;
+
+typedef struct ElementHeader16 {
+  uint16_t code;
+  uint16_t length; /* the whole record is at most 65535 bytes */
+  uint8_t reserved[4];
+} ElementHeader16;
+
+/* The capability table: per element family a mask of driver states in which the driver draws it
+ * itself; 0xFFFFFFFF means in every state, 0 always emulated. */
+#define DRIVER_CAPABILITY_COUNT 101
+#define DRIVER_CAPABILITY_FLAG_COUNT 50
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* METAINK_DRIVER_H */

@@ -1,0 +1,67 @@
+#include "binding/layer.h"
+
+namespace metaink::binding {
+namespace {
+
+// Without a layer a colour list is empty: its first index is 1 and every colour is black.
+constexpr std::int32_t kEmptyListIndex = 1;
+
+}  // namespace
+
+LayerServices& layer_services() {
+  static LayerServices services;
+  return services;
+}
+
+DriverShortEntry& builtin_driver() {
+  static DriverShortEntry entry = nullptr;
+  return entry;
+}
+
+bool layer_present() {
+  const auto& s = layer_services();
+  return s.present != nullptr && s.present();
+}
+
+std::int32_t layer_colour_to_index(Context& c, const std::uint32_t rgb[3]) {
+  return layer_present() && layer_services().colour_to_index
+             ? layer_services().colour_to_index(c, rgb)
+             : kEmptyListIndex;
+}
+
+void layer_index_to_colour(std::uint32_t rgb[3], Context& c, std::int32_t index) {
+  if (layer_present() && layer_services().index_to_colour) {
+    layer_services().index_to_colour(rgb, c, index);
+    return;
+  }
+  rgb[0] = rgb[1] = rgb[2] = 0;
+}
+
+std::int32_t layer_find_colour_index(Context& c, const std::uint32_t rgb[3]) {
+  return layer_present() && layer_services().find_colour_index
+             ? layer_services().find_colour_index(c, rgb)
+             : kEmptyListIndex;
+}
+
+std::int32_t layer_font_list_index(Context& c, const char* name) {
+  return layer_present() && layer_services().font_list_index
+             ? layer_services().font_list_index(c, name)
+             : 0;
+}
+
+std::int32_t layer_font_list_find(Context& c, const char* name) {
+  return layer_present() && layer_services().font_list_find
+             ? layer_services().font_list_find(c, name)
+             : kEmptyListIndex;
+}
+
+std::uint32_t layer_font_count() {
+  return layer_present() && layer_services().font_count ? layer_services().font_count() : 0;
+}
+
+const char* layer_font_name(std::uint32_t position) {
+  return layer_present() && layer_services().font_name ? layer_services().font_name(position)
+                                                       : nullptr;
+}
+
+}  // namespace metaink::binding

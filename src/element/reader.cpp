@@ -1,0 +1,188 @@
+#include "element/reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace metaink::element {
+namespace {
+
+template <typename T>
+T load(std::span<const std::uint8_t> bytes) {
+  T value{};
+  if (bytes.size() >= sizeof(T)) std::memcpy(&value, bytes.data(), sizeof(T));
+  return value;
+}
+
+}  // namespace
+
+RecordReader RecordReader::open(std::span<const std::uint8_t> record, Protocol protocol) {
+  RecordReader reader{record, protocol, 0, false};
+  reader.cursor = reader.header();
+  if (protocol == Protocol::k32 && reader.code() == kEscape) reader.cursor += kEscapeReserved32;
+  if (protocol == Protocol::k16 && reader.code() == kEscape) reader.cursor += kEscapeReserved16;
+  return reader;
+}
+
+Code RecordReader::code() const {
+  return protocol == Protocol::k32 ? Code(load<std::uint32_t>(bytes)) : load<std::uint16_t>(bytes);
+}
+
+std::size_t RecordReader::length() const {
+  const std::size_t stated =
+      protocol == Protocol::k32
+          ? load<std::uint32_t>(bytes.subspan(std::min(bytes.size(), kLengthOffset32)))
+          : load<std::uint16_t>(bytes.subspan(std::min(bytes.size(), kLengthOffset16)));
+  const std::size_t present = bytes.size() > header() ? bytes.size() - header() : 0;
+  return std::min(stated, present);
+}
+
+std::uint64_t RecordReader::driver_handle() const {
+  return protocol == Protocol::k32
+             ? load<std::uint64_t>(bytes.subspan(std::min(bytes.size(), kHandleOffset32)))
+             : 0;
+}
+
+std::size_t RecordReader::remaining() const {
+  const std::size_t end = header() + length();
+  return cursor < end ? end - cursor : 0;
+}
+
+void RecordReader::align(std::size_t to) {
+  if (to > 1 && cursor % to != 0) cursor += to - cursor % to;
+}
+
+void RecordReader::skip(std::size_t count) { take(count); }
+
+std::span<const std::uint8_t> RecordReader::take(std::size_t count) {
+  if (count > remaining()) {
+    short_read = true;
+    cursor = header() + length();
+    return {};
+  }
+  const auto field = bytes.subspan(cursor, count);
+  cursor += count;
+  return field;
+}
+
+std::uint16_t RecordReader::word() {
+  align(2);
+  return load<std::uint16_t>(take(2));
+}
+
+std::int32_t RecordReader::integer() {
+  if (protocol == Protocol::k16) {
+    align(2);
+    return load<std::int16_t>(take(2));
+  }
+  align(4);
+  return load<std::int32_t>(take(4));
+}
+
+std::uint32_t RecordReader::colour_index() {
+  if (protocol == Protocol::k16) {
+    align(2);
+    return load<std::uint16_t>(take(2));
+  }
+  align(4);
+  return load<std::uint32_t>(take(4));
+}
+
+std::uint32_t RecordReader::u32() {
+  align(4);
+  return load<std::uint32_t>(take(4));
+}
+
+double RecordReader::real() {
+  align(8);
+  return load<double>(take(8));
+}
+
+double RecordReader::vdc() {
+  if (protocol == Protocol::k16) {
+    align(2);
+    return load<std::int16_t>(take(2));
+  }
+  align(8);
+  return load<double>(take(8));
+}
+
+Point RecordReader::point() {
+  if (protocol == Protocol::k16) {
+    align(2);
+    const auto field = take(kPoint16);
+    return {double(load<std::int16_t>(field)),
+            double(load<std::int16_t>(field.subspan(std::min<std::size_t>(field.size(), 2)))),
+            kVisibleEdge};
+  }
+  align(8);
+  const auto field = take(kPoint32);
+  if (field.empty()) return {};
+  return {load<double>(field), load<double>(field.subspan(8)),
+          load<std::uint16_t>(field.subspan(16))};
+}
+
+Point RecordReader::flagged_point() {
+  if (protocol == Protocol::k16) {
+    const auto field = take(kFlaggedPoint16);
+    if (field.empty()) return {};
+    return {double(load<std::int16_t>(field)), double(load<std::int16_t>(field.subspan(2))),
+            load<std::uint16_t>(field.subspan(4))};
+  }
+  return point();
+}
+
+Point3 RecordReader::point3() {
+  align(8);
+  const auto field = take(kPoint3D32);
+  if (field.empty()) return {};
+  return {load<double>(field), load<double>(field.subspan(8)), load<double>(field.subspan(16))};
+}
+
+Rgb RecordReader::direct_colour() {
+  const auto field = take(3);
+  if (field.empty()) return {};
+  return {field[0], field[1], field[2]};
+}
+
+std::span<const std::uint8_t> RecordReader::data() {
+  std::size_t count = 0;
+  if (protocol == Protocol::k16) {
+    align(2);
+    count = load<std::uint16_t>(take(2));
+  } else {
+    align(4);
+    count = load<std::uint32_t>(take(4));
+  }
+  return take(count);
+}
+
+std::string_view RecordReader::string() {
+  const auto field = data();
+  return {reinterpret_cast<const char*>(field.data()), field.size()};
+}
+
+std::span<const std::uint8_t> RecordReader::raw(std::size_t count) { return take(count); }
+
+std::uint32_t RecordReader::font(std::string_view* name) {
+  if (protocol == Protocol::k16) {
+    align(2);
+    if (name) *name = {};
+    return load<std::uint16_t>(take(2));
+  }
+  align(4);
+  const auto field = take(kFontRecord);
+  if (field.empty()) {
+    if (name) *name = {};
+    return 0;
+  }
+  const std::uint32_t first = load<std::uint32_t>(field);
+  if (name) {
+    const auto* text = reinterpret_cast<const char*>(field.data() + 4);
+    std::size_t size = first;
+    if (size < 1 || size > kFontName) size = strnlen(text, kFontName);
+    *name = {text, size};
+  }
+  return first;
+}
+
+}  // namespace metaink::element

@@ -1,0 +1,77 @@
+// The one reader of element records, for every interpreter of them.
+//
+// A reader walks the parameters of one record in the order in which they were written, with
+// the alignment that each field kind has in the record's protocol (offsets are counted from the
+// start of the record). It never reads outside the record: a field that does not fit in the
+// stated length reads as zero and marks the reader short, and lists come back empty when the
+// record is too short for their count, so that work stays bounded by the size of the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "element/codes.h"
+
+namespace metaink::element {
+
+enum class Protocol : std::uint8_t { k16, k32 };
+
+struct Point {
+  double x = 0;
+  double y = 0;
+  std::uint16_t flag = 0;
+};
+
+struct Point3 {
+  double x = 0;
+  double y = 0;
+  double z = 0;
+};
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+
+struct RecordReader {
+  std::span<const std::uint8_t> bytes;  // the whole record, header included
+  Protocol protocol = Protocol::k32;
+  std::size_t cursor = 0;
+  bool short_read = false;
+
+  // A reader of `record`, whose stated length is cut to the bytes that really exist.
+  static RecordReader open(std::span<const std::uint8_t> record, Protocol protocol);
+
+  Code code() const;
+  std::size_t length() const;  // parameter bytes as stated (bounded by the record)
+  std::size_t header() const { return protocol == Protocol::k32 ? kHeader32 : kHeader16; }
+  std::uint64_t driver_handle() const;  // 32-bit records only
+  std::size_t remaining() const;
+  bool at_end() const { return cursor >= header() + length(); }
+
+  void align(std::size_t to);
+  void skip(std::size_t bytes);  // raw, no alignment
+
+  std::uint16_t word();
+  std::int32_t integer();  // i32 (32-bit) or i16 (16-bit)
+  std::int32_t index() { return integer(); }
+  std::uint32_t colour_index();
+  std::uint32_t u32();
+  double real();
+  double vdc();  // f64 (32-bit) or i16 (16-bit)
+  Point point();
+  Point flagged_point();
+  Point3 point3();
+  Rgb direct_colour();
+  std::span<const std::uint8_t> data();  // {length, bytes}
+  std::string_view string();             // the same, as text
+  std::span<const std::uint8_t> raw(std::size_t bytes);
+  // A 68-byte font record (32-bit) or a u16 index (16-bit).
+  std::uint32_t font(std::string_view* name);
+
+ private:
+  std::span<const std::uint8_t> take(std::size_t bytes);
+};
+
+}  // namespace metaink::element

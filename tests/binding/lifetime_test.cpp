@@ -1,0 +1,205 @@
+// Attaching drivers and the life of a context, seen from a recording driver.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "binding/context.h"
+#include "metaink/binding.h"
+#include "platform/modules.h"
+#include "platform/platform.h"
+#include "support/recording_driver.h"
+
+namespace metaink::test {
+namespace {
+
+TEST(Lifetime, FreshContextHasTheDocumentedDefaults) {
+  BindingContext* ctx = C_OpenCGI();
+  ASSERT_NE(ctx, nullptr);
+  const auto& p = ctx->precision;
+  EXPECT_EQ(p.integer, 16);
+  EXPECT_EQ(p.real_form, 1);
+  EXPECT_EQ(p.index, 16);
+  EXPECT_EQ(p.colour, 8);
+  EXPECT_EQ(p.colour_index, 16);
+  EXPECT_EQ(p.vdc_type, 0);
+  EXPECT_EQ(p.vdc_integer, 16);
+  EXPECT_EQ(ctx->scaling.x_scale, 1.0);
+  EXPECT_EQ(ctx->character_coding, 4u);
+  EXPECT_EQ(ctx->record_size, 32767u);
+  void** table = C_GetGDSFAddr(ctx);
+  EXPECT_EQ(table[336], reinterpret_cast<void*>(&C_Init));
+  EXPECT_EQ(table[96], reinterpret_cast<void*>(&CLine));
+  EXPECT_EQ(table[3], reinterpret_cast<void*>(&CTile));
+  EXPECT_EQ(table[0], nullptr);
+  C_CloseCGI(ctx);
+}
+
+TEST(Lifetime, OpenFailsCleanlyWhenAnyAllocationFails) {
+  for (std::uint64_t nth = 1; nth <= 3; ++nth) {
+    platform::fail_allocation_at(nth);
+    BindingContext* ctx = C_OpenCGI();
+    platform::fail_allocation_at(0);
+    EXPECT_EQ(ctx, nullptr) << nth;
+  }
+}
+
+TEST(Lifetime, LongEntryDriverGetsVersionOpenAndThirtyTwoBitRecords) {
+  Attached a;
+  ASSERT_EQ(a.init_status, 0);
+  EXPECT_EQ(a.driver->operations, (std::vector<std::int16_t>{DRIVER_OP_VERSION, DRIVER_OP_OPEN}));
+  EXPECT_EQ(a.driver->opened.context, a.ctx);
+  EXPECT_EQ(a.driver->opened.reply_size, 32767u);
+  ASSERT_EQ(C_OpenDevice(a.ctx, "pic"), 0);
+  const auto r = a.read_last();
+  EXPECT_EQ(r.code(), element::kBeginMetafile);
+  EXPECT_EQ(r.driver_handle(), a.driver->instance);  // the handle given back at open
+  auto reader = r;
+  EXPECT_EQ(reader.string(), "pic");
+}
+
+TEST(Lifetime, ModeZeroWithoutALayerAttachesTheDriverDirectly) {
+  RecordingDriver& d = fresh_recorder();
+  HostRecord host = d.host(true);
+  BindingContext* ctx = C_OpenCGI();
+  EXPECT_EQ(C_Init(ctx, "out", "", 0, 0, &host), 0);
+  EXPECT_EQ(C_CloseDevice(ctx), 0);
+  EXPECT_EQ(d.elements.size(), 1u);
+  C_Term(ctx);
+  EXPECT_EQ(d.operations.back(), DRIVER_OP_CLOSE);
+  C_CloseCGI(ctx);
+}
+
+TEST(Lifetime, ShortEntryDriverOfAnOldVersionGetsSixteenBitRecords) {
+  Attached a(false);
+  ASSERT_EQ(a.init_status, 0);
+  C_OpenDevice(a.ctx, "ab");
+  EXPECT_EQ(a.last().protocol, element::Protocol::k16);
+  EXPECT_EQ(a.last().bytes.size(), 8u + 2 + 2);
+}
+
+TEST(Lifetime, ShortEntryOfANewVersionHandsOverItsLongEntry) {
+  Attached a(false, DRIVER_VERSION_LONG_LAST);
+  ASSERT_EQ(a.init_status, 0);
+  EXPECT_EQ(a.driver->operations,
+            (std::vector<std::int16_t>{DRIVER_OP_VERSION, DRIVER_OP_LONG_ENTRY, DRIVER_OP_OPEN}));
+  C_CloseDevice(a.ctx);
+  EXPECT_EQ(a.last().protocol, element::Protocol::k32);
+}
+
+TEST(Lifetime, CapabilityDefaultsPrecedeTheDriversOpen) {
+  Attached a;
+  ASSERT_NE(a.ctx->capabilities, nullptr);
+  EXPECT_EQ(a.ctx->capabilities[0], 200u);
+  EXPECT_EQ(a.ctx->capabilities[75], 0xE000003Eu);
+  for (int entry : {1, 2, 3, 4, 58}) EXPECT_EQ(a.ctx->capabilities[entry], 0xFFFFFFFFu) << entry;
+  EXPECT_EQ(a.ctx->capabilities[5], 0u);
+  EXPECT_EQ(a.ctx->capability_flags[49], 1);
+}
+
+TEST(Lifetime, NoUsableEntryGivesTwentyAndElementsTouchNothing) {
+  struct Case {
+    const char* why;
+    HostRecord host;
+    const char* driver;
+  };
+  RecordingDriver& d = fresh_recorder();
+  HostRecord long_only = d.host(true);
+  d.version = 0x1000000;  // asks for the 16-bit form, which a long entry cannot carry
+  const Case cases[] = {
+      {"missing library", {}, "no-such-driver.drv"},
+      {"no entry and no built-in driver", {}, ""},
+      {"16-bit version behind a long entry", long_only, ""},
+  };
+  for (const Case& c : cases) {
+    BindingContext* ctx = C_OpenCGI();
+    HostRecord host = c.host;
+    EXPECT_EQ(C_Init(ctx, "out", c.driver, 1, 0, &host), 20) << c.why;
+    EXPECT_EQ(C_CloseDevice(ctx), 20) << c.why;
+    EXPECT_EQ(ctx->first_error, 0) << c.why;
+    EXPECT_EQ(C_Term(ctx), 0) << c.why;
+    C_CloseCGI(ctx);
+  }
+  EXPECT_TRUE(d.elements.empty());
+}
+
+TEST(Lifetime, TermClosesTheDriverOnceAndLaterElementsReturnTwenty) {
+  Attached a;
+  EXPECT_EQ(C_Term(a.ctx), 0);
+  EXPECT_EQ(a.driver->operations.back(), DRIVER_OP_CLOSE);
+  const std::size_t operations = a.driver->operations.size();
+  EXPECT_EQ(C_CloseDevice(a.ctx), 20);
+  EXPECT_EQ(C_Term(a.ctx), 0);
+  EXPECT_EQ(a.driver->operations.size(), operations);
+}
+
+TEST(Lifetime, PathsEndInOneBackslashUnlessTheyEndInAColon) {
+  BindingContext* ctx = C_OpenCGI();
+  EXPECT_STREQ(_cspaths(ctx, "C:", "C:\\dir", "C:\\dir\\"), "C:\\dir\\");
+  EXPECT_STREQ(ctx->driver_directory, "C:");
+  EXPECT_STREQ(ctx->second_path, "C:\\dir\\");
+  const std::string long_dir(300, 'd');
+  _cspaths(ctx, long_dir.c_str(), "", "");
+  EXPECT_STREQ(ctx->driver_directory, "");
+  C_CloseCGI(ctx);
+}
+
+TEST(Lifetime, PopErrorStackGivesTheFirstErrorOnceUnderThirtyTwoBits) {
+  Attached a;
+  a.driver->element_status = 7;
+  C_CloseDevice(a.ctx);
+  a.driver->element_status = 0;
+  C_OpenDevice(a.ctx, "x");
+  std::int32_t count = -1;
+  std::uint32_t entries[2] = {};
+  CPopErrorStack(a.ctx, 2, &count, entries);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(entries[0], 7u | (std::uint32_t{element::kEndMetafile} << 16));
+  CPopErrorStack(a.ctx, 2, &count, entries);
+  EXPECT_EQ(count, 0);
+}
+
+TEST(Lifetime, DefaultsComeFromTheIniFileNamedAfterTheLibrary) {
+  std::string path = platform::module_file_name();
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find('.', slash + 1);
+  if (dot != std::string::npos) path.resize(dot);
+  path += ".INI";
+  {
+    std::ofstream out(path);
+    out << "[Setup]\nDriver=EMF\n";
+  }
+  char buffer[8] = {};
+  EXPECT_EQ(C_InqCGIDefault("setup", "DRIVER", "WMF", buffer, sizeof buffer), 3u);
+  EXPECT_STREQ(buffer, "EMF");
+  EXPECT_EQ(C_InqCGIDefault("setup", "missing", "a-long-default", buffer, sizeof buffer), 7u);
+  EXPECT_STREQ(buffer, "a-long-");
+  std::remove(path.c_str());
+}
+
+TEST(Lifetime, MessagesReachTheHostWithTheirIds) {
+  static std::int32_t seen_id;
+  static std::uint32_t seen_kind;
+  RecordingDriver& d = fresh_recorder();
+  HostRecord host = d.host(true);
+  host.callback = [](std::uint64_t, std::uint32_t kind, std::int32_t id, std::uint32_t,
+                     std::uint32_t, std::uint32_t, void*) -> std::uint32_t {
+    seen_kind = kind;
+    seen_id = id;
+    return 5;
+  };
+  BindingContext* ctx = C_OpenCGI();
+  C_Init(ctx, "o", "", 1, 0, &host);
+  EXPECT_EQ(_cmessage(ctx, 301, nullptr), 5u);
+  EXPECT_EQ(seen_id, 23);
+  EXPECT_EQ(seen_kind, 1u);
+  _cmessage(ctx, 49156, nullptr);
+  EXPECT_EQ(seen_id, 18);
+  C_Term(ctx);
+  C_CloseCGI(ctx);
+}
+
+}  // namespace
+}  // namespace metaink::test
