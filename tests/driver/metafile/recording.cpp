@@ -61,7 +61,7 @@ metaink::testing::Metafile Recording::records() {
   return *result.file;
 }
 
-Bytes Recording::finish() {
+Bytes Recording::finish(const Box& bounds) {
   if (!finished_) {
     finished_ = true;
     Bytes tail;
@@ -80,15 +80,20 @@ Bytes Recording::finish() {
   if (is_emf(*out)) {
     put32(head, 1);
     put32(head, kEmfHeadBytes);
-    for (std::int32_t v : {0, 0, 1000, 1000, 0, 0, 26458, 26458})
+    constexpr std::int32_t kFramePerUnit = 100;  // hundredths of a millimetre
+    for (std::int32_t v : {bounds.left, bounds.top, bounds.right, bounds.bottom}) {
       put32(head, static_cast<std::uint32_t>(v));
+    }
+    for (std::int32_t v : {bounds.left, bounds.top, bounds.right, bounds.bottom}) {
+      put32(head, static_cast<std::uint32_t>(v * kFramePerUnit));
+    }
     put32(head, 0x464D4520u);
     put32(head, 0x10000u);
     put32(head, out->total_words * 2);
     put32(head, out->record_count);
     put16(head, std::max<std::uint16_t>(out->object_count, 1));
     put16(head, 0);
-    for (std::uint32_t v : {0u, 0u, 0u, 1000u, 1000u, 264u, 264u, 0u, 0u, 0u}) put32(head, v);
+    for (std::uint32_t v : {0u, 0u, 0u, 1000u, 1000u, 1000u, 1000u, 0u, 0u, 0u}) put32(head, v);
   } else {
     for (std::uint32_t v : {1u, 9u, 0x300u}) put16(head, v);
     put32(head, out->total_words);

@@ -8,6 +8,7 @@
 
 #include "driver/errors.h"
 #include "driver/metafile/output.h"
+#include "driver/metafile/records.h"
 #include "metaink/io.h"
 #include "support/metafile_reader.h"
 
@@ -29,8 +30,9 @@ struct Recording {
   MetafileOutput* output() { return out.get(); }
   // The records written since the head, split by the reader.
   metaink::testing::Metafile records();
-  // The whole file: the head rewritten from the totals, the records, and the EOF record.
-  Bytes finish();
+  // The whole file: the head rewritten from the totals, the records, and the EOF record. An EMF
+  // head declares `bounds` in device units of one millimetre.
+  Bytes finish(const Box& bounds = {0, 0, 1000, 1000});
   // The error codes on the stack, oldest first.
   std::vector<std::uint16_t> error_codes() const;
 

@@ -1,0 +1,107 @@
+// One picture drawn with the record writers alone, in both formats. The reader checks each file;
+// with METAINK_SCENE_DIR set the files are also left there, for a player to show.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/metafile/recording.h"
+#include "driver/metafile/records.h"
+
+namespace metaink::driver {
+namespace {
+
+using metaink::testing::Format;
+using metaink::testing::must_read;
+using testing::Bytes;
+using testing::Recording;
+
+constexpr std::int32_t kWidth = 2000, kHeight = 1000, kSquare = 200;
+constexpr std::uint32_t kBlack = 0x02000000, kRed = 0x020000FF, kGreen = 0x0200FF00,
+                        kBlue = 0x02FF0000, kYellow = 0x0200FFFF, kWhite = 0x02FFFFFF;
+constexpr std::uint32_t kSolid = 0, kHatched = 2, kNullPen = 5, kCrossHatch = 4;
+constexpr std::uint32_t kSrcCopy = 0xCC0020;
+constexpr std::int32_t kTransparent = 1, kWinding = 2, kCopyRegion = 5;
+
+// Fills a box with a brush of `colour`, then deletes the brush.
+void fill(MetafileOutput* o, const Box& box, std::uint32_t colour) {
+  const auto brush = static_cast<std::uint32_t>(mf_create_brush(o, kSolid, colour, 0));
+  mf_select_object(o, brush);
+  mf_rectangle(o, box);
+  mf_select_object(o, mf_stock_object(o, kStockNullBrush));
+  mf_delete_object(o, brush);
+}
+
+Bytes scene(Format format) {
+  Recording rec(format);
+  MetafileOutput* o = rec.output();
+  mf_set_window_org(o, 0, 0);
+  mf_set_window_ext(o, kWidth, kHeight);
+  mf_set_bkmode(o, kTransparent);
+  mf_set_polyfillmode(o, kWinding);
+  mf_select_object(o, mf_stock_object(o, kStockNullPen));
+  fill(o, {0, 0, kWidth, kHeight}, kWhite);
+  // The four corners, the first black.
+  fill(o, {0, 0, kSquare, kSquare}, kBlack);
+  fill(o, {kWidth - kSquare, 0, kWidth, kSquare}, kRed);
+  fill(o, {0, kHeight - kSquare, kSquare, kHeight}, kGreen);
+  fill(o, {kWidth - kSquare, kHeight - kSquare, kWidth, kHeight}, kBlue);
+
+  // A thick blue zigzag and a yellow ellipse with a black outline.
+  const auto pen = static_cast<std::uint32_t>(mf_create_pen(o, kSolid, 20, kBlue));
+  mf_select_object(o, pen);
+  std::vector<DevicePair> zigzag;
+  for (int i = 0; i <= 8; ++i) zigzag.push_back({300 + i * 100, i % 2 == 0 ? 300 : 450});
+  mf_polyline(o, zigzag);
+  const auto outline = static_cast<std::uint32_t>(mf_create_pen(o, kSolid, 8, kBlack));
+  const auto yellow = static_cast<std::uint32_t>(mf_create_brush(o, kSolid, kYellow, 0));
+  mf_select_object(o, outline);
+  mf_select_object(o, yellow);
+  mf_ellipse(o, {1250, 250, 1650, 550});
+  // A green cross-hatched rounded rectangle and a red triangle.
+  const auto hatch = static_cast<std::uint32_t>(mf_create_brush(o, kHatched, kGreen, kCrossHatch));
+  mf_select_object(o, hatch);
+  mf_roundrect(o, {300, 600, 800, 900}, 80, 80);
+  const auto red = static_cast<std::uint32_t>(mf_create_brush(o, kSolid, kRed, 0));
+  mf_select_object(o, red);
+  const std::vector<DevicePair> triangle = {{900, 900}, {1100, 600}, {1300, 900}};
+  mf_polygon(o, triangle);
+
+  // A 3 x 2 image, bottom row first: black, red, green above blue, white, yellow.
+  const std::vector<std::uint8_t> rows = {0,   0, 0, 0,   0,   255, 0, 255, 0,   0, 0, 0,
+                                          255, 0, 0, 255, 255, 255, 0, 255, 255, 0, 0, 0};
+  mf_stretch_dib(o,
+                 {.x = 1400, .y = 650, .width = 300, .height = 200, .raster_operation = kSrcCopy},
+                 {.width = 3, .height = 2, .bit_count = 24}, {}, rows);
+
+  // A blue square seen through a clip rectangle that keeps its left half.
+  mf_save_dc(o);
+  mf_intersect_cliprect(o, {1750, 400, 1850, 600});
+  fill(o, {1750, 400, 1950, 600}, kBlue);
+  mf_restore_dc(o, -1);
+  mf_select_object(o, mf_stock_object(o, kStockNullBrush));
+  mf_select_object(o, mf_stock_object(o, kStockNullPen));
+  for (std::uint32_t object : {pen, outline, yellow, hatch, red}) mf_delete_object(o, object);
+  return rec.finish({0, 0, kWidth - 1, kHeight - 1});
+}
+
+TEST(Scene, BothFormatsAreWholeMetafiles) {
+  const char* folder = std::getenv("METAINK_SCENE_DIR");
+  for (Format format : {Format::kWmf, Format::kEmf}) {
+    const Bytes bytes = scene(format);
+    const auto file = must_read(bytes);
+    EXPECT_EQ(file.count(format == Format::kWmf ? 0x041B : 43), 6u);
+    if (folder != nullptr) {
+      std::ofstream out(
+          std::string(folder) + (format == Format::kWmf ? "/scene.wmf" : "/scene.emf"),
+          std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace metaink::driver
