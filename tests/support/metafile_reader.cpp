@@ -330,7 +330,10 @@ const MetaRecord& Metafile::only(std::uint32_t type) const {
 
 std::vector<std::uint32_t> Metafile::types() const {
   std::vector<std::uint32_t> out;
-  for (std::size_t i = 0; i + 1 < records.size(); ++i) out.push_back(records[i].type);
+  const std::uint32_t eof = format == Format::kWmf ? wmf::kEof : emf::kEof;
+  for (const MetaRecord& r : records) {
+    if (r.type != eof) out.push_back(r.type);
+  }
   return out;
 }
 

@@ -69,6 +69,22 @@ void dd_pop_level(AttributeLevels& levels, MetafileOutput* out) {
   mf_restore_dc(out, kRestoreLast);
 }
 
+void dd_level_bkcolor(AttributeLevels& levels, MetafileOutput* out, std::uint32_t colour) {
+  AttributeLevel& level = current_level(levels);
+  if (level.background_colour_known && level.background_colour == colour) return;
+  mf_set_bkcolor(out, colour);
+  level.background_colour = colour;
+  level.background_colour_known = true;
+}
+
+void dd_level_bkmode(AttributeLevels& levels, MetafileOutput* out, std::int32_t mode) {
+  AttributeLevel& level = current_level(levels);
+  if (level.background_mode_known && level.background_mode == mode) return;
+  mf_set_bkmode(out, mode);
+  level.background_mode = mode;
+  level.background_mode_known = true;
+}
+
 std::int32_t dd_add_colors(ColourList& list, std::span<const Rgb> colours, ErrorState& errors) {
   const auto wanted = checked_add(list.count, colours.size());
   if (!wanted || *wanted > std::numeric_limits<std::uint32_t>::max() / sizeof(Rgb)) {

@@ -33,6 +33,9 @@ struct AttributeLevel {
   std::int32_t fill_rule = 0;
   std::int32_t background_mode = 0;
   std::uint32_t background_colour = 0;
+  // Whether the two values above are what the player holds; until one is written it is not known.
+  bool background_mode_known = false;
+  bool background_colour_known = false;
   std::uint32_t text_colour = 0;
   std::int32_t character_extra = 0;
   std::uint32_t text_alignment = 0;
@@ -63,6 +66,11 @@ std::int32_t dd_push_level(AttributeLevels& levels, MetafileOutput* out, ErrorSt
 
 // Back to the level before; nothing at the base level.
 void dd_pop_level(AttributeLevels& levels, MetafileOutput* out);
+
+// SetBkColor and SetBkMode through the current level: written only when the level does not
+// already hold the value, and remembered there. Every background record goes through these.
+void dd_level_bkcolor(AttributeLevels& levels, MetafileOutput* out, std::uint32_t colour);
+void dd_level_bkmode(AttributeLevels& levels, MetafileOutput* out, std::int32_t mode);
 
 struct ColourList {
   HeapArray<Rgb> block;

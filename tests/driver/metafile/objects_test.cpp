@@ -242,6 +242,29 @@ TEST(AttributeLevels, PushSavesAndPopReselectsDeletesAndRestores) {
   }
 }
 
+// What a pop restores in the player is what the restored level remembers, so a background
+// changed inside the popped level is written again at its next use.
+TEST(AttributeLevels, BackgroundRecordsAreWrittenOnlyWhenThePlayerHoldsAnotherValue) {
+  Recording rec(Format::kEmf);
+  AttributeLevels levels;
+  ASSERT_TRUE(dd_init_levels(levels, rec.errors));
+  dd_level_bkcolor(levels, rec.output(), 0x02000000);  // the player's own is not known
+  dd_level_bkcolor(levels, rec.output(), 0x02000000);
+  dd_level_bkmode(levels, rec.output(), 1);
+  dd_push_level(levels, rec.output(), rec.errors);
+  dd_level_bkcolor(levels, rec.output(), 0x02000000);
+  dd_level_bkcolor(levels, rec.output(), 0x02FFFFFF);
+  dd_level_bkmode(levels, rec.output(), 2);
+  dd_pop_level(levels, rec.output());
+  dd_level_bkcolor(levels, rec.output(), 0x02FFFFFF);
+  dd_level_bkmode(levels, rec.output(), 1);
+  std::vector<std::uint32_t> background;
+  for (std::uint32_t type : rec.records().types()) {
+    if (type == 25 || type == 18 || type == 33 || type == 34) background.push_back(type);
+  }
+  EXPECT_EQ(background, (std::vector<std::uint32_t>{25, 18, 33, 25, 18, 34, 25}));
+}
+
 TEST(AttributeLevels, AFailedGrowthPushes300AndStaysAtTheLevel) {
   ErrorState errors;
   AttributeLevels levels;
