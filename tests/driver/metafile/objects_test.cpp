@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,35 @@ TEST(ColourList, GrowsPastItsFirstBlockAndKeepsItOnFailure) {
   platform::fail_allocation_at(0);
   EXPECT_EQ(list.count, 300u);
   EXPECT_EQ(list.block[299], colours[299]);
+}
+
+}  // namespace
+}  // namespace metaink::driver
+
+namespace metaink::driver {
+namespace {
+
+// Whichever allocation fails, what was written is still a whole metafile: a failed creation
+// returns 0, and 0 is never selected or deleted in the file.
+TEST(ObjectTable, EachFailingAllocationInTurnLeavesAValidFile) {
+  for (metaink::testing::Format format :
+       {metaink::testing::Format::kWmf, metaink::testing::Format::kEmf}) {
+    for (std::uint64_t nth = 1; nth <= 8; ++nth) {
+      testing::Recording rec(format);
+      platform::fail_allocation_at(nth);
+      std::vector<std::uint32_t> made;
+      for (int i = 0; i < 35; ++i) {
+        const auto pen = static_cast<std::uint32_t>(mf_create_pen(rec.output(), 0, i, 0));
+        mf_select_object(rec.output(), pen);
+        made.push_back(pen);
+      }
+      platform::fail_allocation_at(0);
+      for (std::uint32_t pen : made) mf_delete_object(rec.output(), pen);
+      const bool failed = std::count(made.begin(), made.end(), 0u) > 0;
+      EXPECT_EQ(rec.errors.error_word, failed ? 21 : 0) << nth;
+      metaink::testing::must_read(rec.finish());
+    }
+  }
 }
 
 }  // namespace

@@ -365,3 +365,17 @@ TEST(RecordWriter, RestoreLevelZeroMeansTheLastSaved) {
 
 }  // namespace
 }  // namespace metaink::driver
+
+namespace metaink::driver {
+namespace {
+
+TEST(RecordWriter, AnEmfOfMoreThan65535RecordsCountsThemAll) {
+  Recording rec(metaink::testing::Format::kEmf);
+  for (int i = 0; i < 70000; ++i) mf_set_bkmode(rec.output(), 1 + i % 2);
+  const auto file = metaink::testing::must_read(rec.finish());
+  EXPECT_EQ(file.emf.records, 70002u);
+  EXPECT_EQ(file.count(18), 70000u);
+}
+
+}  // namespace
+}  // namespace metaink::driver
