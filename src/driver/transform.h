@@ -44,6 +44,18 @@ struct PointTransform {
 };
 static_assert(sizeof(PointTransform) == 12 * sizeof(double));
 
+// The six transformation functions.
+void dd_xform_points(const PointTransform& t, std::span<Point> points);
+// The exact inverse of `dd_xform_points`.
+void dd_xform_points_inverse(const PointTransform& t, std::span<Point> points);
+// By the matrix alone, without offsets.
+void dd_xform_vectors(const PointTransform& t, std::span<DevicePoint> pairs);
+// The adjugate of the matrix, without the division by the determinant.
+void dd_xform_vectors_inverse(const PointTransform& t, std::span<Point> points);
+// Lengths times a11, and divided by a11.
+void dd_xform_scale(const PointTransform& t, std::span<double> values);
+void dd_xform_unscale(const PointTransform& t, std::span<double> values);
+
 // The six functions that drawing code reaches through the device output slots. Only the forward
 // slot is saved and restored by the stack; `dd_set_xform` installs the other five.
 using PointsFunction = void (*)(const PointTransform&, std::span<Point>);
@@ -51,17 +63,18 @@ using PairsFunction = void (*)(const PointTransform&, std::span<DevicePoint>);
 using LengthsFunction = void (*)(const PointTransform&, std::span<double>);
 
 struct TransformSlots {
-  PointsFunction forward = nullptr;
-  PointsFunction inverse = nullptr;
-  PairsFunction vectors = nullptr;
-  PointsFunction inverse_vectors = nullptr;
-  LengthsFunction scale = nullptr;
-  LengthsFunction unscale = nullptr;
+  PointsFunction forward = dd_xform_points;
+  PointsFunction inverse = dd_xform_points_inverse;
+  PairsFunction vectors = dd_xform_vectors;
+  PointsFunction inverse_vectors = dd_xform_vectors_inverse;
+  LengthsFunction scale = dd_xform_scale;
+  LengthsFunction unscale = dd_xform_unscale;
 };
 
 inline constexpr std::uint32_t kTransformStackDepth = 10;
 
-// The record, the slots and the stack, as the driver state holds them.
+// The record, the slots and the stack, as the driver state holds them. A new state is the
+// identity with the six functions installed, so drawing before the first picture has a mapping.
 struct PointTransformState {
   PointTransform current;
   TransformSlots slots;
@@ -78,21 +91,8 @@ struct PointTransformState {
 void dd_set_xform(PointTransformState& state, double sx, double sy, double kx, double ky, double dx,
                   double dy, double px, double py);
 
-// The identity, with every offset 0 and the six functions installed: what the driver's open
-// sets, so that drawing before the first picture has a mapping.
+// Back to the identity, with every offset 0 and the six functions installed.
 void dd_reset_xform(PointTransformState& state);
-
-// The six functions, also callable directly.
-void dd_xform_points(const PointTransform& t, std::span<Point> points);
-// The exact inverse of `dd_xform_points`.
-void dd_xform_points_inverse(const PointTransform& t, std::span<Point> points);
-// By the matrix alone, without offsets.
-void dd_xform_vectors(const PointTransform& t, std::span<DevicePoint> pairs);
-// The adjugate of the matrix, without the division by the determinant.
-void dd_xform_vectors_inverse(const PointTransform& t, std::span<Point> points);
-// Lengths times a11, and divided by a11.
-void dd_xform_scale(const PointTransform& t, std::span<double> values);
-void dd_xform_unscale(const PointTransform& t, std::span<double> values);
 
 // Saves the record and the forward slot; restores both.
 void dd_push_xform(PointTransformState& state);

@@ -151,3 +151,23 @@ TEST(PointTransform, RotationIsCounterClockwiseInPlaceAndKeepsFlags) {
 
 }  // namespace
 }  // namespace metaink::driver
+
+namespace metaink::driver {
+namespace {
+
+TEST(PointTransform, ANewStateIsTheIdentityWithEverySlotInstalled) {
+  const PointTransformState fresh;
+  std::vector<Point> p = {{4, -5, 3}};
+  fresh.slots.forward(fresh.current, p);
+  fresh.slots.inverse(fresh.current, p);
+  EXPECT_EQ(p[0].x, 4);
+  EXPECT_EQ(p[0].y, -5);
+  PointTransformState reset;
+  dd_set_xform(reset, 3, 3, 1, 0, 0, 1, 2, 2);
+  reset.current.offset_x = 9;
+  dd_reset_xform(reset);
+  EXPECT_EQ(std::memcmp(&reset.current, &fresh.current, sizeof(PointTransform)), 0);
+}
+
+}  // namespace
+}  // namespace metaink::driver

@@ -20,7 +20,8 @@ using testing::Recording;
 
 constexpr std::int32_t kWidth = 2000, kHeight = 1000, kSquare = 200;
 constexpr std::uint32_t kBlack = 0x02000000, kRed = 0x020000FF, kGreen = 0x0200FF00,
-                        kBlue = 0x02FF0000, kYellow = 0x0200FFFF, kWhite = 0x02FFFFFF;
+                        kBlue = 0x02FF0000, kYellow = 0x0200FFFF, kMagenta = 0x02FF00FF,
+                        kWhite = 0x02FFFFFF;
 constexpr std::uint32_t kSolid = 0, kHatched = 2, kNullPen = 5, kCrossHatch = 4;
 constexpr std::uint32_t kSrcCopy = 0xCC0020;
 constexpr std::int32_t kTransparent = 1, kWinding = 2, kCopyRegion = 5;
@@ -81,6 +82,21 @@ Bytes scene(Format format) {
   mf_intersect_cliprect(o, {1750, 400, 1850, 600});
   fill(o, {1750, 400, 1950, 600}, kBlue);
   mf_restore_dc(o, -1);
+  // EMF: a magenta fill seen through a path of a line and a curve, closed: a half-moon.
+  if (format == Format::kEmf) {
+    mf_save_dc(o);
+    mf_begin_path(o);
+    mf_moveto(o, {1000, 100});
+    const std::vector<DevicePair> across = {{1200, 100}};
+    mf_polylineto(o, across);
+    const std::vector<DevicePair> curve = {{1200, 250}, {1000, 250}, {1000, 100}, {0, 0}};
+    mf_polybezierto(o, curve);  // the last point is dropped: counts come in threes
+    mf_close_figure(o);
+    mf_end_path(o);
+    mf_select_clip_path(o, kCopyRegion);
+    fill(o, {900, 50, 1300, 300}, kMagenta);
+    mf_restore_dc(o, -1);
+  }
   mf_select_object(o, mf_stock_object(o, kStockNullBrush));
   mf_select_object(o, mf_stock_object(o, kStockNullPen));
   for (std::uint32_t object : {pen, outline, yellow, hatch, red}) mf_delete_object(o, object);
@@ -92,7 +108,7 @@ TEST(Scene, BothFormatsAreWholeMetafiles) {
   for (Format format : {Format::kWmf, Format::kEmf}) {
     const Bytes bytes = scene(format);
     const auto file = must_read(bytes);
-    EXPECT_EQ(file.count(format == Format::kWmf ? 0x041B : 43), 6u);
+    EXPECT_EQ(file.count(format == Format::kWmf ? 0x041B : 43), format == Format::kWmf ? 6u : 7u);
     if (folder != nullptr) {
       std::ofstream out(
           std::string(folder) + (format == Format::kWmf ? "/scene.wmf" : "/scene.emf"),
