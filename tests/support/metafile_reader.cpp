@@ -135,6 +135,10 @@ struct Player {
   void fail(const MetaRecord& r, const std::string& why) {
     throw Refusal{why + " at offset " + std::to_string(r.offset)};
   }
+  // The parameter that a record of this kind must have.
+  void need(const MetaRecord& r, std::size_t bytes) {
+    if (r.size() < bytes) fail(r, "a record without its parameters");
+  }
   void play(const MetaRecord& r) {
     if (format == Format::kWmf) {
       play_wmf(r);
@@ -149,21 +153,25 @@ struct Player {
       *free = true;
     } else if (r.type == wmf::kSelectObject || r.type == wmf::kDeleteObject ||
                r.type == wmf::kSelectPalette) {
+      need(r, 2);
       const std::uint16_t index = r.u16(0);
       if (index >= live.size() || !live[index]) fail(r, "a use of an object that is not live");
       if (r.type == wmf::kDeleteObject) live[index] = false;
     } else {
+      if (r.type == wmf::kRestoreDc) need(r, 2);
       play_saves(r, r.type == wmf::kSaveDc, r.type == wmf::kRestoreDc ? r.i16(0) : 0);
     }
   }
   void play_emf(const MetaRecord& r) {
     if (contains(emf::kCreates, r.type)) {
+      need(r, 4);
       const std::uint32_t ih = r.u32(0);
       if (ih == 0 || ih >= live.size()) fail(r, "an object beyond the declared handle count");
       if (live[ih]) fail(r, "an object made over a live one");
       live[ih] = true;
     } else if (r.type == emf::kSelectObject || r.type == emf::kSelectPalette ||
                r.type == emf::kDeleteObject) {
+      need(r, 4);
       const std::uint32_t ih = r.u32(0);
       if ((ih & kStockBit) != 0 && r.type != emf::kDeleteObject) return;
       if (ih == 0 || ih >= live.size() || !live[ih]) fail(r, "a use of an object that is not live");
@@ -177,6 +185,7 @@ struct Player {
     } else if (r.type == emf::kCloseFigure) {
       if (!in_path) fail(r, "a figure closed outside a path");
     } else {
+      if (r.type == emf::kRestoreDc) need(r, 4);
       play_saves(r, r.type == emf::kSaveDc, r.type == emf::kRestoreDc ? r.i32(0) : 0);
     }
   }

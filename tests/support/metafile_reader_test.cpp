@@ -81,6 +81,14 @@ TEST(MetafileReader, AcceptsTheSamplesAndRefusesEachDamage) {
       {"odd record size", "multiple of 4", Format::kEmf,
        [](Bytes& b) { set32(b, kEmfSave + 4, 6); }},
       {"path ended without begin", "path", Format::kEmf, [](Bytes& b) { set32(b, kEmfSave, 60); }},
+      {"select without its object", "parameters", Format::kEmf,
+       [](Bytes& b) {
+         // The SELECTOBJECT record cut to its header, and the 4 bytes given to the SAVEDC
+         // after it, which then reads as 12 bytes; the counts stay right.
+         set32(b, kEmfPen + 28 + 4, 8);
+         set32(b, kEmfPen + 28 + 8, 33);
+         set32(b, kEmfPen + 28 + 12, 12);
+       }},
       {"EOF size", "final size", Format::kEmf, [](Bytes& b) { set32(b, b.size() - 4, 8); }},
   };
   for (const Damage& d : damages) {

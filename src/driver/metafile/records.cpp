@@ -588,8 +588,11 @@ void mf_stretch_dib(MetafileOutput* out, const DibPlacement& place, const Bitmap
   const std::uint32_t info_bytes = kBitmapHeaderBytes + 4 * entries;
   if (is_emf(*o)) {
     begin_emf(*o, emf::kStretchDiBits);
-    put_box_emf(*o, {place.x, place.y, add_saturated(place.x, place.width - 1),
-                     add_saturated(place.y, place.height - 1)});
+    // The last pixel column and row the image covers.
+    const auto last = [](std::int32_t from, std::int32_t size) {
+      return saturate<std::int32_t>(std::int64_t{from} + size - 1);
+    };
+    put_box_emf(*o, {place.x, place.y, last(place.x, place.width), last(place.y, place.height)});
     for (std::int32_t v : {place.x, place.y, 0, 0, header.width, saturate<std::int32_t>(rows)}) {
       put_i32(*o, v);
     }
