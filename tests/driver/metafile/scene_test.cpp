@@ -2,6 +2,7 @@
 // with METAINK_SCENE_DIR set the files are also left there, for a player to show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -117,6 +118,50 @@ TEST(Scene, BothFormatsAreWholeMetafiles) {
                 static_cast<std::streamsize>(bytes.size()));
     }
   }
+}
+
+// The same drawing in both formats: every box and point list of the WMF is in the EMF, in order.
+TEST(Scene, BothFormatsDrawTheSameShapesInTheSamePlaces) {
+  const auto wmf = must_read(scene(Format::kWmf));
+  const auto emf = must_read(scene(Format::kEmf));
+  using Shape = std::pair<std::uint32_t, std::vector<std::int32_t>>;
+  std::vector<Shape> from_wmf, from_emf;
+  constexpr std::pair<std::uint32_t, std::uint32_t> kBoxes[] = {
+      {0x041B, 43}, {0x0418, 42}, {0x061C, 44}, {0x0416, 30}};
+  constexpr std::pair<std::uint32_t, std::uint32_t> kPoints[] = {{0x0325, 87}, {0x0324, 86}};
+  for (const auto& r : wmf.records) {
+    for (auto [w, e] : kBoxes) {
+      if (r.type != w) continue;
+      const std::size_t box = r.size() - 8;  // after a round rectangle's corner size
+      from_wmf.push_back({e, {r.i16(box + 6), r.i16(box + 4), r.i16(box + 2), r.i16(box)}});
+    }
+    for (auto [w, e] : kPoints) {
+      if (r.type != w) continue;
+      std::vector<std::int32_t> flat;
+      for (auto [x, y] : metaink::testing::points_of(r, Format::kWmf)) {
+        flat.insert(flat.end(), {x, y});
+      }
+      from_wmf.push_back({e, flat});
+    }
+  }
+  for (const auto& r : emf.records) {
+    for (auto [w, e] : kBoxes) {
+      if (r.type == e) from_emf.push_back({e, {r.i32(0), r.i32(4), r.i32(8), r.i32(12)}});
+    }
+    for (auto [w, e] : kPoints) {
+      if (r.type != e) continue;
+      std::vector<std::int32_t> flat;
+      for (auto [x, y] : metaink::testing::points_of(r, Format::kEmf)) {
+        flat.insert(flat.end(), {x, y});
+      }
+      from_emf.push_back({e, flat});
+    }
+  }
+  EXPECT_EQ(from_wmf.size(), 11u);
+  from_emf.erase(std::remove_if(from_emf.begin(), from_emf.end(),
+                                [](const Shape& s) { return s.first == 43 && s.second[0] == 900; }),
+                 from_emf.end());  // the EMF-only fill behind its path
+  EXPECT_EQ(from_wmf, from_emf);
 }
 
 }  // namespace
