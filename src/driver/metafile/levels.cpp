@@ -69,20 +69,29 @@ void dd_pop_level(AttributeLevels& levels, MetafileOutput* out) {
   mf_restore_dc(out, kRestoreLast);
 }
 
+namespace {
+
+// Writes `value` with `write` unless the level already holds it, and remembers it.
+template <typename T, typename Write>
+void through_level(T& held, bool& known, T value, Write write) {
+  if (known && held == value) return;
+  write();
+  held = value;
+  known = true;
+}
+
+}  // namespace
+
 void dd_level_bkcolor(AttributeLevels& levels, MetafileOutput* out, std::uint32_t colour) {
   AttributeLevel& level = current_level(levels);
-  if (level.background_colour_known && level.background_colour == colour) return;
-  mf_set_bkcolor(out, colour);
-  level.background_colour = colour;
-  level.background_colour_known = true;
+  through_level(level.background_colour, level.background_colour_known, colour,
+                [&] { mf_set_bkcolor(out, colour); });
 }
 
 void dd_level_bkmode(AttributeLevels& levels, MetafileOutput* out, std::int32_t mode) {
   AttributeLevel& level = current_level(levels);
-  if (level.background_mode_known && level.background_mode == mode) return;
-  mf_set_bkmode(out, mode);
-  level.background_mode = mode;
-  level.background_mode_known = true;
+  through_level(level.background_mode, level.background_mode_known, mode,
+                [&] { mf_set_bkmode(out, mode); });
 }
 
 std::int32_t dd_add_colors(ColourList& list, std::span<const Rgb> colours, ErrorState& errors) {

@@ -126,6 +126,11 @@ TEST(Scene, BothFormatsDrawTheSameShapesInTheSamePlaces) {
   const auto emf = must_read(scene(Format::kEmf));
   using Shape = std::pair<std::uint32_t, std::vector<std::int32_t>>;
   std::vector<Shape> from_wmf, from_emf;
+  const auto flat_points = [](const metaink::testing::MetaRecord& r, Format format) {
+    std::vector<std::int32_t> flat;
+    for (auto [x, y] : metaink::testing::points_of(r, format)) flat.insert(flat.end(), {x, y});
+    return flat;
+  };
   constexpr std::pair<std::uint32_t, std::uint32_t> kBoxes[] = {
       {0x041B, 43}, {0x0418, 42}, {0x061C, 44}, {0x0416, 30}};
   constexpr std::pair<std::uint32_t, std::uint32_t> kPoints[] = {{0x0325, 87}, {0x0324, 86}};
@@ -136,12 +141,7 @@ TEST(Scene, BothFormatsDrawTheSameShapesInTheSamePlaces) {
       from_wmf.push_back({e, {r.i16(box + 6), r.i16(box + 4), r.i16(box + 2), r.i16(box)}});
     }
     for (auto [w, e] : kPoints) {
-      if (r.type != w) continue;
-      std::vector<std::int32_t> flat;
-      for (auto [x, y] : metaink::testing::points_of(r, Format::kWmf)) {
-        flat.insert(flat.end(), {x, y});
-      }
-      from_wmf.push_back({e, flat});
+      if (r.type == w) from_wmf.push_back({e, flat_points(r, Format::kWmf)});
     }
   }
   for (const auto& r : emf.records) {
@@ -149,12 +149,7 @@ TEST(Scene, BothFormatsDrawTheSameShapesInTheSamePlaces) {
       if (r.type == e) from_emf.push_back({e, {r.i32(0), r.i32(4), r.i32(8), r.i32(12)}});
     }
     for (auto [w, e] : kPoints) {
-      if (r.type != e) continue;
-      std::vector<std::int32_t> flat;
-      for (auto [x, y] : metaink::testing::points_of(r, Format::kEmf)) {
-        flat.insert(flat.end(), {x, y});
-      }
-      from_emf.push_back({e, flat});
+      if (r.type == e) from_emf.push_back({e, flat_points(r, Format::kEmf)});
     }
   }
   EXPECT_EQ(from_wmf.size(), 11u);
