@@ -34,7 +34,8 @@ namespace wmf {
 constexpr std::uint32_t kEof = 0x0000, kSaveDc = 0x001E, kRestoreDc = 0x0127,
                         kSelectObject = 0x012D, kDeleteObject = 0x01F0, kSelectPalette = 0x0234,
                         kPolygon = 0x0324, kPolyline = 0x0325, kEscape = 0x0626,
-                        kStretchDib = 0x0F43;
+                        kStretchDib = 0x0F43, kTextOut = 0x0521, kExtTextOut = 0x0A32,
+                        kPolyPolygon = 0x0538;
 constexpr std::uint32_t kCreates[] = {0x00F7, 0x0142, 0x01F9, 0x02FA, 0x02FB, 0x02FC, 0x06FF};
 }  // namespace wmf
 namespace emf {
@@ -43,6 +44,8 @@ constexpr std::uint32_t kHeader = 1, kEof = 14, kSaveDc = 33, kRestoreDc = 34, k
                         kCloseFigure = 61, kStretchDiBits = 81;
 constexpr std::uint32_t kCreates[] = {38, 39, 49, 82, 93, 94, 95};
 constexpr std::uint32_t kPoints16[] = {85, 86, 87, 88, 89};
+constexpr std::uint32_t kPolyPoly16[] = {90, 91};
+constexpr std::uint32_t kExtTextOutA = 83, kExtTextOutW = 84;
 }  // namespace emf
 
 bool contains(std::span<const std::uint32_t> set, std::uint32_t v) {
@@ -86,6 +89,142 @@ std::uint32_t words_of(const MetaRecord& r, Format format) {
   return static_cast<std::uint32_t>((r.data.size() + (format == Format::kWmf ? 6 : 8)) / 2);
 }
 
+[[noreturn]] void refuse(const MetaRecord& r, const std::string& what) {
+  throw Refusal{what + " at offset " + std::to_string(r.offset)};
+}
+
+// The decoders below refuse a record whose fields disagree with its size.
+std::vector<std::vector<Pair>> decode_polygons(const MetaRecord& r, Format format) {
+  const std::size_t n = r.size();
+  std::vector<std::size_t> counts;
+  std::size_t at = 0;
+  if (format == Format::kWmf) {
+    if (n < 2) refuse(r, "a short PolyPolygon");
+    const std::size_t rings = r.u16(0);
+    if (n < 2 + 2 * rings) refuse(r, "ring counts past the record's end");
+    for (std::size_t i = 0; i < rings; ++i) counts.push_back(r.u16(2 + 2 * i));
+    at = 2 + 2 * rings;
+  } else {
+    if (n < 24) refuse(r, "a short POLYPOLYGON16");
+    const std::size_t rings = r.u32(16);
+    if (rings > (n - 24) / 4) refuse(r, "ring counts past the record's end");
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < rings; ++i) {
+      counts.push_back(r.u32(24 + 4 * i));
+      total += counts.back();
+    }
+    if (total != r.u32(20)) refuse(r, "ring counts that disagree with the point count");
+    at = 24 + 4 * rings;
+  }
+  std::size_t total = 0;
+  for (std::size_t c : counts) total += c;
+  if (total > (n - at) / 4 || n != at + 4 * total) {
+    refuse(r, "a point count that disagrees with the record size");
+  }
+  std::vector<std::vector<Pair>> rings;
+  for (std::size_t c : counts) {
+    auto& ring = rings.emplace_back();
+    for (std::size_t i = 0; i < c; ++i, at += 4) ring.emplace_back(r.i16(at), r.i16(at + 2));
+  }
+  return rings;
+}
+
+Text decode_text(const MetaRecord& r, Format format) {
+  const std::size_t n = r.size();
+  Text text;
+  if (format == Format::kWmf) {
+    constexpr std::uint16_t kRectOptions = 0x0006;  // opaque or clipped: a rectangle follows
+    std::size_t count = 0, at = 0;
+    if (r.type == wmf::kTextOut) {
+      if (n < 2) refuse(r, "a short TextOut");
+      count = static_cast<std::uint16_t>(r.i16(0));
+      at = 2;
+      const std::size_t end = at + (count + 1) / 2 * 2;
+      if (n < end + 4) refuse(r, "a TextOut string past the record's end");
+      text.at = {r.i16(end + 2), r.i16(end)};
+    } else {
+      if (n < 8) refuse(r, "a short ExtTextOut");
+      text.at = {r.i16(2), r.i16(0)};
+      count = static_cast<std::uint16_t>(r.i16(4));
+      at = 8 + ((r.u16(6) & kRectOptions) != 0 ? 8 : 0);
+      if (n < at + count) refuse(r, "an ExtTextOut string past the record's end");
+    }
+    text.bytes.assign(r.data.begin() + at, r.data.begin() + at + count);
+    return text;
+  }
+  if (n < 68) refuse(r, "a short EXTTEXTOUT");
+  text.at = {r.i32(28), r.i32(32)};
+  const std::uint64_t chars = r.u32(36);
+  const std::uint64_t width = r.type == emf::kExtTextOutW ? 2 : 1;
+  const std::uint64_t from = r.u32(40);
+  if (from < 8 || from - 8 + chars * width > n)
+    refuse(r, "an EXTTEXTOUT string outside its record");
+  const std::uint64_t dx = r.u32(64);
+  if (dx != 0 && (dx < 8 || dx - 8 + chars * 4 > n)) refuse(r, "advances outside the record");
+  for (std::uint64_t i = 0; i < chars; ++i) {
+    const std::size_t at = static_cast<std::size_t>(from - 8 + i * width);
+    if (width == 1) {
+      text.bytes.push_back(static_cast<char>(r.u8(at)));
+    } else {
+      const char16_t c = r.u16(at);
+      text.wide.push_back(c);
+      text.bytes.push_back(c < 256 ? static_cast<char>(c) : '?');
+    }
+  }
+  return text;
+}
+
+Image decode_image(const MetaRecord& r, Format format) {
+  constexpr std::size_t kBitmapHeader = 40;
+  const std::size_t n = r.size();
+  Image image;
+  std::size_t info = 0, bits = 0, bits_size = 0;
+  if (format == Format::kWmf) {
+    if (n < 22 + kBitmapHeader) refuse(r, "a bitmap without its header");
+    image.destination = {r.i16(20), r.i16(18), r.i16(20) + r.i16(16), r.i16(18) + r.i16(14)};
+    info = 22;
+  } else {
+    if (n < 72) refuse(r, "a short STRETCHDIBITS");
+    image.destination = {r.i32(16), r.i32(20), r.i32(16) + r.i32(64), r.i32(20) + r.i32(68)};
+    if (r.u32(40) < 8 || r.u32(44) < kBitmapHeader ||
+        r.u32(40) - 8 + std::uint64_t{r.u32(44)} > n) {
+      refuse(r, "a bitmap header outside its record");
+    }
+    info = r.u32(40) - 8;
+    if (r.u32(48) < 8 || r.u32(48) - 8 + std::uint64_t{r.u32(52)} > n) {
+      refuse(r, "bits outside their record");
+    }
+    bits = r.u32(48) - 8;
+    bits_size = r.u32(52);
+  }
+  if (r.u32(info) != kBitmapHeader) refuse(r, "a bitmap header of another size");
+  image.width = r.i32(info + 4);
+  image.height = r.i32(info + 8);
+  image.bit_count = r.u16(info + 14);
+  if (r.u32(info + 16) != 0) refuse(r, "a compressed bitmap");
+  constexpr std::uint16_t kDepths[] = {1, 4, 8, 16, 24, 32};
+  if (std::find(std::begin(kDepths), std::end(kDepths), image.bit_count) == std::end(kDepths)) {
+    refuse(r, "a bitmap of no valid depth");
+  }
+  const std::uint32_t used = r.u32(info + 32);
+  const std::size_t entries = used != 0 ? used : image.bit_count <= 8 ? 1u << image.bit_count : 0;
+  const std::size_t palette = info + kBitmapHeader;
+  if (palette + 4 * entries > n) refuse(r, "a palette past the record's end");
+  for (std::size_t i = 0; i < entries; ++i)
+    image.palette.push_back(r.u32(palette + 4 * i) & 0xFFFFFF);
+  if (format == Format::kWmf) {
+    bits = palette + 4 * entries;
+    bits_size = n - bits;
+  }
+  if (image.width < 0) refuse(r, "a bitmap of negative width");
+  const std::uint64_t stride =
+      (std::uint64_t{static_cast<std::uint32_t>(image.width)} * image.bit_count + 31) / 32 * 4;
+  const std::uint64_t rows = image.height < 0 ? -std::int64_t{image.height} : image.height;
+  if (stride * rows > bits_size) refuse(r, "rows beyond the bitmap's bits");
+  image.bits.assign(r.data.begin() + bits, r.data.begin() + bits + stride * rows);
+  return image;
+}
+
 // Point records hold exactly their count; image and escape offsets lie inside the record.
 void check_record_fields(const MetaRecord& r, Format format) {
   const std::size_t n = r.data.size();
@@ -99,10 +238,16 @@ void check_record_fields(const MetaRecord& r, Format format) {
     } else if (r.type == wmf::kEscape) {
       need(n >= 4 && r.u16(2) <= n - 4, "an escape longer than its record");
     } else if (r.type == wmf::kStretchDib) {
-      need(n >= 22 + 40 && r.u32(22) == 40, "a bitmap without its header");
+      decode_image(r, format);
+    } else if (r.type == wmf::kPolyPolygon) {
+      decode_polygons(r, format);
+    } else if (r.type == wmf::kTextOut || r.type == wmf::kExtTextOut) {
+      decode_text(r, format);
     }
     return;
   }
+  if (contains(emf::kPolyPoly16, r.type)) decode_polygons(r, format);
+  if (r.type == emf::kExtTextOutA || r.type == emf::kExtTextOutW) decode_text(r, format);
   if (contains(emf::kPoints16, r.type)) {
     need(n >= 20 && n == 20 + 4 * std::size_t{r.u32(16)},
          "a point count that disagrees with the record size");
@@ -115,12 +260,7 @@ void check_record_fields(const MetaRecord& r, Format format) {
       }
     }
   } else if (r.type == emf::kStretchDiBits) {
-    need(n >= 72, "a short STRETCHDIBITS");
-    const std::size_t record = n + 8;
-    const std::uint64_t info_end = std::uint64_t{r.u32(40)} + r.u32(44);
-    const std::uint64_t bits_end = std::uint64_t{r.u32(48)} + r.u32(52);
-    need(r.u32(40) >= 80 && info_end <= record && bits_end <= record && r.u32(48) >= info_end,
-         "image offsets outside the record");
+    decode_image(r, format);
   }
 }
 
@@ -386,6 +526,91 @@ std::vector<Pair> points_of(const MetaRecord& r, Format format) {
     points.emplace_back(r.i16(first + 4 * i), r.i16(first + 4 * i + 2));
   }
   return points;
+}
+
+namespace {
+
+// A decoder's result, or a failed test.
+template <typename Decode>
+auto decoded(Decode decode) -> std::optional<decltype(decode())> {
+  try {
+    return decode();
+  } catch (const Refusal& refusal) {
+    ADD_FAILURE() << refusal.why;
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<Pair>> polygons_of(const MetaRecord& r, Format format) {
+  return decoded([&] { return decode_polygons(r, format); })
+      .value_or(std::vector<std::vector<Pair>>{});
+}
+
+std::optional<Box> box_of(const MetaRecord& r, Format format) {
+  constexpr std::uint32_t kWmfBoxes[] = {0x041B, 0x0418, 0x061C, 0x0416, 0x0415};
+  constexpr std::uint32_t kEmfBoxes[] = {43, 42, 44, 30, 29};
+  if (format == Format::kWmf) {
+    if (!contains(kWmfBoxes, r.type) || r.size() < 8) return std::nullopt;
+    const std::size_t at = r.size() - 8;  // a RoundRect's corner size comes first
+    return Box{r.i16(at + 6), r.i16(at + 4), r.i16(at + 2), r.i16(at)};
+  }
+  if (!contains(kEmfBoxes, r.type) || r.size() < 16) return std::nullopt;
+  return Box{r.i32(0), r.i32(4), r.i32(8), r.i32(12)};
+}
+
+std::optional<Text> text_of(const MetaRecord& r, Format format) {
+  const bool text = format == Format::kWmf
+                        ? r.type == wmf::kTextOut || r.type == wmf::kExtTextOut
+                        : r.type == emf::kExtTextOutA || r.type == emf::kExtTextOutW;
+  if (!text) return std::nullopt;
+  return decoded([&] { return decode_text(r, format); });
+}
+
+std::optional<Image> image_of(const MetaRecord& r, Format format) {
+  if (r.type != (format == Format::kWmf ? wmf::kStretchDib : emf::kStretchDiBits)) {
+    return std::nullopt;
+  }
+  return decoded([&] { return decode_image(r, format); });
+}
+
+std::uint32_t Image::pixel(std::int32_t x, std::int32_t y) const {
+  const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
+  if (x < 0 || y < 0 || x >= width || y >= rows) {
+    ADD_FAILURE() << "pixel " << x << ", " << y << " outside a " << width << " x " << rows
+                  << " image";
+    return 0;
+  }
+  const std::size_t stride = (static_cast<std::size_t>(width) * bit_count + 31) / 32 * 4;
+  const std::size_t row = static_cast<std::size_t>(height > 0 ? rows - 1 - y : y);
+  const std::uint8_t* p = bits.data() + row * stride;
+  const auto rgb = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return r << 16 | g << 8 | b;
+  };
+  const auto entry = [&](std::size_t index) -> std::uint32_t {
+    if (index >= palette.size()) {
+      ADD_FAILURE() << "palette index " << index << " beyond " << palette.size() << " entries";
+      return 0;
+    }
+    return palette[index];
+  };
+  switch (bit_count) {
+    case 32:
+      return rgb(p[4 * x + 2], p[4 * x + 1], p[4 * x]);
+    case 24:
+      return rgb(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
+    case 16: {
+      const std::uint32_t v = p[2 * x] | p[2 * x + 1] << 8;  // 5-5-5
+      return rgb((v >> 10 & 31) * 255 / 31, (v >> 5 & 31) * 255 / 31, (v & 31) * 255 / 31);
+    }
+    case 8:
+      return entry(p[x]);
+    case 4:
+      return entry(x % 2 == 0 ? p[x / 2] >> 4 : p[x / 2] & 15);
+    default:
+      return entry(p[x / 8] >> (7 - x % 8) & 1);
+  }
 }
 
 }  // namespace metaink::testing

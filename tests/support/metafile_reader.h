@@ -85,4 +85,38 @@ Metafile must_read(std::span<const std::uint8_t> bytes);
 // The points of a WMF Polyline or Polygon or of an EMF 16-bit point record.
 std::vector<Pair> points_of(const MetaRecord& record, Format format);
 
+// The rings of a WMF PolyPolygon or of an EMF POLYPOLYGON16 or POLYPOLYLINE16.
+std::vector<std::vector<Pair>> polygons_of(const MetaRecord& record, Format format);
+
+struct Box {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+// The box of a Rectangle, Ellipse, RoundRect, IntersectClipRect or ExcludeClipRect record,
+// whichever order the format stores it in; nothing for other records.
+std::optional<Box> box_of(const MetaRecord& record, Format format);
+
+// The text of a WMF TextOut or ExtTextOut, an EMF EXTTEXTOUTA (bytes as they are) or
+// EXTTEXTOUTW (UTF-16 code units narrowed to their low byte when below 256, else '?'), and the
+// reference point it is drawn at.
+struct Text {
+  std::string bytes;
+  std::u16string wide;  // EXTTEXTOUTW only
+  Pair at;
+};
+std::optional<Text> text_of(const MetaRecord& record, Format format);
+
+// The image of a WMF StretchDIB or an EMF STRETCHDIBITS: where it goes and its pixels.
+struct Image {
+  Box destination;                     // x, y, x + width, y + height
+  std::int32_t width = 0, height = 0;  // pixels; height as in the bitmap header
+  std::uint16_t bit_count = 0;
+  std::vector<std::uint32_t> palette;  // 0x00RRGGBB
+  std::vector<std::uint8_t> bits;      // rows padded to 4 bytes, bottom row first when height > 0
+  // The colour of the pixel in column x of row y counted from the top, as 0x00RRGGBB.
+  std::uint32_t pixel(std::int32_t x, std::int32_t y) const;
+};
+std::optional<Image> image_of(const MetaRecord& record, Format format);
+
 }  // namespace metaink::testing

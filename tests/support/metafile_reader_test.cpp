@@ -56,7 +56,7 @@ TEST(MetafileReader, AcceptsTheSamplesAndRefusesEachDamage) {
     EXPECT_EQ(read.file->records.size(), 7u);
   }
   const std::vector<Damage> damages = {
-      {"cut short", "size", Format::kWmf, [](Bytes& b) { b.resize(b.size() - 6); }},
+      {"cut short", "size", Format::kWmf, [](Bytes& b) { b.erase(b.end() - 6, b.end()); }},
       {"header size", "size", Format::kWmf, [](Bytes& b) { set32(b, 6, 100); }},
       {"largest record", "largest", Format::kWmf, [](Bytes& b) { set32(b, 12, 2); }},
       {"no table", "beyond", Format::kWmf, [](Bytes& b) { set16(b, 10, 0); }},
@@ -118,6 +118,85 @@ TEST(MetafileReader, ChecksThePlaceableHeader) {
   EXPECT_EQ(read.file->placeable->inch, 1440);
   placeable[20] ^= 1;
   EXPECT_FALSE(read_metafile(placeable).file);
+}
+
+// Records of kinds our writers do not make yet, put together by hand from the formats.
+struct Built {
+  Bytes bytes;
+  void u16(std::uint32_t v) {
+    bytes.push_back(static_cast<std::uint8_t>(v));
+    bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  void u32(std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  }
+  // Fills in the size field of the record begun at `start`.
+  void close(Format format, std::size_t start) {
+    if (format == Format::kWmf) {
+      set32(bytes, start, static_cast<std::uint32_t>((bytes.size() - start) / 2));
+    } else {
+      set32(bytes, start + 4, static_cast<std::uint32_t>(bytes.size() - start));
+    }
+  }
+};
+
+TEST(MetafileReader, DecodesRingsAndTextAndRefusesThemPastTheirRecord) {
+  // WMF: PolyPolygon of a triangle and a segment; ExtTextOut "Hi!" at (7, 9), clipped.
+  Built w;
+  w.u32(0);
+  w.u16(0x0538);
+  for (std::uint32_t v : {2u, 3u, 2u, 0u, 0u, 10u, 0u, 0u, 10u, 5u, 5u, 6u, 6u}) w.u16(v);
+  w.close(Format::kWmf, 0);
+  const std::size_t text = w.bytes.size();
+  w.u32(0);
+  w.u16(0x0A32);
+  for (std::uint32_t v : {9u, 7u, 3u, 4u, 0u, 0u, 20u, 20u}) w.u16(v);
+  w.bytes.insert(w.bytes.end(), {'H', 'i', '!', 0});
+  w.close(Format::kWmf, text);
+  auto read = read_records(w.bytes, Format::kWmf);
+  ASSERT_TRUE(read.file) << read.error;
+  const auto rings = polygons_of(read.file->records[0], Format::kWmf);
+  EXPECT_EQ(rings, (std::vector<std::vector<Pair>>{{{0, 0}, {10, 0}, {0, 10}}, {{5, 5}, {6, 6}}}));
+  const auto t = text_of(read.file->records[1], Format::kWmf);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->bytes, "Hi!");
+  EXPECT_EQ(t->at, (Pair{7, 9}));
+
+  // EMF: POLYPOLYGON16 of one ring; EXTTEXTOUTW of two characters.
+  Built e;
+  e.u32(91);
+  e.u32(0);
+  for (std::uint32_t v : {0u, 0u, 4u, 4u, 1u, 3u, 3u}) e.u32(v);
+  for (std::uint32_t v : {0u, 0u, 4u, 0u, 4u, 4u}) e.u16(v);
+  e.close(Format::kEmf, 0);
+  const std::size_t wide = e.bytes.size();
+  e.u32(84);
+  e.u32(0);
+  for (int i = 0; i < 7; ++i) e.u32(0);  // bounds, mode, scales
+  for (std::uint32_t v : {100u, 200u, 2u, 76u, 0u, 0u, 0u, 0u, 0u, 0u}) e.u32(v);
+  e.u16(0x00C9);
+  e.u16(0x4E2D);
+  e.close(Format::kEmf, wide);
+  read = read_records(e.bytes, Format::kEmf);
+  ASSERT_TRUE(read.file) << read.error;
+  EXPECT_EQ(polygons_of(read.file->records[0], Format::kEmf).at(0).size(), 3u);
+  const auto et = text_of(read.file->records[1], Format::kEmf);
+  ASSERT_TRUE(et);
+  EXPECT_EQ(et->wide, (std::u16string{u'\u00c9', u'\u4e2d'}));
+  EXPECT_EQ(et->bytes, "\xc9?");
+  EXPECT_EQ(et->at, (Pair{100, 200}));
+
+  // A ring count, a string length and a string offset beyond their records.
+  Bytes bad = w.bytes;
+  set16(bad, 8, 9);
+  EXPECT_FALSE(read_records(bad, Format::kWmf).file);
+  bad = w.bytes;
+  set16(bad, text + 10, 30);
+  EXPECT_FALSE(read_records(bad, Format::kWmf).file);
+  bad = e.bytes;
+  set32(bad, wide + 8 + 40, 200);
+  EXPECT_FALSE(read_records(bad, Format::kEmf).file);
 }
 
 }  // namespace

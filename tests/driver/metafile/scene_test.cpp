@@ -121,37 +121,52 @@ TEST(Scene, BothFormatsAreWholeMetafiles) {
 }
 
 // The same drawing in both formats: every box and point list of the WMF is in the EMF, in order.
+TEST(Scene, TheImageKeepsItsColoursAndOrientation) {
+  for (Format format : {Format::kWmf, Format::kEmf}) {
+    const auto file = must_read(scene(format));
+    const auto image =
+        metaink::testing::image_of(file.only(format == Format::kWmf ? 0x0F43 : 81), format);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->destination, (metaink::testing::Box{1400, 650, 1700, 850}));
+    const std::uint32_t top[] = {0x0000FF, 0xFFFFFF, 0xFFFF00};
+    const std::uint32_t bottom[] = {0x000000, 0xFF0000, 0x00FF00};
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_EQ(image->pixel(x, 0), top[x]) << x;
+      EXPECT_EQ(image->pixel(x, 1), bottom[x]) << x;
+    }
+  }
+}
+
 TEST(Scene, BothFormatsDrawTheSameShapesInTheSamePlaces) {
   const auto wmf = must_read(scene(Format::kWmf));
   const auto emf = must_read(scene(Format::kEmf));
   using Shape = std::pair<std::uint32_t, std::vector<std::int32_t>>;
-  std::vector<Shape> from_wmf, from_emf;
-  const auto flat_points = [](const metaink::testing::MetaRecord& r, Format format) {
-    std::vector<std::int32_t> flat;
-    for (auto [x, y] : metaink::testing::points_of(r, format)) flat.insert(flat.end(), {x, y});
-    return flat;
+  // Each box or point list as a record type of EMF and its values.
+  const auto shapes = [](const metaink::testing::Metafile& file) {
+    constexpr std::pair<std::uint32_t, std::uint32_t> kPoints[] = {{0x0325, 87}, {0x0324, 86}};
+    constexpr std::pair<std::uint32_t, std::uint32_t> kBoxes[] = {
+        {0x041B, 43}, {0x0418, 42}, {0x061C, 44}, {0x0416, 30}};
+    const bool wmf = file.format == Format::kWmf;
+    std::vector<Shape> found;
+    for (const auto& r : file.records) {
+      for (auto [w, e] : kPoints) {
+        if (r.type != (wmf ? w : e)) continue;
+        std::vector<std::int32_t> flat;
+        for (auto [x, y] : metaink::testing::points_of(r, file.format)) {
+          flat.insert(flat.end(), {x, y});
+        }
+        found.push_back({e, flat});
+      }
+      for (auto [w, e] : kBoxes) {
+        if (r.type != (wmf ? w : e)) continue;
+        const auto box = metaink::testing::box_of(r, file.format).value();
+        found.push_back({e, {box.left, box.top, box.right, box.bottom}});
+      }
+    }
+    return found;
   };
-  constexpr std::pair<std::uint32_t, std::uint32_t> kBoxes[] = {
-      {0x041B, 43}, {0x0418, 42}, {0x061C, 44}, {0x0416, 30}};
-  constexpr std::pair<std::uint32_t, std::uint32_t> kPoints[] = {{0x0325, 87}, {0x0324, 86}};
-  for (const auto& r : wmf.records) {
-    for (auto [w, e] : kBoxes) {
-      if (r.type != w) continue;
-      const std::size_t box = r.size() - 8;  // after a round rectangle's corner size
-      from_wmf.push_back({e, {r.i16(box + 6), r.i16(box + 4), r.i16(box + 2), r.i16(box)}});
-    }
-    for (auto [w, e] : kPoints) {
-      if (r.type == w) from_wmf.push_back({e, flat_points(r, Format::kWmf)});
-    }
-  }
-  for (const auto& r : emf.records) {
-    for (auto [w, e] : kBoxes) {
-      if (r.type == e) from_emf.push_back({e, {r.i32(0), r.i32(4), r.i32(8), r.i32(12)}});
-    }
-    for (auto [w, e] : kPoints) {
-      if (r.type == e) from_emf.push_back({e, flat_points(r, Format::kEmf)});
-    }
-  }
+  const std::vector<Shape> from_wmf = shapes(wmf);
+  std::vector<Shape> from_emf = shapes(emf);
   EXPECT_EQ(from_wmf.size(), 11u);
   from_emf.erase(std::remove_if(from_emf.begin(), from_emf.end(),
                                 [](const Shape& s) { return s.first == 43 && s.second[0] == 900; }),
