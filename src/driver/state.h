@@ -68,12 +68,16 @@ struct DriverState {
   double mapping_scale_y = 1;
 };
 
+// DEVICE VIEWPORT SPECIFICATION MODE: metric, or the default of fractions of the device.
+inline constexpr std::uint16_t kViewportMetric = 1;
+inline constexpr std::uint16_t kViewportFraction = 2;
+
 struct DriverContext {
   std::unique_ptr<MetafileOutput> output;  // null while no metafile is open
   std::uint64_t host_value = 0;
   AttributeLevels levels;
   ColourList colours;
-  std::uint16_t viewport_mode = 2;  // device-viewport specification mode; 1 is metric
+  std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;
 };
 
