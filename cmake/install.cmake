@@ -18,5 +18,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/MetainkConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/MetainkConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Metaink)
 
+# The prefix is found from the pkg-config file's own place, so an installed tree can be moved.
+file(RELATIVE_PATH METAINK_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/metaink.pc.in ${CMAKE_CURRENT_BINARY_DIR}/metaink.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/metaink.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -47,9 +47,9 @@ enum {
 /* Open modes. The low byte 0 reads only; bit 0 or bit 1 reads and writes. */
 #define VLS_MODE_READ 0x0000u
 #define VLS_MODE_READ_WRITE 0x0002u
-#define VLS_MODE_CREATE 0x1000u /* create or truncate; a memory file starts empty */
-#define VLS_MODE_DELETE 0x0200u /* delete the named file; nothing is opened */
-#define VLS_MODE_TEST 0x4000u   /* return the named file's attributes; nothing is opened */
+#define VLS_MODE_CREATE 0x1000u   /* create or truncate; a memory file starts empty */
+#define VLS_MODE_DELETE 0x0200u   /* delete the named file; nothing is opened */
+#define VLS_MODE_TEST 0x4000u     /* return the named file's attributes; nothing is opened */
 #define VLS_MODE_WRAP 0xFFFFFFFFu /* wrap the context's native handle or procedure */
 
 /* File attributes given by VLS_MODE_TEST. */
@@ -61,8 +61,10 @@ enum {
 /* The optional second argument of vlsOpen. */
 typedef struct VlsOpenContext {
   /* Address of the caller's pointer to its memory block (a locked global-memory block, see
-   * host.h), which the library updates whenever the block grows. For a procedure: the value
-   * passed to its open operation. */
+   * host.h), which the library updates whenever the block grows. A block that is not global
+   * memory cannot grow: a write or seek past its end fails. For a procedure: the value passed to
+   * its open operation; when the procedure refuses, the open goes on as a memory file only if
+   * block_size or growth_step is non-zero. */
   void** block_address;
   /* Bytes in the block. Opening without VLS_MODE_CREATE rewrites it to the data length found
    * (trailing zeros and the end marker dropped). */
@@ -87,14 +89,16 @@ VlsFile* vlsOpenMemFile(uint32_t mode);
  * the caller's. Returns the file, or null. */
 VlsFile* OpenVlsBuffer(uint64_t handle, VlsIOProc procedure);
 
-/* Bytes read, 0 at end of file or for a null file, -1 on error. */
+/* Bytes read, 0 at end of file or for a null file, -1 on error or for a negative count. */
 int32_t vlsRead(VlsFile* file, void* destination, int32_t count);
 
-/* Bytes written, 0 for a null file (or after an earlier error), -1 on error. */
+/* Bytes written (all of `count`), 0 for a null file or when the buffer is full after an earlier
+ * error, -1 on error or for a negative count. */
 int32_t vlsWrite(VlsFile* file, const void* source, int32_t count);
 
 /* Origin 0 from the start, 1 from the current position, 2 from the end. The new position in
- * bytes, or -1. */
+ * bytes, or -1 (nothing changed) for another origin, a position before the start or beyond 2^31,
+ * or beyond the end of a file opened read-only. */
 int32_t vlsSeek(VlsFile* file, int32_t offset, uint32_t origin);
 
 /* Writes buffered bytes (a memory file grows instead). 0 nothing to write, the bytes written,
@@ -105,14 +109,158 @@ int32_t FlushVlsIO(VlsFile* file);
  * the end marker failed, or for a null file. */
 int32_t vlsClose(VlsFile* file);
 
-/* Closes and deletes: the named file, or a memory file's block. 0, or -1 for a null file. */
+/* Closes and deletes: the named file `name` (UTF-8, only read; may be null), or a memory file's
+ * block, whose owner's pointer is then cleared. 0, or -1 for a null file. */
 int32_t vlsCloseandDelete(VlsFile* file, const char* name);
 
-/* The last error (0 or -1), which is then reset to 0. */
+/* The last error (0 or -1), which is then reset to 0; 0 for a null file. */
 int32_t vlsError(VlsFile* file);
 
 /* The procedure handle of a procedure file, else the system handle (0 for a memory file). */
 uint64_t GetNativeFileHandle(VlsFile* file);
+
+/* ---- Typed values, byte order and record formats ---------------------------------------
+ *
+ * A file has a byte order (1 big-endian, any other value little-endian) and a float format
+ * (1: a float is a signed 32-bit 16.16 fixed-point number in the file; any other value: IEEE
+ * single). Both are 0 at open. Values in memory are in the machine's order. Doubles are IEEE
+ * double in the file. */
+
+#define VLS_LITTLE_ENDIAN 0
+#define VLS_BIG_ENDIAN 1
+#define VLS_FLOAT_IEEE 0
+#define VLS_FLOAT_FIXED_16_16 1
+
+/* Reads `count` bytes; as vlsRead (-1 for a count above 2^31 - 1). */
+int32_t vlsReadChar(VlsFile* file, void* destination, uint32_t count);
+
+/* Read `count` 16-bit integers, 32-bit integers, floats or doubles into `destination`,
+ * converted to memory form. `count` when all came; 0 when fewer bytes came (those stay in the
+ * destination, unconverted) or when the byte count would exceed 2^31 - 1; -1 after a read
+ * error. */
+int32_t vlsReadShort(VlsFile* file, void* destination, uint32_t count);
+int32_t vlsReadLong(VlsFile* file, void* destination, uint32_t count);
+int32_t vlsReadFloat(VlsFile* file, void* destination, uint32_t count);
+int32_t vlsReadDouble(VlsFile* file, void* destination, uint32_t count);
+
+/* Writes `count` bytes; as vlsWrite (-1 for a count above 2^31 - 1). */
+int32_t vlsWriteChar(VlsFile* file, const void* source, uint32_t count);
+
+/* Write `count` values from memory in the file's form, each as one transfer of 2, 4 or 8 bytes.
+ * A float written as 16.16 is truncated toward zero, saturated, NaN as 0. `count` when all were
+ * written; 0 for a count of 0, a null file, or a value only partly written; -1 on error or for
+ * a negative count. Nothing is written after a failed value. */
+int32_t vlsWriteShort(VlsFile* file, const void* source, int32_t count);
+int32_t vlsWriteLong(VlsFile* file, const void* source, int32_t count);
+int32_t vlsWriteFloat(VlsFile* file, const void* source, int32_t count);
+int32_t vlsWriteDouble(VlsFile* file, const void* source, int32_t count);
+
+/* Record formats: zero-terminated strings of items, each an optional decimal count (1 without
+ * digits) and a code, upper or lower case:
+ *   C bytes, S 16-bit integers, L 32-bit integers, F floats, D doubles;
+ *   { ... }      a structure group: aligns to its widest member;
+ *   ( a | b )    a union group (reading only): aligned, occupies its largest alternative, and is
+ *                neither read nor written;
+ *   [ ... ]      members that take their place in memory but are not in the file.
+ * In memory each member is aligned to its size (groups to their widest member) from the start of
+ * the buffer, and each record is padded to the widest member of the whole format; in the file the
+ * members follow each other without padding. A 16-bit member's alignment byte is left as it
+ * was; other padding is zeroed by the reader and skipped by the writer.
+ *
+ * Read or write `records` records at `destination` / from `source`. The number of records when
+ * all were transferred; 0 for 0 records, a short transfer, an unbalanced format or a count so
+ * large that a member exceeds 2^31 bytes; -1 after an I/O error. */
+int32_t vlsReadStruct(VlsFile* file, const char* format, void* destination, uint32_t records);
+int32_t vlsWriteStruct(VlsFile* file, const char* format, const void* source, uint32_t records);
+
+/* Sets the byte order and float format. 0, or -1 for a null file. */
+int32_t vlsSetDataFormat(VlsFile* file, uint16_t byte_order, uint16_t float_format);
+
+/* Stores the byte order and float format where the non-null addresses point. 0, or -1 for a
+ * null file. */
+int32_t vlsGetDataFormat(VlsFile* file, uint16_t* byte_order, uint16_t* float_format);
+
+/* The alignment, 1, 2, 4 or 8 bytes, of the group that `format` points at ("(" or "{", up to its
+ * matching close) or else of the rest of the format: its widest member. */
+int32_t GetPadWidth(const char* format);
+
+/* Store the `n` low bytes of `value` at `destination`, least significant first (LE) or most
+ * significant first with the value's low byte last (BE); positions beyond the value's four bytes
+ * get 0. Return n, or 0 when n < 1. */
+int32_t vlsNativeToLE(unsigned char* destination, uint32_t value, int32_t n);
+int32_t vlsNativeToBE(unsigned char* destination, uint32_t value, int32_t n);
+
+/* ---- Text lines and strings --------------------------------------------------------------- */
+
+#define VLS_LINE_CRLF 0 /* also any value other than 1 and 2 */
+#define VLS_LINE_CR 1
+#define VLS_LINE_LF 2
+
+/* Reads one line, ending in CR LF, CR or LF whatever the line format, into `destination` of
+ * `size` bytes. Returns the characters stored (zero-terminated, the line end not stored); when
+ * `size` characters came before the end, returns `size` with the destination full and not
+ * terminated, and the rest of the line stays for the next call. -1 at end of file or on error,
+ * with what came stored and terminated. 0 for a size below 1 (nothing is stored). */
+int32_t vlsReadLine(VlsFile* file, char* destination, int32_t size);
+
+/* Writes `length` bytes of `text` and the line end of the file's line format. The text write's
+ * result, or the status of a line-end byte that was not written. */
+int32_t vlsWriteLine(VlsFile* file, const char* text, uint32_t length);
+
+/* Sets the line format (VLS_LINE_*). 0, or -1 for a null file. */
+int32_t vlsSetLineFormat(VlsFile* file, uint16_t format);
+
+/* Reads from the current position to the first line end and then seeks to offset 0. The line
+ * end found: VLS_LINE_CRLF, VLS_LINE_CR (also CR at the end), VLS_LINE_LF, or -1 when none is
+ * found. The file's line format is not changed. */
+int32_t vlsGetLineFormat(VlsFile* file);
+
+/* Reads a zero-terminated string into `destination`, which holds `limit` + 1 bytes. The bytes
+ * consumed including the zero; -2 when more than `limit` bytes came without one (the destination
+ * then holds the first `limit`, terminated); at end of file the bytes read (terminated); -1 after
+ * a read error or for a negative limit. */
+int32_t vlsReadString(VlsFile* file, char* destination, int16_t limit);
+
+/* ---- DOS path names ----------------------------------------------------------------------
+ *
+ * Paths are 8-bit strings: an optional drive letter and ":", components separated by "\" or
+ * "/". There is one drive, C, whose current directory is the working directory. Each helper
+ * returns `destination`, which must hold the result (it may be the path itself). */
+
+/* The path up to and including its last "\" (else its last "/"); empty when it has neither. */
+char* s_getpath(char* destination, const char* path);
+
+/* What follows the last "\", else the last "/", else the last ":", else the whole path. */
+char* s_getbody(char* destination, const char* path);
+
+/* At most 3 characters after the last "." of the whole path; empty when there is none. */
+char* s_getext(char* destination, const char* path);
+
+/* As s_getbody, cut at its last ".". */
+char* s_getname(char* destination, const char* path);
+
+/* Builds a full lower-case path from `name` into `destination` (at least 261 bytes), or returns
+ * null with the destination empty. Components hold letters, digits, bytes 128 and above and
+ * !#$%&'()-@^_`{}~, at most 260 each, with an extension of at most 3; the first other character
+ * ends the name. `extension` (may be null): a leading "+" allows * and ? in the file name (not
+ * in directories); then, when not empty, it becomes the file's extension if the file has none, or
+ * always if it begins with "=". The drive is the name's, else that of `directory` (may be null),
+ * else the current one. A name without a directory part is placed in `directory` (its drive
+ * prefix dropped), or in the drive's current directory when `directory` is empty or names another
+ * drive than the name; a name with one goes under the drive's root. Fails for an empty
+ * component, a wildcard in a directory, or a result over 260 characters. */
+char* s_putname(const char* name, const char* directory, const char* extension, char* destination);
+
+/* The current directory of drive `drive` (0 the current drive, 1 A, 2 B, ...) without its drive
+ * letter and colon, into `destination` of 64 bytes. 0, or -1 with an empty destination when
+ * there is no such drive or the directory with its drive prefix does not fit 64 bytes. */
+int32_t getcd(int32_t drive, char* destination);
+
+/* The current drive as an upper-case letter ('A' for drive 1). */
+int32_t getdefault(void);
+
+/* Makes drive `drive` (1 A, ...) current. 0, or -1 when there is no such drive. */
+int32_t setdefault(int32_t drive);
 
 #ifdef __cplusplus
 }

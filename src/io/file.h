@@ -38,7 +38,7 @@ struct StreamFields {
   std::uint32_t start_sector = 0;
   std::uint32_t size = 0;
   std::uint32_t first_child = 0;
-  platform::MemHandle holder = 0;    // the stream procedure's handle
+  platform::MemHandle holder = 0;        // the stream procedure's handle
   platform::MemHandle write_buffer = 0;  // a created stream's 4096-byte write buffer
 };
 
@@ -62,6 +62,10 @@ struct VlsFile {
   void** global_slot = nullptr;  // owner's pointer to a global block that vlsCloseandDelete frees
   VlsIOProc procedure = nullptr;
   std::uint64_t procedure_handle = 0;
+  // Set by whoever installs one of the library's own procedures (compound-file streams, format
+  // layers): a negative result of its close operation is then a failed close. A caller's
+  // procedure's close result is ignored.
+  bool library_procedure = false;
   std::uint32_t mode = 0;
   bool caller_owned = false;
   std::int32_t last_error = 0;

@@ -58,7 +58,10 @@ TEST(Files, TemporaryFilesAreOwnerOnlyUnderTmpdir) {
   const std::string folder = p::working_directory();
   ::setenv("TMPDIR", folder.c_str(), 1);
   const std::string path = p::temp_file_create("TMP");
-  if (old != nullptr) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+  if (old != nullptr)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
   ASSERT_EQ(path.rfind(folder + "/TMP", 0), 0u) << path;
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -96,7 +99,9 @@ TEST(Text, Utf8AndUtf16RoundTripAndRepairInvalidInput) {
   const std::u16string w = p::utf8_to_utf16(valid);
   EXPECT_EQ(w, (std::u16string{u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}));
   EXPECT_EQ(p::utf16_to_utf8(w), valid);
-  EXPECT_EQ(p::utf8_to_utf16("\xFF" "b\xC3"), (std::u16string{0xFFFD, u'b', 0xFFFD}));
+  EXPECT_EQ(p::utf8_to_utf16("\xFF"
+                             "b\xC3"),
+            (std::u16string{0xFFFD, u'b', 0xFFFD}));
   EXPECT_EQ(p::utf8_to_utf16("\xED\xA0\x80"), (std::u16string{0xFFFD, 0xFFFD, 0xFFFD}));
   EXPECT_EQ(p::utf16_to_utf8(std::u16string{0xD800}), "\xEF\xBF\xBD");
 }

@@ -1,9 +1,9 @@
 // Files on POSIX: descriptors widened to 64 bits, with interrupted and partial transfers retried.
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include <limits>
 #include <string>

@@ -1,4 +1,9 @@
 // Global memory on POSIX: a table of heap blocks behind opaque, never-reused handles.
+//
+// A block reserves capacity beneath its stated size and grows it geometrically, so that a memory
+// file growing by a small fixed step costs amortised constant time per byte.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,9 +17,13 @@ namespace {
 
 struct Block {
   unsigned char* data = nullptr;
-  std::size_t size = 0;
+  std::size_t size = 0;      // the stated size, what global_size reports
+  std::size_t capacity = 0;  // bytes allocated at `data`, at least 1 and at least `size`
   std::uint32_t locks = 0;
 };
+
+// A block that shrinks below a quarter of its capacity gives the rest back.
+constexpr std::size_t kShrinkFactor = 4;
 
 struct Table {
   std::mutex mutex;
@@ -43,7 +52,7 @@ MemHandle global_alloc(std::size_t bytes) {
   Table& t = table();
   const std::lock_guard guard(t.mutex);
   const MemHandle handle = t.next++;
-  t.blocks[handle] = Block{data, bytes, 0};
+  t.blocks[handle] = Block{data, bytes, bytes == 0 ? 1 : bytes, 0};
   t.by_address[data] = handle;
   return handle;
 }
@@ -58,12 +67,28 @@ bool global_resize(MemHandle handle, std::size_t bytes) {
   const std::lock_guard guard(t.mutex);
   Block* block = find(t, handle);
   if (block == nullptr) return false;
-  auto* data = static_cast<unsigned char*>(std::realloc(block->data, bytes == 0 ? 1 : bytes));
-  if (data == nullptr) return false;
+  const std::size_t wanted = bytes == 0 ? 1 : bytes;
+  std::size_t capacity = block->capacity;
+  if (wanted > capacity) {
+    capacity = capacity > SIZE_MAX / 2 ? wanted : std::max(wanted, capacity * 2);
+  } else if (wanted < capacity / kShrinkFactor) {
+    capacity = wanted;
+  }
+  unsigned char* data = block->data;
+  if (capacity != block->capacity) {
+    data = static_cast<unsigned char*>(std::realloc(block->data, capacity));
+    if (data == nullptr && capacity > wanted) {  // the reserve is a wish, the size is not
+      capacity = wanted;
+      data = static_cast<unsigned char*>(std::realloc(block->data, capacity));
+    }
+    if (data == nullptr) return false;
+  }
+  // Bytes beyond the old stated size may hold what a shrink left behind.
   if (bytes > block->size) std::memset(data + block->size, 0, bytes - block->size);
   t.by_address.erase(block->data);
   block->data = data;
   block->size = bytes;
+  block->capacity = capacity;
   t.by_address[data] = handle;
   return true;
 }

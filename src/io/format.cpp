@@ -1,0 +1,288 @@
+// Records described by format strings, laid out in memory with natural alignment and in the file
+// without padding.
+//
+// A format is a run of items, each an optional decimal count and a code: "C" bytes, "S" 16-bit,
+// "L" 32-bit, "F" floats, "D" doubles, "{...}" a structure group (it only aligns), "(a|b)" a
+// union group that occupies its largest alternative and is not read, "[...]" members that are in
+// memory only. The running memory offset is counted from the start of the caller's buffer and
+// carried across records; each record ends padded to the widest member of the whole format.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <limits>
+
+#include "io/buffered.h"
+
+namespace metaink::io {
+namespace {
+
+// Counts above this make the member larger than any transfer can be.
+constexpr std::uint64_t kMaxCount = std::numeric_limits<std::int32_t>::max() / sizeof(double);
+// Groups nested deeper than this are refused rather than followed.
+constexpr int kMaxNesting = 64;
+constexpr std::uint64_t kWidest = 8;
+
+struct Item {
+  std::uint64_t count = 1;  // saturates above kMaxCount
+  char code = 0;            // lower case; 0 at the end of the format
+  const char* next = nullptr;
+};
+
+Item next_item(const char* at) {
+  Item item;
+  if (std::isdigit(static_cast<unsigned char>(*at))) {
+    item.count = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
+      item.count = std::min(item.count * 10 + static_cast<std::uint64_t>(*at - '0'), kMaxCount + 1);
+    }
+  }
+  item.code = static_cast<char>(std::tolower(static_cast<unsigned char>(*at)));
+  item.next = *at != '\0' ? at + 1 : at;
+  return item;
+}
+
+// Whether every "(" and "{" has its own matching close before the terminator.
+bool balanced(const char* format) {
+  char open[kMaxNesting];
+  int depth = 0;
+  for (const char* at = format; *at != '\0'; ++at) {
+    if (*at == '(' || *at == '{') {
+      if (depth == kMaxNesting) return false;
+      open[depth++] = *at;
+    } else if (*at == ')' || *at == '}') {
+      if (depth == 0 || open[--depth] != (*at == ')' ? '(' : '{')) return false;
+    }
+  }
+  return depth == 0;
+}
+
+// The close that matches the group opened at `open`, or the terminator when there is none.
+const char* group_end(const char* open) {
+  int depth = 0;
+  for (const char* at = open; *at != '\0'; ++at) {
+    if (*at == '(' || *at == '{') ++depth;
+    if ((*at == ')' || *at == '}') && --depth == 0) return at;
+  }
+  return open + std::strlen(open);
+}
+
+// The widest member between `begin` and `end`: 1, 2, 4 or 8.
+std::uint64_t widest_member(const char* begin, const char* end) {
+  std::uint64_t widest = 1;
+  for (const char* at = begin; at < end && *at != '\0'; ++at) {
+    switch (std::tolower(static_cast<unsigned char>(*at))) {
+      case 'd':
+        return kWidest;
+      case 'f':
+      case 'l':
+        widest = std::max<std::uint64_t>(widest, 4);
+        break;
+      case 's':
+        widest = std::max<std::uint64_t>(widest, 2);
+        break;
+      default:
+        break;
+    }
+  }
+  return widest;
+}
+
+std::uint64_t group_alignment(const char* open) { return widest_member(open, group_end(open)); }
+
+std::uint64_t align(std::uint64_t offset, std::uint64_t alignment) {
+  return (offset + alignment - 1) / alignment * alignment;
+}
+
+// The memory size of the union group opened at `open`: its largest alternative, each laid out
+// from offset 0 without end padding.
+std::uint64_t group_size(const char* open) {
+  const char* close = group_end(open);
+  std::uint64_t size = 0;
+  std::uint64_t largest = 0;
+  for (const char* at = open + 1; at < close;) {
+    const Item item = next_item(at);
+    at = item.next;
+    switch (item.code) {
+      case 'c':
+        size += item.count;
+        break;
+      case 's':
+        size = align(size, 2) + 2 * item.count;
+        break;
+      case 'l':
+      case 'f':
+        size = align(size, 4) + 4 * item.count;
+        break;
+      case 'd':
+        size = align(size, 8) + 8 * item.count;
+        break;
+      case '{':
+        size = align(size, group_alignment(at - 1));
+        break;
+      case '(':
+        size = align(size, group_alignment(at - 1)) + group_size(at - 1);
+        at = group_end(at - 1) + 1;
+        break;
+      case '|':
+        largest = std::max(largest, size);
+        size = 0;
+        break;
+      default:
+        break;
+    }
+  }
+  return std::max(largest, size);
+}
+
+// The status of a member transfer of `wanted` bytes: the count when all came, else 0, or -1.
+std::int32_t whole(std::int32_t transferred, std::uint64_t wanted) {
+  if (transferred < 0) return -1;
+  return static_cast<std::uint64_t>(transferred) == wanted ? transferred : 0;
+}
+
+void pad_with_zeros(unsigned char* record, std::uint64_t& offset, std::uint64_t alignment) {
+  const std::uint64_t aligned = align(offset, alignment);
+  std::memset(record + offset, 0, aligned - offset);
+  offset = aligned;
+}
+
+std::int32_t result_of(std::int32_t status, std::uint32_t records) {
+  return status > 0 ? static_cast<std::int32_t>(records) : status;
+}
+
+}  // namespace
+}  // namespace metaink::io
+
+using namespace metaink::io;
+
+extern "C" {
+
+int32_t GetPadWidth(const char* format) {
+  if (format == nullptr) return 1;
+  const char* end = *format == '(' || *format == '{' ? group_end(format) : nullptr;
+  return static_cast<int32_t>(
+      widest_member(format, end != nullptr ? end : format + std::strlen(format)));
+}
+
+int32_t vlsReadStruct(VlsFile* file, const char* format, void* destination, uint32_t records) {
+  if (records == 0 || format == nullptr || destination == nullptr || !balanced(format)) return 0;
+  auto* const base = static_cast<unsigned char*>(destination);
+  const std::uint64_t alignment = widest_member(format, format + std::strlen(format));
+  std::int32_t status = 1;
+  std::uint64_t offset = 0;
+  std::uint32_t done = 0;
+  for (; done < records && status > 0; ++done) {
+    bool memory_only = false;
+    for (const char* at = format; *at != '\0' && status > 0;) {
+      const Item item = next_item(at);
+      at = item.next;
+      if (item.count > kMaxCount) return 0;
+      const auto count = static_cast<std::uint32_t>(item.count);
+      switch (item.code) {
+        case 'c':
+          if (!memory_only) status = whole(vlsReadChar(file, base + offset, count), count);
+          offset += count;
+          break;
+        case 's':
+          offset += offset & 1;  // the skipped byte is left as it was
+          if (!memory_only) status = vlsReadShort(file, base + offset, count);
+          offset += 2 * item.count;
+          break;
+        case 'l':
+          pad_with_zeros(base, offset, 4);
+          if (!memory_only) status = vlsReadLong(file, base + offset, count);
+          offset += 4 * item.count;
+          break;
+        case 'f':
+          pad_with_zeros(base, offset, 4);
+          if (!memory_only) status = vlsReadFloat(file, base + offset, count);
+          offset += 4 * item.count;
+          break;
+        case 'd':
+          pad_with_zeros(base, offset, 8);
+          if (!memory_only) status = vlsReadDouble(file, base + offset, count);
+          offset += 8 * item.count;
+          break;
+        case '{':
+          pad_with_zeros(base, offset, group_alignment(at - 1));
+          break;
+        case '(':
+          pad_with_zeros(base, offset, group_alignment(at - 1));
+          offset += group_size(at - 1);
+          at = group_end(at - 1) + 1;
+          break;
+        case '[':
+          memory_only = true;
+          break;
+        case ']':
+          memory_only = false;
+          break;
+        default:  // ")", "P", "|", "}" and characters outside the language
+          break;
+      }
+    }
+    if (status < 1) break;
+    pad_with_zeros(base, offset, alignment);
+  }
+  return result_of(status, done);
+}
+
+int32_t vlsWriteStruct(VlsFile* file, const char* format, const void* source, uint32_t records) {
+  if (records == 0 || format == nullptr || source == nullptr || !balanced(format)) return 0;
+  const auto* const base = static_cast<const unsigned char*>(source);
+  const std::uint64_t alignment = widest_member(format, format + std::strlen(format));
+  std::int32_t status = 1;
+  std::uint64_t offset = 0;
+  std::uint32_t done = 0;
+  for (; done < records && status > 0; ++done) {
+    bool memory_only = false;
+    for (const char* at = format; *at != '\0' && status > 0;) {
+      const Item item = next_item(at);
+      at = item.next;
+      if (item.count > kMaxCount) return 0;
+      const auto count = static_cast<std::int32_t>(item.count);
+      switch (item.code) {
+        case 'c':
+          if (!memory_only) status = whole(vlsWrite(file, base + offset, count), item.count);
+          offset += item.count;
+          break;
+        case 's':
+          offset += offset & 1;
+          if (!memory_only) status = vlsWriteShort(file, base + offset, count);
+          offset += 2 * item.count;
+          break;
+        case 'l':
+          offset = align(offset, 4);
+          if (!memory_only) status = vlsWriteLong(file, base + offset, count);
+          offset += 4 * item.count;
+          break;
+        case 'f':
+          offset = align(offset, 4);
+          if (!memory_only) status = vlsWriteFloat(file, base + offset, count);
+          offset += 4 * item.count;
+          break;
+        case 'd':
+          offset = align(offset, 8);
+          if (!memory_only) status = vlsWriteDouble(file, base + offset, count);
+          offset += 8 * item.count;
+          break;
+        case '{':
+          offset = align(offset, group_alignment(at - 1));
+          break;
+        case '[':
+          memory_only = true;
+          break;
+        case ']':
+          memory_only = false;
+          break;
+        default:  // "|", "}"; and "(", ")", "P", which the writer does not know, are skipped
+          break;
+      }
+    }
+    if (status < 1) break;
+    offset = align(offset, alignment);
+  }
+  return result_of(status, done);
+}
+
+}  // extern "C"
