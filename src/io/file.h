@@ -86,3 +86,11 @@ std::int32_t stream_read(VlsFile& file, void* destination, std::int32_t count);
 std::int32_t stream_seek(VlsFile& file, std::int32_t offset, std::uint32_t origin);
 
 }  // namespace metaink::io
+
+namespace metaink::io::formats {
+
+// Removes the format library that the file carries, if any, so that a close reaches the file
+// itself. Defined with the format layers.
+bool detach_format_library(VlsFile& file);
+
+}  // namespace metaink::io

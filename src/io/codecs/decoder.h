@@ -121,10 +121,11 @@ struct Output {
   std::vector<std::uint8_t> data;
   std::size_t read = kHistory;
   std::size_t write = kHistory;
+  std::size_t first = kHistory;  // the first delivered byte still held
 
   void reset() {
     data.assign(kHistory + kSpan + kSlack, 0);
-    read = write = kHistory;
+    read = write = first = kHistory;
   }
   // Whether another item fits before the buffer must slide.
   bool room() const { return write < kHistory + kSpan; }
@@ -135,6 +136,14 @@ struct Output {
     if (read != write || write <= kHistory + kSpan / 2) return;
     std::memmove(data.data(), data.data() + write - kHistory, kHistory);
     read = write = kHistory;
+    first = 0;
+  }
+
+  // Takes back `count` delivered bytes, so they are delivered again; false when fewer are held.
+  bool unread(std::size_t count) {
+    if (read - first < count) return false;
+    read -= count;
+    return true;
   }
 
   // Delivers up to `count` bytes (stored unless `destination` is null); returns how many.
