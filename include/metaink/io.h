@@ -262,6 +262,46 @@ int32_t getdefault(void);
 /* Makes drive `drive` (1 A, ...) current. 0, or -1 when there is no such drive. */
 int32_t setdefault(int32_t drive);
 
+/* ---- Compound files ---------------------------------------------------------------------- */
+
+/* Compound files (structured storage, version 3: 512-byte sectors): storages and streams
+ * inside one file. A storage is a `VlsFile` record closed by vlsCloseStorage; a stream is a
+ * `VlsFile` read, sought and written by the ordinary operations and closed by vlsCloseStream.
+ * Streams are closed before the storage that holds them; the root storage of a created file
+ * before its output file. Names are at most 31 characters; only their low bytes are kept, and
+ * lookups ignore ASCII case. Damaged files never make a read run outside the file or for ever:
+ * a broken chain ends the read with the bytes before the break. */
+
+/* Given a plain file, opens its root storage (whatever `name` says); given a storage record,
+ * its child storage `name`. A new storage record, or null (not a compound file, damaged
+ * tables, not found, out of memory). The file is only read. */
+VlsFile* vlsOpenStorage(VlsFile* file, const char* name);
+
+/* Closes a storage record. The root storage of a created file completes it: directory, tables
+ * and header are written to the output file. 0, or -1 when a write of the file failed. */
+int32_t vlsCloseStorage(VlsFile* storage);
+
+/* Opens the stream `name` of an opened storage for reading (vlsRead, vlsSeek, typed reads;
+ * origin 2 counts back from the end). The stream file, or null. */
+VlsFile* vlsOpenStream(VlsFile* storage, const char* name);
+
+/* Closes a stream file: a created stream's last bytes reach the output. 0, or -1 when they
+ * could not be written. */
+int32_t vlsCloseStream(VlsFile* stream);
+
+/* With no parent, starts a compound file on `output` (open for writing, positioned at 0) and
+ * returns its root storage; with a created parent storage, adds the sub-storage `name` to it.
+ * Null for a name over 31 characters or equal (ignoring case) to a sibling's, a parent that
+ * was opened rather than created, or no memory. */
+VlsFile* vlsCreateStorage(VlsFile* output, VlsFile* parent, const char* name);
+
+/* Sets the 16-byte class id of a created storage's directory entry. */
+void vlsSetStorageClassID(VlsFile* storage, const uint8_t* class_id);
+
+/* Adds the stream `name` to a created storage and returns a file that writes it (vlsWrite,
+ * vlsSeek back to patch). Null as for vlsCreateStorage. */
+VlsFile* vlsCreateStream(VlsFile* storage, const char* name);
+
 /* ---- Format layers ---------------------------------------------------------------------- */
 
 /* Coded data inside a file (PackBits rows, Group 3 fax data, the classic ZIP methods) is read

@@ -38,8 +38,7 @@ struct StreamFields {
   std::uint32_t start_sector = 0;
   std::uint32_t size = 0;
   std::uint32_t first_child = 0;
-  platform::MemHandle holder = 0;        // the stream procedure's handle
-  platform::MemHandle write_buffer = 0;  // a created stream's 4096-byte write buffer
+  std::int32_t entry = -1;           // the record's own directory entry
 };
 
 }  // namespace metaink::io
