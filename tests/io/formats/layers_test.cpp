@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/codecs/span_source.h"
+#include "io/codecs/tiff_judge.h"
 #include "io/formats/files.h"
 #include "metaink/io.h"
 
@@ -194,6 +195,66 @@ TEST(FormatLayers, CloseAndDeleteRemovesTheLibraryAndTheFile) {
   EXPECT_EQ(vlsCloseandDelete(file, temp.path.c_str()), 0);
   EXPECT_EQ(reinterpret_cast<std::intptr_t>(vlsOpen(temp.path.c_str(), nullptr, VLS_MODE_TEST)),
             VLS_ATTRIBUTE_MISSING);
+}
+
+}  // namespace
+}  // namespace metaink::io
+
+namespace metaink::io {
+namespace {
+
+TEST(FormatLayers, PackBitsLayerAppendsRowsAndKeepsTheirSizes) {
+  constexpr std::uint32_t kWidth = 300;
+  constexpr std::uint32_t kRows = 5;
+  constexpr std::uint32_t kStart = 40;  // bytes before the table, kept
+  const Bytes before = codecs::testing::sample_data(kStart, 8);
+  const TempFile temp(before);
+  VlsFile* file = temp.open(VLS_MODE_READ_WRITE);
+  IOFormatRegion region{};
+  region.start = kStart;
+  region.limit = kStart + 2 * kRows;  // the caller reserves the size table
+  ASSERT_EQ(vlsNewIOFormatLib(file, &region), 0);
+  ASSERT_EQ(vlsAddIOFormat(file, VLS_FORMAT_PACKBITS), 0);
+  std::vector<Bytes> rows;
+  for (std::uint32_t r = 0; r < kRows; ++r) {
+    Bytes row = codecs::testing::sample_data(kWidth, r + 20);
+    if (r == 2) row.assign(kWidth, 0);
+    ASSERT_EQ(vlsWrite(file, row.data(), kWidth), static_cast<std::int32_t>(kWidth));
+    rows.push_back(row);
+  }
+  EXPECT_EQ(vlsClose(file), 0);
+
+  const Bytes image = temp.contents();
+  ASSERT_TRUE(std::equal(before.begin(), before.end(), image.begin()));
+  std::vector<Bytes> packed;
+  std::size_t at = kStart + 2 * kRows;
+  for (std::uint32_t r = 0; r < kRows; ++r) {
+    const std::size_t size = image[kStart + 2 * r] << 8 | image[kStart + 2 * r + 1];
+    ASSERT_LE(at + size, image.size());
+    packed.emplace_back(image.begin() + static_cast<std::ptrdiff_t>(at),
+                        image.begin() + static_cast<std::ptrdiff_t>(at + size));
+    at += size;
+  }
+  EXPECT_EQ(at, image.size());
+  EXPECT_EQ(codecs::testing::tiff_unpack_rows(packed, kWidth), rows);
+}
+
+TEST(FormatLayers, Group3LayerDeliversTheBitmap) {
+  constexpr std::uint32_t kWidth = 64;
+  Bytes bitmap(kWidth / 8 * 3, 0);
+  bitmap[1] = 0xF0;
+  bitmap[12] = 0xFF;
+  const Bytes coded = codecs::testing::tiff_group3(bitmap, kWidth, 3);
+  const TempFile temp(coded);
+  VlsFile* file = temp.open();
+  ASSERT_EQ(vlsNewIOFormatLib(file, nullptr), 0);
+  ASSERT_EQ(vlsAddIOFormat(file, VLS_FORMAT_GROUP3), 0);
+  EXPECT_EQ(read_rest(file, 5), bitmap);
+  ASSERT_EQ(vlsSeek(file, 12, 0), 12);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(vlsRead(file, &byte, 1), 1);
+  EXPECT_EQ(byte, 0xFF);
+  vlsClose(file);
 }
 
 }  // namespace
