@@ -60,4 +60,16 @@ inline Entry look_up(const Table& table, std::uint64_t bits) {
   return table.entries[first.value + index];
 }
 
+// Decodes one symbol of `reader`'s next bits: false when the input ended inside its code. An
+// entry with kOpInvalid is returned as it is, its bits not taken.
+template <typename Reader>
+bool decode_symbol(Reader& in, const Table& table, Entry& entry) {
+  in.need(kMaxCodeBits);
+  entry = look_up(table, in.bits);
+  if (entry.op == kOpInvalid) return true;
+  if (entry.bits > in.count) return false;
+  in.drop(entry.bits);
+  return true;
+}
+
 }  // namespace metaink::io::codecs

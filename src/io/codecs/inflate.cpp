@@ -87,16 +87,6 @@ void build_fixed(Inflate& z) {
   build_table(z.fixed_distance, distances, kMeanings.distance, kDistancePrimary, false);
 }
 
-// Decodes one symbol of `table`; false when the input ended inside it.
-bool decode_symbol(BitReader& in, const Table& table, Entry& entry) {
-  in.need(kMaxCodeBits);
-  entry = look_up(table, in.bits);
-  if (entry.op == kOpInvalid) return true;
-  if (entry.bits > in.count) return false;
-  in.drop(entry.bits);
-  return true;
-}
-
 Status read_dynamic_tables(Inflate& z) {
   BitReader& in = z.in;
   if (!in.need(14)) return Status::kEnded;

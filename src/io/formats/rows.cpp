@@ -5,6 +5,7 @@
 
 #include "io/codecs/group3.h"
 #include "io/codecs/inflate.h"
+#include "io/codecs/lzw.h"
 #include "io/codecs/packbits.h"
 #include "io/formats/layers.h"
 
@@ -15,7 +16,9 @@ struct PackBitsRows {
 };
 
 struct CodecState {
-  std::variant<PackBitsRows, codecs::Group3, codecs::Inflate> codec;
+  std::variant<PackBitsRows, codecs::Group3, codecs::Inflate, codecs::Shrink, codecs::Reduce,
+               codecs::Implode>
+      codec;
 };
 
 void CodecDeleter::operator()(CodecState* codec) const { delete codec; }
@@ -124,12 +127,52 @@ std::int64_t inflate_init(Layer& layer) {
   return inflate_status(inflate, codecs::inflate_start(inflate, below(layer), kZlibHeader));
 }
 
+// The start's status as the layer reports it: an ended input is not an error.
+std::int64_t start_status(codecs::Status status, std::int64_t ended) {
+  if (status == codecs::Status::kOk) return 0;
+  return status == codecs::Status::kEnded ? ended : -1;
+}
+
+std::int64_t shrink_init(Layer& layer) {
+  return start_status(codecs::shrink_start(state_of<codecs::Shrink>(layer), below(layer)),
+                      kEmptyAtInit);
+}
+
+template <unsigned kFactor>
+std::int64_t reduce_init(Layer& layer) {
+  return start_status(codecs::reduce_start(state_of<codecs::Reduce>(layer), below(layer), kFactor),
+                      kEndedAtInit);
+}
+
+template <bool kLargeWindow, bool kLiteralTree>
+std::int64_t implode_init(Layer& layer) {
+  return start_status(codecs::implode_start(state_of<codecs::Implode>(layer), below(layer),
+                                            kLargeWindow, kLiteralTree),
+                      kEndedAtInit);
+}
+
+constexpr auto kShrinkRead = &decode<codecs::Shrink, &codecs::shrink_read>;
+constexpr auto kReduceRead = &decode<codecs::Reduce, &codecs::reduce_read>;
+constexpr auto kImplodeRead = &decode<codecs::Implode, &codecs::implode_read>;
 constexpr auto kGroup3Read = &decode<codecs::Group3, &codecs::group3_read>;
 constexpr auto kInflateRead = &decode<codecs::Inflate, &codecs::inflate_read>;
 
 constexpr std::array kFormats = {
     Format{VLS_FORMAT_PACKBITS, &packbits_init, &packbits_process, nullptr},
     Format{VLS_FORMAT_GROUP3, &group3_init, kGroup3Read, &unread<codecs::Group3>},
+    Format{VLS_FORMAT_SHRINK, &shrink_init, kShrinkRead, &unread<codecs::Shrink>},
+    Format{VLS_FORMAT_REDUCE1, &reduce_init<1>, kReduceRead, &unread<codecs::Reduce>},
+    Format{VLS_FORMAT_REDUCE2, &reduce_init<2>, kReduceRead, &unread<codecs::Reduce>},
+    Format{VLS_FORMAT_REDUCE3, &reduce_init<3>, kReduceRead, &unread<codecs::Reduce>},
+    Format{VLS_FORMAT_REDUCE4, &reduce_init<4>, kReduceRead, &unread<codecs::Reduce>},
+    Format{VLS_FORMAT_IMPLODE_4K_2, &implode_init<false, false>, kImplodeRead,
+           &unread<codecs::Implode>},
+    Format{VLS_FORMAT_IMPLODE_8K_2, &implode_init<true, false>, kImplodeRead,
+           &unread<codecs::Implode>},
+    Format{VLS_FORMAT_IMPLODE_4K_3, &implode_init<false, true>, kImplodeRead,
+           &unread<codecs::Implode>},
+    Format{VLS_FORMAT_IMPLODE_8K_3, &implode_init<true, true>, kImplodeRead,
+           &unread<codecs::Implode>},
     Format{VLS_FORMAT_ZLIB, &inflate_init<true>, kInflateRead, &unread<codecs::Inflate>},
     Format{VLS_FORMAT_DEFLATE, &inflate_init<false>, kInflateRead, &unread<codecs::Inflate>},
 };
