@@ -6,6 +6,8 @@
 
 #include "io/codecs/span_source.h"
 #include "io/codecs/zip_judge.h"
+#include "io/formats/files.h"
+#include "metaink/io.h"
 
 namespace metaink::io::codecs {
 namespace {
@@ -350,6 +352,34 @@ TEST(Reduce, FollowerSetsAndTheExpansionOfMatches) {
   bad.put(0, 16);
   EXPECT_EQ(unreduce(bad.bytes, 2, &end), Bytes{'a'});
   EXPECT_EQ(end, Status::kFailed);
+}
+
+TEST(ZipMethods, LayersDecodeAgainAfterARestart) {
+  Bytes data = sample_data(30000, 41);
+  int clears = 0;
+  struct Case {
+    std::uint32_t id;
+    Bytes coded;
+  };
+  const Case cases[] = {
+      {VLS_FORMAT_SHRINK, shrink(data, clears)},
+      {VLS_FORMAT_IMPLODE_4K_2, implode(data, false, false)},
+      {VLS_FORMAT_IMPLODE_8K_3, implode(data, true, true)},
+  };
+  for (const Case& c : cases) {
+    const io::testing::TempFile temp(c.coded);
+    VlsFile* file = temp.open();
+    ASSERT_EQ(vlsNewIOFormatLib(file, nullptr), 0);
+    ASSERT_EQ(vlsAddIOFormat(file, c.id), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      Bytes out(data.size());
+      ASSERT_EQ(vlsRead(file, out.data(), static_cast<std::int32_t>(out.size())),
+                static_cast<std::int32_t>(out.size()));
+      EXPECT_EQ(out, data) << c.id << " pass " << pass;
+      ASSERT_EQ(vlsSeek(file, 0, 0), 0);
+    }
+    vlsClose(file);
+  }
 }
 
 }  // namespace
