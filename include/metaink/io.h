@@ -328,8 +328,8 @@ VlsFile* vlsCreateStream(VlsFile* storage, const char* name);
 
 /* Positions of a layer, as 32-bit values; a caller fills only `start` and `limit`. */
 typedef struct IOFormatRegion {
-  uint32_t start;  /* file offset where the coded data begins; 0xFFFFFFFF: where the file is */
-  uint32_t limit;  /* file offset where it ends; 0xFFFFFFFF: the end of the file */
+  uint32_t start; /* file offset where the coded data begins; 0xFFFFFFFF: where the file is */
+  uint32_t limit; /* file offset where it ends; 0xFFFFFFFF: the end of the file */
   uint32_t reserved[2];
   uint32_t file_position;     /* absolute file offset of the next transfer below */
   uint32_t relative_position; /* file_position - start */
@@ -340,12 +340,12 @@ typedef struct IOFormatRegion {
 } IOFormatRegion;
 
 /* Format ids. Writes through a decoder and reads through the encoder pass unchanged. */
-#define VLS_FORMAT_PACKBITS 0x4001u /* write: each vlsWrite is one row, packed; the big-endian
-                                       16-bit packed sizes are kept at offsets 0, 2, 4, ... of
-                                       the region, which the caller reserves */
-#define VLS_FORMAT_GROUP3 0x2001u   /* read: one-dimensional fax data, bytes least significant
-                                       bit first, to 1 bit a pixel (white 0, first pixel in the
-                                       highest bit), lines unpadded */
+/* Write: each vlsWrite is one row, packed; the big-endian 16-bit packed sizes are kept at
+ * offsets 0, 2, 4, ... of the region, which the caller reserves. */
+#define VLS_FORMAT_PACKBITS 0x4001u
+/* Read: one-dimensional fax data, bytes least significant bit first, to 1 bit a pixel (white 0,
+ * the first pixel in the highest bit), lines unpadded. */
+#define VLS_FORMAT_GROUP3 0x2001u
 #define VLS_FORMAT_SHRINK 0x2002u
 #define VLS_FORMAT_REDUCE1 0x2003u
 #define VLS_FORMAT_REDUCE2 0x2004u

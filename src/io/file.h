@@ -38,7 +38,7 @@ struct StreamFields {
   std::uint32_t start_sector = 0;
   std::uint32_t size = 0;
   std::uint32_t first_child = 0;
-  std::int32_t entry = -1;           // the record's own directory entry
+  std::int32_t entry = -1;  // the record's own directory entry
 };
 
 }  // namespace metaink::io
@@ -92,4 +92,4 @@ namespace metaink::io::formats {
 // itself. Defined with the format layers.
 bool detach_format_library(VlsFile& file);
 
-}  // namespace metaink::io
+}  // namespace metaink::io::formats
