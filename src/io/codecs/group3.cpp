@@ -1,6 +1,8 @@
 // Group 3 fax decoding by a lookup of the next 13 bits.
 #include "io/codecs/group3.h"
 
+#include "io/codecs/huffman.h"
+
 #include <array>
 
 namespace metaink::io::codecs {
@@ -238,15 +240,6 @@ constexpr std::array<FaxCode, kCodeRows> kBlackCodes = {{
 }};
 
 using Lookup = std::array<std::uint8_t, 1u << kLookupBits>;
-
-std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
-  std::uint32_t reversed = 0;
-  for (unsigned i = 0; i < length; ++i) {
-    reversed = (reversed << 1) | (code & 1);
-    code >>= 1;
-  }
-  return reversed;
-}
 
 // Indexed by the next 13 input bits as they arrive (the first bit lowest).
 Lookup make_lookup(const std::array<FaxCode, kCodeRows>& codes) {

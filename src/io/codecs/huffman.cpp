@@ -4,18 +4,6 @@
 #include <array>
 
 namespace metaink::io::codecs {
-namespace {
-
-std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
-  std::uint32_t reversed = 0;
-  for (unsigned i = 0; i < length; ++i) {
-    reversed = (reversed << 1) | (code & 1);
-    code >>= 1;
-  }
-  return reversed;
-}
-
-}  // namespace
 
 Lengths build_table(Table& table, std::span<const std::uint8_t> lengths,
                     std::span<const Entry> meaning, unsigned primary, bool complement) {

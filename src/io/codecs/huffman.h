@@ -25,6 +25,16 @@ enum Op : std::uint8_t {
   kOpInvalid = 0x80,   // no code leads here, or the symbol is not allowed
 };
 
+// The low `length` bits of `code` in the opposite order.
+inline std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
+  std::uint32_t reversed = 0;
+  for (unsigned i = 0; i < length; ++i) {
+    reversed = (reversed << 1) | (code & 1);
+    code >>= 1;
+  }
+  return reversed;
+}
+
 struct Entry {
   std::uint16_t value = 0;
   std::uint8_t bits = 0;  // stream bits the code takes (for a subtable link: `primary`)

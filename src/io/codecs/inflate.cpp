@@ -126,7 +126,7 @@ Status read_dynamic_tables(Inflate& z) {
       times = 3 + in.take(2);
     } else if (symbol == kRepeatZeros) {
       times = 3 + in.take(3);
-    } else {
+    } else if (symbol == kRepeatManyZeros) {
       times = 11 + in.take(7);
     }
     if (i + times > total) return Status::kFailed;

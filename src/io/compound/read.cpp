@@ -180,7 +180,7 @@ VlsFile* open_storage(VlsFile* file, const char* name) {
   std::unique_ptr<CompoundShared> shared(load(file));
   if (shared == nullptr) return nullptr;
   VlsFile* record = storage_record(*shared, 0, true);
-  if (record != nullptr) shared.release();
+  if (record != nullptr) record->stream.shared = shared.release();
   return record;
 }
 
@@ -204,7 +204,7 @@ VlsFile* open_stream(VlsFile* storage, const char* name) {
                          std::uint64_t{shared.mini_chain.size()} * (kSectorSize / kMiniSectorSize))
           : follow_chain(shared.fat, entry.start, sectors);
   VlsFile* file = stream_file(stream.get(), 0);
-  if (file != nullptr) stream.release();
+  if (file != nullptr) file->procedure_handle = reinterpret_cast<std::uint64_t>(stream.release());
   return file;
 }
 

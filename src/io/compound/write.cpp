@@ -146,7 +146,7 @@ VlsFile* create_storage(VlsFile* output, VlsFile* parent, const char* name) {
   const Sector header_place{};
   if (!write_at(*shared, 0, header_place.data(), kSectorSize)) return nullptr;
   VlsFile* record = created_record(*shared, 0, true);
-  if (record != nullptr) shared.release();
+  if (record != nullptr) record->stream.shared = shared.release();
   return record;
 }
 
@@ -161,7 +161,7 @@ VlsFile* create_stream(VlsFile* storage, const char* name) {
   stream->writing = true;
   stream->pending.reserve(kMiniCutoff);
   VlsFile* file = stream_file(stream.get(), VLS_MODE_READ_WRITE);
-  if (file != nullptr) stream.release();
+  if (file != nullptr) file->procedure_handle = reinterpret_cast<std::uint64_t>(stream.release());
   return file;
 }
 

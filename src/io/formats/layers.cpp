@@ -351,7 +351,7 @@ int32_t vlsNewIOFormatLib(VlsFile* file, const IOFormatRegion* region) {
     library->saved_handle = file->procedure_handle;
     library->saved_library_procedure = file->library_procedure;
     auto base = std::make_unique<Layer>();
-    base->id = 0xFFFE;
+    base->id = kBaseId;
     base->library = library;
     library->layers.push_back(std::move(base));
   } catch (const std::bad_alloc&) {
