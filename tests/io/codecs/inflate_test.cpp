@@ -142,6 +142,63 @@ TEST(Inflate, HeaderVariantSearchesOnceForItsFirstByte) {
   EXPECT_EQ(decode_all(raw, false, 5), wanted);
 }
 
+// A dynamic block for "AB" and a match of 3: the literal/length code gives 65, 66, 256 and
+// 257 two bits each. With `lone_distance` the distance code is one code of one bit; otherwise
+// four codes of two bits, the first three given by a repeat 16 that reaches back to the
+// literal/length lengths.
+std::vector<std::uint8_t> small_dynamic_block(bool lone_distance) {
+  BitWriter w;
+  w.put(1, 1);
+  w.put(2, 2);
+  w.put(1, 5);                        // 258 literal/length lengths
+  w.put(lone_distance ? 0 : 3, 5);    // 1 or 4 distance lengths
+  w.put(lone_distance ? 14 : 12, 4);  // 18 or 16 code length code lengths
+  // In the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1: 18 takes 1 bit (code 0), then
+  // 2 and 16 (or 1 and 2) take 2 bits.
+  const unsigned order_lengths[] = {
+      lone_distance ? 0u : 2u, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2};
+  for (unsigned i = 0; i < (lone_distance ? 18u : 16u); ++i) w.put(order_lengths[i], 3);
+  const unsigned two = lone_distance ? 0b11 : 0b10;  // the code of length 2
+  auto zeros = [&w](unsigned n) {
+    w.code(0, 1);
+    w.put(n - 11, 7);
+  };
+  zeros(65);
+  w.code(two, 2);
+  w.code(two, 2);
+  zeros(138);
+  zeros(51);
+  w.code(two, 2);
+  w.code(two, 2);
+  if (lone_distance) {
+    w.code(0b10, 2);  // length 1
+  } else {
+    w.code(0b11, 2);  // repeat the previous length 3 times
+    w.put(0, 2);
+    w.code(two, 2);
+  }
+  w.code(0b00, 2);  // A
+  w.code(0b01, 2);  // B
+  w.code(0b11, 2);  // length 3
+  if (lone_distance) {
+    w.code(0, 1);  // distance 1
+  } else {
+    w.code(0b01, 2);  // distance 2
+  }
+  w.code(0b10, 2);  // end of block
+  return w.bytes;
+}
+
+TEST(Inflate, LoneDistanceCodeAndRepeatAcrossTheTwoLengthLists) {
+  for (const bool lone : {true, false}) {
+    const auto coded = small_dynamic_block(lone);
+    const auto wanted = zlib_inflate_raw(coded);
+    const std::string text = lone ? "ABBBB" : "ABABA";
+    ASSERT_EQ(wanted, std::vector<std::uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(decode_all(coded, false, 3), wanted) << lone;
+  }
+}
+
 TEST(Inflate, DamagedDataEndsWithAFailureAfterTheGoodBytes) {
   const auto data = sample_data(5000, 3);
   auto stored = zlib_deflate(data, 0, Z_DEFAULT_STRATEGY, -15, 0);
