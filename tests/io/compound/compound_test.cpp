@@ -8,6 +8,7 @@
 #include "io/codecs/span_source.h"
 #include "io/formats/files.h"
 #include "metaink/io.h"
+#include "platform/platform.h"
 
 namespace metaink::io {
 namespace {
@@ -194,6 +195,42 @@ TEST(CompoundFiles, FileMadeByGsfWithDifatSectorsReadsBackAndItsZlibStreamDecode
   EXPECT_EQ(vlsCloseStorage(root), 0);
   EXPECT_EQ(vlsClose(file), 0);
   EXPECT_EQ(ole.contents(), before);
+}
+
+TEST(CompoundFiles, AFileOperationThatFailsIsReportedOrHarmless) {
+  const Bytes small = codecs::testing::sample_data(100);
+  const Bytes large = codecs::testing::sample_data(20000, 2);
+  for (std::uint64_t nth = 1;; ++nth) {
+    const TempFile temp(Bytes{});
+    VlsFile* output = temp.open(VLS_MODE_CREATE | VLS_MODE_READ_WRITE);
+    platform::fail_file_operation_at(nth);
+    VlsFile* root = vlsCreateStorage(output, nullptr, "Root Entry");
+    bool reported = root == nullptr;
+    if (root != nullptr) {
+      VlsFile* a = vlsCreateStream(root, "a");
+      VlsFile* b = vlsCreateStream(root, "b");
+      vlsWrite(a, small.data(), static_cast<std::int32_t>(small.size()));
+      vlsWrite(b, large.data(), static_cast<std::int32_t>(large.size()));
+      reported |= vlsCloseStream(a) != 0;
+      reported |= vlsCloseStream(b) != 0;
+      reported |= vlsCloseStorage(root) != 0;
+    }
+    reported |= vlsClose(output) != 0;
+    const bool failed = platform::file_operations_counted() >= nth;
+    platform::fail_file_operation_at(0);
+    // Some failures do no harm (a length measured again); whatever is not reported must have
+    // left a complete file.
+    if (!reported) {
+      VlsFile* file = temp.open();
+      root = vlsOpenStorage(file, "");
+      ASSERT_NE(root, nullptr) << nth;
+      EXPECT_EQ(stream_bytes(root, "a"), small) << nth;
+      EXPECT_EQ(stream_bytes(root, "b"), large) << nth;
+      vlsCloseStorage(root);
+      vlsClose(file);
+    }
+    if (!failed) break;
+  }
 }
 
 // Opens every storage and stream it can find and reads them all.

@@ -7,6 +7,7 @@
 #include "io/codecs/tiff_judge.h"
 #include "io/formats/files.h"
 #include "metaink/io.h"
+#include "platform/platform.h"
 
 namespace metaink::io {
 namespace {
@@ -255,6 +256,36 @@ TEST(FormatLayers, Group3LayerDeliversTheBitmap) {
   EXPECT_EQ(vlsRead(file, &byte, 1), 1);
   EXPECT_EQ(byte, 0xFF);
   vlsClose(file);
+}
+
+}  // namespace
+}  // namespace metaink::io
+
+namespace metaink::io {
+namespace {
+
+TEST(FormatLayers, AFailingReadBelowEndsTheDecodedDataWithAnError) {
+  const Bytes data = codecs::testing::sample_data(100000, 6);
+  const TempFile temp(testing::zlib_compress(data, -15));
+  for (std::uint64_t nth = 1;; ++nth) {
+    VlsFile* file = temp.open();
+    ASSERT_EQ(vlsNewIOFormatLib(file, nullptr), 0);
+    platform::fail_file_operation_at(nth);
+    const std::int32_t pushed = vlsAddIOFormat(file, VLS_FORMAT_DEFLATE);
+    const Bytes got = pushed == 0 ? read_rest(file, 4096) : Bytes{};
+    // The bytes decoded before the failure come first; the read after them fails.
+    std::uint8_t byte = 0;
+    const std::int32_t after = vlsRead(file, &byte, 1);
+    const bool failed = platform::file_operations_counted() >= nth;
+    platform::fail_file_operation_at(0);
+    vlsClose(file);
+    ASSERT_LE(got.size(), data.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin())) << nth;
+    if (got.size() < data.size()) {
+      EXPECT_TRUE(pushed != 0 || after < 0) << nth;
+    }
+    if (!failed) break;
+  }
 }
 
 }  // namespace
