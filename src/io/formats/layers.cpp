@@ -250,12 +250,16 @@ void rebase(Library& library, const IOFormatRegion* region) {
   const OwnProcedure own(library);
   VlsFile* file = library.file;
   std::int32_t here = -1;
-  if (r.start != kNoOffset) {
-    here = vlsSeek(file, static_cast<std::int32_t>(r.start), kFromStart);
-  }
-  if (here < 0) {
+  if (r.start == kNoOffset) {
     r.start = 0;
     here = std::max(vlsSeek(file, 0, kFromCurrent), 0);
+  } else if (r.start > INT32_MAX ||
+             (here = vlsSeek(file, static_cast<std::int32_t>(r.start), kFromStart)) < 0) {
+    // A start beyond the file's end: an empty region, never data from elsewhere.
+    r.limit = r.start;
+    r.file_position = r.start;
+    base.region = r;
+    return;
   }
   if (r.limit != kNoOffset && writable(*file)) {
     const std::int32_t end = vlsSeek(file, 0, kFromEnd);

@@ -65,6 +65,12 @@ TEST(FormatLayers, ALimitBeyondTheEndNeverWritesAFileBeingRead) {
   EXPECT_EQ(read_rest(file, 4096), Bytes(data.begin() + 200, data.end()));
   EXPECT_EQ(vlsClose(file), 0);
   EXPECT_EQ(temp.contents(), data);
+  // A start beyond the end: nothing at all.
+  file = temp.open();
+  region.start = 5000;
+  ASSERT_EQ(vlsNewIOFormatLib(file, &region), 0);
+  EXPECT_EQ(read_rest(file, 100), Bytes{});
+  EXPECT_EQ(vlsClose(file), 0);
   // No region at all: from where the file stands to its end.
   file = temp.open();
   ASSERT_EQ(vlsSeek(file, 250, 0), 250);
