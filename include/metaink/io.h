@@ -82,7 +82,8 @@ typedef struct VlsOpenContext {
  * read. */
 VlsFile* vlsOpen(const char* name, VlsOpenContext* context, uint32_t mode);
 
-/* A memory file on a new, empty block owned by the library (growth step 4096), or null. */
+/* A memory file on a new, empty global block owned by the library (growth step 4096), or null.
+ * vlsClose leaves the block allocated; vlsCloseandDelete releases it. */
 VlsFile* vlsOpenMemFile(uint32_t mode);
 
 /* Wraps a system handle, or a procedure with `handle` as its procedure handle; the handle stays
@@ -98,15 +99,21 @@ int32_t vlsWrite(VlsFile* file, const void* source, int32_t count);
 
 /* Origin 0 from the start, 1 from the current position, 2 from the end. The new position in
  * bytes, or -1 (nothing changed) for another origin, a position before the start or beyond 2^31,
- * or beyond the end of a file opened read-only. */
+ * or beyond the end of a file opened read-only. A writable memory file sought beyond its block
+ * grows to the offset plus its growth step; sought from its end it does not grow, and a later
+ * write grows it. */
 int32_t vlsSeek(VlsFile* file, int32_t offset, uint32_t origin);
 
-/* Writes buffered bytes (a memory file grows instead). 0 nothing to write, the bytes written,
- * 1 for a grown memory file, or -1. The position does not change. */
+/* Writes buffered bytes to a disk file: 0 when there is nothing to write, the bytes written, or
+ * -1 with the bytes kept for a later flush. A memory file instead grows by its growth step: 1, or
+ * -1 with the block unchanged. A procedure file: 0. The position never changes. */
 int32_t FlushVlsIO(VlsFile* file);
 
-/* Flushes and closes. 0, or -1 when a buffered write, the close or (for a written memory file)
- * the end marker failed, or for a null file. */
+/* Flushes and closes. A memory file opened for writing gets its end marker, one 0xFF byte after
+ * the data with zeros behind it to the block's end, so that reopening it without VLS_MODE_CREATE
+ * finds exactly the data; the block stays its owner's. 0, or -1 when a buffered write, the close,
+ * the end marker, or the close operation of one of the library's own procedures failed, or for a
+ * null file. */
 int32_t vlsClose(VlsFile* file);
 
 /* Closes and deletes: the named file `name` (UTF-8, only read; may be null), or a memory file's

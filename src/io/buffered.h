@@ -17,6 +17,17 @@ inline bool writable(const VlsFile& file) { return (file.mode & kModeWriteBits) 
 inline constexpr int kNoByte = -1;     // end of file
 inline constexpr int kByteError = -2;  // the read failed
 
+// A new zeroed record with the open mode set, or null when memory is exhausted; and its release
+// together with the transfer buffer it owns (any buffer but a memory file's block, which belongs
+// to its owner). vlsClose releases records this way, so every record that may reach it, and any
+// buffer such a record owns, comes from here and from platform::heap_alloc.
+VlsFile* new_record(std::uint32_t mode);
+void free_record(VlsFile* file);
+
+// Measures a disk file's length by seeking to its end and back; the length saturates at 2^31 - 1
+// and stays as it was when the seek fails.
+void measure_length(VlsFile& file);
+
 // One byte as vlsRead would give it, taken straight from the buffer when it holds one.
 int read_byte(VlsFile& file);
 

@@ -23,21 +23,6 @@ constexpr std::uint32_t kModeWrap = VLS_MODE_WRAP;
 constexpr std::uint32_t kCloseAndDelete = 0x200;  // count of the close operation
 constexpr unsigned char kEndMarker = 0xFF;
 
-VlsFile* new_record(std::uint32_t mode) {
-  void* memory = p::heap_alloc(sizeof(VlsFile));
-  if (memory == nullptr) return nullptr;
-  auto* file = new (memory) VlsFile{};
-  file->mode = mode;
-  return file;
-}
-
-// Frees the record and the transfer buffer it owns (a memory file's block is not its own).
-void free_record(VlsFile* file) {
-  if (!file->is_memory()) p::heap_free(file->buffer);
-  file->~VlsFile();
-  p::heap_free(file);
-}
-
 p::FileAccess access_of(std::uint32_t mode) {
   const std::uint32_t access = mode & kModeAccessByte;
   if (access == 0) return p::FileAccess::kRead;
@@ -90,11 +75,7 @@ void measure_open_length(VlsFile& file) {
     file.length = file.last_valid + 1;
     return;
   }
-  const std::int64_t here = p::file_seek(file.native, 0, 1);
-  const std::int64_t end = p::file_seek(file.native, 0, 2);
-  if (here >= 0) p::file_seek(file.native, here, 0);
-  file.length = static_cast<std::int32_t>(std::min<std::int64_t>(
-      std::max<std::int64_t>(end, 0), std::numeric_limits<std::int32_t>::max()));
+  measure_length(file);
 }
 
 // Test and delete ask about a name and open nothing.
@@ -201,6 +182,21 @@ void free_global(void* address) {
 }
 
 }  // namespace
+
+VlsFile* new_record(std::uint32_t mode) {
+  void* memory = p::heap_alloc(sizeof(VlsFile));
+  if (memory == nullptr) return nullptr;
+  auto* file = new (memory) VlsFile{};
+  file->mode = mode;
+  return file;
+}
+
+void free_record(VlsFile* file) {
+  if (!file->is_memory()) p::heap_free(file->buffer);
+  file->~VlsFile();
+  p::heap_free(file);
+}
+
 }  // namespace metaink::io
 
 using namespace metaink::io;

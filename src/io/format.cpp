@@ -140,14 +140,118 @@ std::int32_t whole(std::int32_t transferred, std::uint64_t wanted) {
   return static_cast<std::uint64_t>(transferred) == wanted ? transferred : 0;
 }
 
-void pad_with_zeros(unsigned char* record, std::uint64_t& offset, std::uint64_t alignment) {
-  const std::uint64_t aligned = align(offset, alignment);
-  std::memset(record + offset, 0, aligned - offset);
-  offset = aligned;
-}
+// Reading and writing walk a format the same way; they differ in what a member transfer does
+// and in padding, which the reader zeroes in the caller's record and the writer skips.
+struct Reading {
+  VlsFile* file;
+  unsigned char* record;
+  static constexpr bool kKnowsUnions = true;
+  void pad(std::uint64_t offset, std::uint64_t aligned) const {
+    std::memset(record + offset, 0, aligned - offset);
+  }
+  std::int32_t member(char code, std::uint64_t offset, std::uint32_t count) const {
+    unsigned char* at = record + offset;
+    switch (code) {
+      case 'c':
+        return whole(vlsReadChar(file, at, count), count);
+      case 's':
+        return vlsReadShort(file, at, count);
+      case 'l':
+        return vlsReadLong(file, at, count);
+      case 'f':
+        return vlsReadFloat(file, at, count);
+      default:
+        return vlsReadDouble(file, at, count);
+    }
+  }
+};
 
-std::int32_t result_of(std::int32_t status, std::uint32_t records) {
-  return status > 0 ? static_cast<std::int32_t>(records) : status;
+struct Writing {
+  VlsFile* file;
+  const unsigned char* record;
+  static constexpr bool kKnowsUnions = false;  // "(", ")" and "P" are skipped as unknown
+  void pad(std::uint64_t, std::uint64_t) const {}
+  std::int32_t member(char code, std::uint64_t offset, std::uint32_t count) const {
+    const unsigned char* at = record + offset;
+    const auto n = static_cast<std::int32_t>(count);
+    switch (code) {
+      case 'c':
+        return whole(vlsWrite(file, at, n), count);
+      case 's':
+        return vlsWriteShort(file, at, n);
+      case 'l':
+        return vlsWriteLong(file, at, n);
+      case 'f':
+        return vlsWriteFloat(file, at, n);
+      default:
+        return vlsWriteDouble(file, at, n);
+    }
+  }
+};
+
+// The number of records transferred, or the status (0 or -1) of the member that failed.
+template <typename Transfer>
+std::int32_t walk(const char* format, std::uint32_t records, const Transfer& transfer) {
+  if (records == 0 || format == nullptr || transfer.record == nullptr || !balanced(format)) {
+    return 0;
+  }
+  const std::uint64_t alignment = widest_member(format, format + std::strlen(format));
+  std::uint64_t offset = 0;
+  const auto align_to = [&](std::uint64_t width) {
+    const std::uint64_t aligned = align(offset, width);
+    transfer.pad(offset, aligned);
+    offset = aligned;
+  };
+  std::int32_t status = 1;
+  std::uint32_t done = 0;
+  for (; done < records; ++done) {
+    bool memory_only = false;
+    for (const char* at = format; *at != '\0' && status > 0;) {
+      const Item item = next_item(at);
+      at = item.next;
+      if (item.count > kMaxCount) return 0;
+      const auto count = static_cast<std::uint32_t>(item.count);
+      const char* const group = at - 1;
+      switch (item.code) {
+        case 's':
+          offset += offset & 1;  // the skipped byte is neither written nor zeroed
+          [[fallthrough]];
+        case 'c':
+          if (!memory_only) status = transfer.member(item.code, offset, count);
+          offset += item.count * (item.code == 's' ? 2 : 1);
+          break;
+        case 'l':
+        case 'f':
+        case 'd': {
+          const std::uint64_t width = item.code == 'd' ? 8 : 4;
+          align_to(width);
+          if (!memory_only) status = transfer.member(item.code, offset, count);
+          offset += width * item.count;
+          break;
+        }
+        case '{':
+          align_to(group_alignment(group));
+          break;
+        case '(':
+          if (!Transfer::kKnowsUnions) break;
+          align_to(group_alignment(group));
+          offset += group_size(group);
+          at = group_end(group) + 1;
+          break;
+        case '[':
+          memory_only = true;
+          break;
+        case ']':
+          memory_only = false;
+          break;
+        default:  // ")", "P", "|", "}" and characters outside the language
+          break;
+      }
+    }
+    if (status < 1) return status;
+    align_to(alignment);
+  }
+  return static_cast<std::int32_t>(done);
 }
 
 }  // namespace
@@ -165,124 +269,11 @@ int32_t GetPadWidth(const char* format) {
 }
 
 int32_t vlsReadStruct(VlsFile* file, const char* format, void* destination, uint32_t records) {
-  if (records == 0 || format == nullptr || destination == nullptr || !balanced(format)) return 0;
-  auto* const base = static_cast<unsigned char*>(destination);
-  const std::uint64_t alignment = widest_member(format, format + std::strlen(format));
-  std::int32_t status = 1;
-  std::uint64_t offset = 0;
-  std::uint32_t done = 0;
-  for (; done < records && status > 0; ++done) {
-    bool memory_only = false;
-    for (const char* at = format; *at != '\0' && status > 0;) {
-      const Item item = next_item(at);
-      at = item.next;
-      if (item.count > kMaxCount) return 0;
-      const auto count = static_cast<std::uint32_t>(item.count);
-      switch (item.code) {
-        case 'c':
-          if (!memory_only) status = whole(vlsReadChar(file, base + offset, count), count);
-          offset += count;
-          break;
-        case 's':
-          offset += offset & 1;  // the skipped byte is left as it was
-          if (!memory_only) status = vlsReadShort(file, base + offset, count);
-          offset += 2 * item.count;
-          break;
-        case 'l':
-          pad_with_zeros(base, offset, 4);
-          if (!memory_only) status = vlsReadLong(file, base + offset, count);
-          offset += 4 * item.count;
-          break;
-        case 'f':
-          pad_with_zeros(base, offset, 4);
-          if (!memory_only) status = vlsReadFloat(file, base + offset, count);
-          offset += 4 * item.count;
-          break;
-        case 'd':
-          pad_with_zeros(base, offset, 8);
-          if (!memory_only) status = vlsReadDouble(file, base + offset, count);
-          offset += 8 * item.count;
-          break;
-        case '{':
-          pad_with_zeros(base, offset, group_alignment(at - 1));
-          break;
-        case '(':
-          pad_with_zeros(base, offset, group_alignment(at - 1));
-          offset += group_size(at - 1);
-          at = group_end(at - 1) + 1;
-          break;
-        case '[':
-          memory_only = true;
-          break;
-        case ']':
-          memory_only = false;
-          break;
-        default:  // ")", "P", "|", "}" and characters outside the language
-          break;
-      }
-    }
-    if (status < 1) break;
-    pad_with_zeros(base, offset, alignment);
-  }
-  return result_of(status, done);
+  return walk(format, records, Reading{file, static_cast<unsigned char*>(destination)});
 }
 
 int32_t vlsWriteStruct(VlsFile* file, const char* format, const void* source, uint32_t records) {
-  if (records == 0 || format == nullptr || source == nullptr || !balanced(format)) return 0;
-  const auto* const base = static_cast<const unsigned char*>(source);
-  const std::uint64_t alignment = widest_member(format, format + std::strlen(format));
-  std::int32_t status = 1;
-  std::uint64_t offset = 0;
-  std::uint32_t done = 0;
-  for (; done < records && status > 0; ++done) {
-    bool memory_only = false;
-    for (const char* at = format; *at != '\0' && status > 0;) {
-      const Item item = next_item(at);
-      at = item.next;
-      if (item.count > kMaxCount) return 0;
-      const auto count = static_cast<std::int32_t>(item.count);
-      switch (item.code) {
-        case 'c':
-          if (!memory_only) status = whole(vlsWrite(file, base + offset, count), item.count);
-          offset += item.count;
-          break;
-        case 's':
-          offset += offset & 1;
-          if (!memory_only) status = vlsWriteShort(file, base + offset, count);
-          offset += 2 * item.count;
-          break;
-        case 'l':
-          offset = align(offset, 4);
-          if (!memory_only) status = vlsWriteLong(file, base + offset, count);
-          offset += 4 * item.count;
-          break;
-        case 'f':
-          offset = align(offset, 4);
-          if (!memory_only) status = vlsWriteFloat(file, base + offset, count);
-          offset += 4 * item.count;
-          break;
-        case 'd':
-          offset = align(offset, 8);
-          if (!memory_only) status = vlsWriteDouble(file, base + offset, count);
-          offset += 8 * item.count;
-          break;
-        case '{':
-          offset = align(offset, group_alignment(at - 1));
-          break;
-        case '[':
-          memory_only = true;
-          break;
-        case ']':
-          memory_only = false;
-          break;
-        default:  // "|", "}"; and "(", ")", "P", which the writer does not know, are skipped
-          break;
-      }
-    }
-    if (status < 1) break;
-    offset = align(offset, alignment);
-  }
-  return result_of(status, done);
+  return walk(format, records, Writing{file, static_cast<const unsigned char*>(source)});
 }
 
 }  // extern "C"

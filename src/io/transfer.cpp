@@ -35,14 +35,6 @@ void empty_buffer_at(VlsFile& file, std::int64_t offset) {
   file.dirty = false;
 }
 
-// The file's length, measured by seeking to the end and back.
-void measure_length(VlsFile& file) {
-  const std::int64_t here = p::file_seek(file.native, 0, kFromCurrent);
-  const std::int64_t end = p::file_seek(file.native, 0, kFromEnd);
-  if (here >= 0) p::file_seek(file.native, here, kFromStart);
-  if (end >= 0) file.length = static_cast<std::int32_t>(std::min(end, kMaxOffset));
-}
-
 // Resizes a memory file's block to `bytes` (its stated size; the platform reserves more
 // beneath). Bytes from the old end on are zeroed, also where a shrink of a reopened block
 // left the old end marker. False, with the file unchanged, when the block is not global
@@ -62,6 +54,17 @@ bool resize_block(VlsFile& file, std::int64_t bytes) {
   file.last_index = static_cast<std::int32_t>(bytes - 1);
   file.dirty = false;
   return true;
+}
+
+// Grows a memory file at once by as many steps as successive flushes would to take `bytes` at
+// the position. False, with the file unchanged, when that is not possible; a single step may
+// still be.
+bool grow_for(VlsFile& file, std::int32_t bytes) {
+  const std::int64_t size = static_cast<std::int64_t>(file.last_index) + 1;
+  const std::int64_t needed = static_cast<std::int64_t>(file.position) + bytes - size;
+  const std::int64_t step = file.growth_step;
+  if (needed <= step) return false;
+  return resize_block(file, size + (needed + step - 1) / step * step);
 }
 
 // Writes a dirty disk buffer at its file offset. The bytes written, or -1 with the buffer kept.
@@ -117,6 +120,13 @@ std::int32_t system_seek(VlsFile& file, std::int64_t offset, int origin) {
 }
 
 }  // namespace
+
+void measure_length(VlsFile& file) {
+  const std::int64_t here = p::file_seek(file.native, 0, kFromCurrent);
+  const std::int64_t end = p::file_seek(file.native, 0, kFromEnd);
+  if (here >= 0) p::file_seek(file.native, here, kFromStart);
+  if (end >= 0) file.length = static_cast<std::int32_t>(std::min(end, kMaxOffset));
+}
 
 int read_byte(VlsFile& file) {
   if (file.procedure == nullptr && !file.stream.stream_flag && file.position <= file.last_valid &&
@@ -177,6 +187,7 @@ int32_t vlsWrite(VlsFile* file, const void* source, int32_t count) {
     if (file->position > file->last_index) {
       // A sticky error stops a write that would need the file before anything is tried.
       if (file->last_error == -1) return 0;
+      if (file->is_memory() && grow_for(*file, count - done)) continue;
       if (FlushVlsIO(file) < 0) {
         file->last_error = -1;
         return -1;

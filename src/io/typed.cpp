@@ -1,5 +1,6 @@
 // 16-, 32- and 64-bit values in the file's byte order, and floats as IEEE singles or 16.16 fixed
 // point. Values in memory are in the machine's order, which is little-endian.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -44,17 +45,38 @@ std::int32_t write_element(VlsFile& file, unsigned char* bytes, std::int32_t wid
   return wrote < 0 ? -1 : 0;
 }
 
+// Bytes converted at a time for a buffered file; a procedure sees one transfer per element.
+constexpr std::int32_t kChunkBytes = 512;
+
 template <typename Convert>
 std::int32_t write_elements(VlsFile* file, const void* source, std::int32_t count,
                             std::int32_t width, Convert convert) {
   if (file == nullptr) return 0;
   if (count < 0 || (source == nullptr && count > 0)) return -1;
   const auto* from = static_cast<const unsigned char*>(source);
-  for (std::int32_t i = 0; i < count; ++i, from += width) {
-    unsigned char bytes[sizeof(double)];
-    convert(from, bytes);
-    const std::int32_t status = write_element(*file, bytes, width);
-    if (status < 1) return status;
+  if (file->procedure != nullptr) {
+    for (std::int32_t i = 0; i < count; ++i, from += width) {
+      unsigned char bytes[sizeof(double)];
+      convert(from, bytes);
+      const std::int32_t status = write_element(*file, bytes, width);
+      if (status < 1) return status;
+    }
+    return count;
+  }
+  // Into the buffer, a run of elements goes exactly as its elements one by one would: bytes are
+  // copied until the buffer is full, and the flush that follows succeeds or fails the same way.
+  unsigned char chunk[kChunkBytes];
+  const std::int32_t per_chunk = kChunkBytes / width;
+  for (std::int32_t i = 0; i < count;) {
+    const std::int32_t n = std::min(per_chunk, count - i);
+    for (std::int32_t k = 0; k < n; ++k, from += width) {
+      unsigned char* to = chunk + k * width;
+      convert(from, to);
+      if (big_endian(*file)) reverse_each(to, 1, static_cast<std::uint32_t>(width));
+    }
+    const std::int32_t wrote = vlsWrite(file, chunk, n * width);
+    if (wrote != n * width) return wrote < 0 ? -1 : 0;
+    i += n;
   }
   return count;
 }
