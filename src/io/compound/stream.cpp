@@ -4,6 +4,7 @@
 #include <cctype>
 #include <new>
 
+#include "io/buffered.h"
 #include "io/compound/compound.h"
 #include "platform/platform.h"
 
@@ -19,7 +20,6 @@ std::int32_t stream_seek(VlsFile& file, std::int32_t, std::uint32_t origin) {
 
 namespace metaink::io::compound {
 
-namespace p = metaink::platform;
 
 namespace {
 
@@ -122,9 +122,8 @@ bool same_name(const std::string& a, const std::string& b) {
 }
 
 VlsFile* new_record(CompoundShared& shared) {
-  void* memory = p::heap_alloc(sizeof(VlsFile));
-  if (memory == nullptr) return nullptr;
-  auto* record = new (memory) VlsFile{};
+  VlsFile* record = io::new_record(VLS_MODE_READ);
+  if (record == nullptr) return nullptr;
   record->stream.shared = &shared;
   ++shared.records;
   return record;
@@ -135,10 +134,8 @@ void release(CompoundShared* shared) {
 }
 
 VlsFile* stream_file(Stream* stream, std::uint32_t mode) {
-  void* memory = p::heap_alloc(sizeof(VlsFile));
-  if (memory == nullptr) return nullptr;
-  auto* file = new (memory) VlsFile{};
-  file->mode = mode;
+  VlsFile* file = io::new_record(mode);
+  if (file == nullptr) return nullptr;
   file->procedure = &stream_procedure;
   file->procedure_handle = reinterpret_cast<std::uint64_t>(stream);
   file->library_procedure = true;

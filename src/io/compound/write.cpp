@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "io/buffered.h"
 #include "io/compound/compound.h"
 #include "platform/platform.h"
 
@@ -383,8 +384,7 @@ int32_t vlsCloseStorage(VlsFile* storage) {
     }
     shared->completed = true;
   }
-  storage->~VlsFile();
-  metaink::platform::heap_free(storage);
+  metaink::io::free_record(storage);
   release(shared);
   return written ? 0 : -1;
 }
