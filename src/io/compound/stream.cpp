@@ -20,7 +20,6 @@ std::int32_t stream_seek(VlsFile& file, std::int32_t, std::uint32_t origin) {
 
 namespace metaink::io::compound {
 
-
 namespace {
 
 constexpr std::uint32_t kFromStart = 0;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "io/buffered.h"
+#include "platform/platform.h"
 
 namespace metaink::io::formats {
 namespace {
@@ -309,6 +310,16 @@ std::int64_t stream_proc(std::uint64_t handle, std::uint32_t operation, void* bu
       // here directly only removes it.
       remove_library(library);
       return 0;
+    case VLS_IO_ATTRIBUTES:
+    case VLS_IO_DELETE:
+      try {
+        const std::u16string_view name(buffer != nullptr ? static_cast<const char16_t*>(buffer)
+                                                         : u"");
+        if (operation == VLS_IO_ATTRIBUTES) return platform::file_attributes(name);
+        return platform::file_delete(name) ? 1 : 0;
+      } catch (const std::bad_alloc&) {
+        return -1;
+      }
     default:
       return -1;
   }
