@@ -141,6 +141,8 @@ TEST(CompoundFiles, CreatedFileIsExtractedExactlyByOtherReaders) {
 TEST(CompoundFiles, StreamsReadAndSeekWithinTheirSize) {
   const TempFile temp(Bytes{});
   VlsFile* output = temp.open(VLS_MODE_CREATE | VLS_MODE_READ_WRITE);
+  // The format's own byte order holds whatever the caller set for its values.
+  ASSERT_EQ(vlsSetDataFormat(output, 1, 0), 0);
   VlsFile* root = vlsCreateStorage(output, nullptr, "Root Entry");
   const Bytes data = codecs::testing::sample_data(100, 3);
   VlsFile* created = vlsCreateStream(root, "s");
@@ -150,9 +152,17 @@ TEST(CompoundFiles, StreamsReadAndSeekWithinTheirSize) {
   EXPECT_EQ(vlsCloseStream(created), 0);
   EXPECT_EQ(vlsOpenStream(root, "s"), nullptr);  // nor opened while it is being made
   EXPECT_EQ(vlsCloseStorage(root), 0);
+
+  std::uint16_t order = 0, floats = 0;
+  vlsGetDataFormat(output, &order, &floats);
+  EXPECT_EQ(order, 1);
   vlsClose(output);
+  const std::string check =
+      "/usr/bin/python3 '" + data_dir() + "/check_ole.py' '" + temp.path + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 
   VlsFile* file = temp.open();
+  vlsSetDataFormat(file, 1, 0);
   root = vlsOpenStorage(file, nullptr);
   VlsFile* stream = vlsOpenStream(root, "S");
   ASSERT_NE(stream, nullptr);
