@@ -8,8 +8,9 @@
 namespace metaink::io::codecs {
 namespace {
 
-constexpr unsigned kLookupBits = 13;    // the longest code
-constexpr std::size_t kCodeRows = 105;  // 64 terminating, 27 make-up, 13 extended, EOL
+constexpr unsigned kLookupBits = 13;     // the longest code
+constexpr std::size_t kCodeRows = 105;   // 64 terminating, 27 make-up, 13 extended, EOL
+constexpr std::size_t kColourRows = 91;  // the rows that differ by colour
 constexpr std::uint8_t kTerminatingRows = 64;
 constexpr std::uint8_t kEolRow = 104;
 constexpr std::uint8_t kFillRow = 105;  // a zero bit before an EOL
@@ -22,116 +23,35 @@ struct FaxCode {
   std::uint16_t code;
 };
 
-// Run length, code length, code (its first bit highest).
-constexpr std::array<FaxCode, kCodeRows> kWhiteCodes = {{
-    {0, 8, 0b00110101},
-    {1, 6, 0b000111},
-    {2, 4, 0b0111},
-    {3, 4, 0b1000},
-    {4, 4, 0b1011},
-    {5, 4, 0b1100},
-    {6, 4, 0b1110},
-    {7, 4, 0b1111},
-    {8, 5, 0b10011},
-    {9, 5, 0b10100},
-    {10, 5, 0b00111},
-    {11, 5, 0b01000},
-    {12, 6, 0b001000},
-    {13, 6, 0b000011},
-    {14, 6, 0b110100},
-    {15, 6, 0b110101},
-    {16, 6, 0b101010},
-    {17, 6, 0b101011},
-    {18, 7, 0b0100111},
-    {19, 7, 0b0001100},
-    {20, 7, 0b0001000},
-    {21, 7, 0b0010111},
-    {22, 7, 0b0000011},
-    {23, 7, 0b0000100},
-    {24, 7, 0b0101000},
-    {25, 7, 0b0101011},
-    {26, 7, 0b0010011},
-    {27, 7, 0b0100100},
-    {28, 7, 0b0011000},
-    {29, 8, 0b00000010},
-    {30, 8, 0b00000011},
-    {31, 8, 0b00011010},
-    {32, 8, 0b00011011},
-    {33, 8, 0b00010010},
-    {34, 8, 0b00010011},
-    {35, 8, 0b00010100},
-    {36, 8, 0b00010101},
-    {37, 8, 0b00010110},
-    {38, 8, 0b00010111},
-    {39, 8, 0b00101000},
-    {40, 8, 0b00101001},
-    {41, 8, 0b00101010},
-    {42, 8, 0b00101011},
-    {43, 8, 0b00101100},
-    {44, 8, 0b00101101},
-    {45, 8, 0b00000100},
-    {46, 8, 0b00000101},
-    {47, 8, 0b00001010},
-    {48, 8, 0b00001011},
-    {49, 8, 0b01010010},
-    {50, 8, 0b01010011},
-    {51, 8, 0b01010100},
-    {52, 8, 0b01010101},
-    {53, 8, 0b00100100},
-    {54, 8, 0b00100101},
-    {55, 8, 0b01011000},
-    {56, 8, 0b01011001},
-    {57, 8, 0b01011010},
-    {58, 8, 0b01011011},
-    {59, 8, 0b01001010},
-    {60, 8, 0b01001011},
-    {61, 8, 0b00110010},
-    {62, 8, 0b00110011},
-    {63, 8, 0b00110100},
-    {64, 5, 0b11011},
-    {128, 5, 0b10010},
-    {192, 6, 0b010111},
-    {256, 7, 0b0110111},
-    {320, 8, 0b00110110},
-    {384, 8, 0b00110111},
-    {448, 8, 0b01100100},
-    {512, 8, 0b01100101},
-    {576, 8, 0b01101000},
-    {640, 8, 0b01100111},
-    {704, 9, 0b011001100},
-    {768, 9, 0b011001101},
-    {832, 9, 0b011010010},
-    {896, 9, 0b011010011},
-    {960, 9, 0b011010100},
-    {1024, 9, 0b011010101},
-    {1088, 9, 0b011010110},
-    {1152, 9, 0b011010111},
-    {1216, 9, 0b011011000},
-    {1280, 9, 0b011011001},
-    {1344, 9, 0b011011010},
-    {1408, 9, 0b011011011},
-    {1472, 9, 0b010011000},
-    {1536, 9, 0b010011001},
-    {1600, 9, 0b010011010},
-    {1664, 6, 0b011000},
-    {1728, 9, 0b010011011},
-    {1792, 11, 0b00000001000},
-    {1856, 11, 0b00000001100},
-    {1920, 11, 0b00000001101},
-    {1984, 12, 0b000000010010},
-    {2048, 12, 0b000000010011},
-    {2112, 12, 0b000000010100},
-    {2176, 12, 0b000000010101},
-    {2240, 12, 0b000000010110},
-    {2304, 12, 0b000000010111},
-    {2368, 12, 0b000000011100},
-    {2432, 12, 0b000000011101},
-    {2496, 12, 0b000000011110},
-    {2560, 12, 0b000000011111},
-    {0, 12, 0b000000000001},
+// White runs: run length, code length, code (its first bit highest).
+constexpr std::array<FaxCode, kColourRows> kWhiteCodes = {{
+    {0, 8, 0b00110101},     {1, 6, 0b000111},       {2, 4, 0b0111},         {3, 4, 0b1000},
+    {4, 4, 0b1011},         {5, 4, 0b1100},         {6, 4, 0b1110},         {7, 4, 0b1111},
+    {8, 5, 0b10011},        {9, 5, 0b10100},        {10, 5, 0b00111},       {11, 5, 0b01000},
+    {12, 6, 0b001000},      {13, 6, 0b000011},      {14, 6, 0b110100},      {15, 6, 0b110101},
+    {16, 6, 0b101010},      {17, 6, 0b101011},      {18, 7, 0b0100111},     {19, 7, 0b0001100},
+    {20, 7, 0b0001000},     {21, 7, 0b0010111},     {22, 7, 0b0000011},     {23, 7, 0b0000100},
+    {24, 7, 0b0101000},     {25, 7, 0b0101011},     {26, 7, 0b0010011},     {27, 7, 0b0100100},
+    {28, 7, 0b0011000},     {29, 8, 0b00000010},    {30, 8, 0b00000011},    {31, 8, 0b00011010},
+    {32, 8, 0b00011011},    {33, 8, 0b00010010},    {34, 8, 0b00010011},    {35, 8, 0b00010100},
+    {36, 8, 0b00010101},    {37, 8, 0b00010110},    {38, 8, 0b00010111},    {39, 8, 0b00101000},
+    {40, 8, 0b00101001},    {41, 8, 0b00101010},    {42, 8, 0b00101011},    {43, 8, 0b00101100},
+    {44, 8, 0b00101101},    {45, 8, 0b00000100},    {46, 8, 0b00000101},    {47, 8, 0b00001010},
+    {48, 8, 0b00001011},    {49, 8, 0b01010010},    {50, 8, 0b01010011},    {51, 8, 0b01010100},
+    {52, 8, 0b01010101},    {53, 8, 0b00100100},    {54, 8, 0b00100101},    {55, 8, 0b01011000},
+    {56, 8, 0b01011001},    {57, 8, 0b01011010},    {58, 8, 0b01011011},    {59, 8, 0b01001010},
+    {60, 8, 0b01001011},    {61, 8, 0b00110010},    {62, 8, 0b00110011},    {63, 8, 0b00110100},
+    {64, 5, 0b11011},       {128, 5, 0b10010},      {192, 6, 0b010111},     {256, 7, 0b0110111},
+    {320, 8, 0b00110110},   {384, 8, 0b00110111},   {448, 8, 0b01100100},   {512, 8, 0b01100101},
+    {576, 8, 0b01101000},   {640, 8, 0b01100111},   {704, 9, 0b011001100},  {768, 9, 0b011001101},
+    {832, 9, 0b011010010},  {896, 9, 0b011010011},  {960, 9, 0b011010100},  {1024, 9, 0b011010101},
+    {1088, 9, 0b011010110}, {1152, 9, 0b011010111}, {1216, 9, 0b011011000}, {1280, 9, 0b011011001},
+    {1344, 9, 0b011011010}, {1408, 9, 0b011011011}, {1472, 9, 0b010011000}, {1536, 9, 0b010011001},
+    {1600, 9, 0b010011010}, {1664, 6, 0b011000},    {1728, 9, 0b010011011},
 }};
-// Run length, code length, code (its first bit highest).
-constexpr std::array<FaxCode, kCodeRows> kBlackCodes = {{
+
+// Black runs: run length, code length, code (its first bit highest).
+constexpr std::array<FaxCode, kColourRows> kBlackCodes = {{
     {0, 10, 0b0000110111},
     {1, 3, 0b010},
     {2, 2, 0b11},
@@ -223,6 +143,10 @@ constexpr std::array<FaxCode, kCodeRows> kBlackCodes = {{
     {1600, 13, 0b0000001011011},
     {1664, 13, 0b0000001100100},
     {1728, 13, 0b0000001100101},
+}};
+
+// The extended make-up codes, the same for both colours, and EOL.
+constexpr std::array<FaxCode, kCodeRows - kColourRows> kSharedCodes = {{
     {1792, 11, 0b00000001000},
     {1856, 11, 0b00000001100},
     {1920, 11, 0b00000001101},
@@ -239,16 +163,22 @@ constexpr std::array<FaxCode, kCodeRows> kBlackCodes = {{
     {0, 12, 0b000000000001},
 }};
 
+// The code of `row` for a colour.
+const FaxCode& code_of(std::uint8_t colour, std::uint8_t row) {
+  if (row >= kColourRows) return kSharedCodes[row - kColourRows];
+  return (colour == 0 ? kWhiteCodes : kBlackCodes)[row];
+}
+
 using Lookup = std::array<std::uint8_t, 1u << kLookupBits>;
 
 // Indexed by the next 13 input bits as they arrive (the first bit lowest).
-Lookup make_lookup(const std::array<FaxCode, kCodeRows>& codes) {
+Lookup make_lookup(std::uint8_t colour) {
   Lookup lookup;
   lookup.fill(kInvalidRow);
   for (std::uint8_t row = 0; row < kCodeRows; ++row) {
-    const unsigned length = codes[row].length;
-    for (std::uint32_t i = reverse_bits(codes[row].code, length); i < lookup.size();
-         i += 1u << length) {
+    const FaxCode& code = code_of(colour, row);
+    const unsigned length = code.length;
+    for (std::uint32_t i = reverse_bits(code.code, length); i < lookup.size(); i += 1u << length) {
       lookup[i] = row;
     }
   }
@@ -258,8 +188,8 @@ Lookup make_lookup(const std::array<FaxCode, kCodeRows>& codes) {
 }
 
 const Lookup& lookup_for(std::uint8_t colour) {
-  static const Lookup white = make_lookup(kWhiteCodes);
-  static const Lookup black = make_lookup(kBlackCodes);
+  static const Lookup white = make_lookup(0);
+  static const Lookup black = make_lookup(1);
   return colour == 0 ? white : black;
 }
 
@@ -315,7 +245,7 @@ Status decode(Group3& fax) {
       fax.colour = 0;
       continue;
     }
-    const FaxCode& code = (fax.colour == 0 ? kWhiteCodes : kBlackCodes)[row];
+    const FaxCode& code = code_of(fax.colour, row);
     if (code.length > in.count) return finish(fax);  // a code cut off by the end of the input
     in.drop(code.length);
     if (row == kEolRow) {
