@@ -296,3 +296,38 @@ TEST(FormatLayers, AFailingReadBelowEndsTheDecodedDataWithAnError) {
 
 }  // namespace
 }  // namespace metaink::io
+
+namespace metaink::io {
+namespace {
+
+TEST(FormatLayers, NoiseThroughEveryDecoderEndsInBoundedOutput) {
+  const std::uint32_t decoders[] = {
+      VLS_FORMAT_GROUP3,       VLS_FORMAT_SHRINK,       VLS_FORMAT_REDUCE1,
+      VLS_FORMAT_REDUCE2,      VLS_FORMAT_REDUCE3,      VLS_FORMAT_REDUCE4,
+      VLS_FORMAT_IMPLODE_4K_2, VLS_FORMAT_IMPLODE_8K_2, VLS_FORMAT_IMPLODE_4K_3,
+      VLS_FORMAT_IMPLODE_8K_3, VLS_FORMAT_ZLIB,         VLS_FORMAT_DEFLATE};
+  constexpr std::size_t kNoise = 2000;
+  std::uint32_t state = 17;
+  for (const std::uint32_t id : decoders) {
+    for (int round = 0; round < 20; ++round) {
+      Bytes noise(kNoise);
+      for (auto& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        // Mostly zero bits in some rounds, so that long codes and runs come up too.
+        byte = static_cast<std::uint8_t>(round % 2 == 0 ? state >> 16 : (state >> 16) & 0x11);
+      }
+      const TempFile temp(noise);
+      VlsFile* file = temp.open();
+      ASSERT_EQ(vlsNewIOFormatLib(file, nullptr), 0);
+      vlsAddIOFormat(file, id);
+      const Bytes out = read_rest(file, 4096);
+      EXPECT_LE(out.size(), kNoise * 8 * 400) << id;
+      vlsSeek(file, 0, 0);
+      EXPECT_EQ(read_rest(file, 999), out) << id;  // the same bytes on a second pass
+      vlsClose(file);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace metaink::io
