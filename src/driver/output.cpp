@@ -123,7 +123,8 @@ void draw_visible_runs(Driver& d, std::span<const Point> points) {
   while (start < points.size()) {
     std::size_t end = start;
     while (end + 1 < points.size() && (points[end].flag & kPointClosesSubpolygon) == 0) ++end;
-    for (std::size_t k = start; k <= end; ++k) {
+    // A subpolygon of one point has no edge.
+    for (std::size_t k = start; k <= end && end > start; ++k) {
       const bool has_edge = k < end || (points[k].flag & kPointClosesSubpolygon) != 0;
       if ((points[k].flag & kPointEdgeVisible) == 0 || !has_edge) {
         flush();

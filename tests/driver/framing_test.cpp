@@ -70,3 +70,165 @@ TEST(Import, CornerSquaresLandInTheirCornersInEveryKind) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(Import, FileMemoryAndHostProcedureGiveTheSameBytes) {
+  for (int kind : {kStandardWmf, kPlaceableWmf, kEmf}) {
+    std::vector<Bytes> results;
+    for (Target target : {Target::kMemory, Target::kFile, Target::kHostProcedure}) {
+      Import im(kind, target);
+      corner_squares(im.ctx);
+      results.push_back(im.result());
+      must_read(results.back());
+    }
+    EXPECT_FALSE(results[0].empty()) << kind;
+    EXPECT_EQ(results[0], results[1]) << kind;
+    EXPECT_EQ(results[0], results[2]) << kind;
+  }
+}
+
+TEST(Import, ANamedTmpFileAlsoGivesALiveHandleOfTheSameBytes) {
+  Import im(kStandardWmf, Target::kFile);
+  corner_squares(im.ctx);
+  ASSERT_EQ(mi_metafile_kind(im.host.result_handle), static_cast<std::uint32_t>(MI_METAFILE_WMF));
+  Bytes bytes(mi_metafile_bytes(im.host.result_handle, nullptr, 0));
+  mi_metafile_bytes(im.host.result_handle, bytes.data(), bytes.size());
+  EXPECT_EQ(bytes, im.result());
+}
+
+TEST(Import, AHostDeviceContextReceivesTheWmfAndNoHandleIsLeft) {
+  Import im(kStandardWmf);
+  im.host.device_context = mi_device_context_create();
+  corner_squares(im.ctx);
+  EXPECT_EQ(im.host.result_handle, 0u);
+  Bytes played(mi_device_context_bytes(im.host.device_context, nullptr, 0));
+  mi_device_context_bytes(im.host.device_context, played.data(), played.size());
+  EXPECT_EQ(squares_of(must_read(played)).size(), 4u);
+  mi_device_context_delete(im.host.device_context);
+}
+
+TEST(Import, AnUnknownOutputKindIsRefusedWithTwentyTwoAndWritesNothing) {
+  Import im(4);
+  EXPECT_EQ(C_OpenDevice(im.ctx, "x"), DRIVER_ERROR_OUTPUT_KIND);
+  std::int32_t count = 0, overflow = 0;
+  std::uint32_t top = 0;
+  CInqErrorStack(im.ctx, &count, &top, &overflow);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(top & 0xFFFF, static_cast<std::uint32_t>(DRIVER_ERROR_OUTPUT_KIND));
+  C_BeginPic(im.ctx, "x");
+  C_BeginPicBody(im.ctx);
+  const CgiPoint line[2] = {point(0, 0), point(10, 10)};
+  EXPECT_EQ(CLine(im.ctx, 2, line), 0);
+  C_EndPic(im.ctx);
+  EXPECT_EQ(C_CloseDevice(im.ctx), 0);
+  EXPECT_EQ(im.host.result_handle, 0u);
+}
+
+TEST(Import, EveryElementWhoseRecordsCannotBeWrittenReports303) {
+  constexpr int kEnoughToFillTheBuffer = 2000;
+  for (int kind : {kStandardWmf, kEmf}) {
+    Import im(kind, Target::kHostProcedure);
+    C_OpenDevice(im.ctx, "x");
+    C_BeginPic(im.ctx, "x");
+    CSetColrSelMode(im.ctx, 1);
+    C_BeginPicBody(im.ctx);
+    CSetFillIntStyle(im.ctx, 1);
+    host_writes_left() = 0;
+    const CgiPoint ring[3] = {point(0, 0), point(100, 0), point(0, 100)};
+    auto polygon = [&](int i) {
+      const CgiColour c = rgb(static_cast<std::uint32_t>(i % 256), 0, 0);
+      CSetFillColr(im.ctx, &c);
+      return CPolygon(im.ctx, 3, ring);
+    };
+    // The records wait in the file's buffer until it is full; from then on nothing goes out.
+    int first = 0;
+    while (first < kEnoughToFillTheBuffer && polygon(first) == 0) ++first;
+    ASSERT_LT(first, kEnoughToFillTheBuffer) << kind;
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(polygon(first + i), DRIVER_ERROR_WRITE) << kind << i;
+    EXPECT_EQ(C_CloseDevice(im.ctx), DRIVER_ERROR_WRITE) << kind;
+    host_writes_left() = -1;
+    EXPECT_EQ(im.host.result_handle, 0u);
+  }
+}
+
+TEST(Import, APolygonSetIsOnePolyPolygonWithItsVisibleEdgesAsLines) {
+  constexpr std::uint32_t kWmfPolyPolygon = 0x0538, kEmfPolyPolygon16 = 91;
+  constexpr std::uint32_t kWmfPolyline = 0x0325, kEmfPolyline16 = 87;
+  constexpr std::uint16_t kVisible = 1, kCloses = 2;
+  for (int kind : {kStandardWmf, kEmf}) {
+    Import im(kind);
+    C_OpenDevice(im.ctx, "x");
+    C_BeginPic(im.ctx, "x");
+    const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
+    CSetVDCExtent(im.ctx, extent);
+    C_BeginPicBody(im.ctx);
+    CSetFillIntStyle(im.ctx, 1);
+    CSetEdgeVis(im.ctx, 1);
+    auto at = [](int x, int y, std::uint16_t flag) {
+      CgiFlaggedPoint p{};
+      p.x = cgi_i16(static_cast<std::int16_t>(x));
+      p.y = cgi_i16(static_cast<std::int16_t>(y));
+      p.flag = flag;
+      return p;
+    };
+    // An outer square with every edge, a hole whose last edge is hidden, and a lone point.
+    const CgiFlaggedPoint set[9] = {
+        at(100, 100, kVisible),           at(900, 100, kVisible), at(900, 900, kVisible),
+        at(100, 900, kVisible | kCloses), at(300, 300, kVisible), at(700, 300, kVisible),
+        at(700, 700, kVisible),           at(300, 700, kCloses),  at(500, 500, kVisible)};
+    EXPECT_EQ(CPolygonSet(im.ctx, 9, set), 0);
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    const Metafile file = must_read(im.result());
+    const bool emf = kind == kEmf;
+    const auto rings = metaink::testing::polygons_of(
+        file.only(emf ? kEmfPolyPolygon16 : kWmfPolyPolygon), file.format);
+    ASSERT_EQ(rings.size(), 2u) << kind;
+    EXPECT_EQ(rings[0].size(), 4u);
+    EXPECT_EQ(rings[1].size(), 4u);
+    const auto lines = file.all(emf ? kEmfPolyline16 : kWmfPolyline);
+    ASSERT_EQ(lines.size(), 2u) << kind;
+    const auto outer = metaink::testing::points_of(*lines[0], file.format);
+    const auto hole = metaink::testing::points_of(*lines[1], file.format);
+    ASSERT_EQ(outer.size(), 5u);
+    EXPECT_EQ(outer.front(), outer.back());  // the closing edge is drawn
+    EXPECT_EQ(hole.size(), 4u);              // three visible edges, the last one hidden
+  }
+}
+
+TEST(Import, AClipRectangleBracketsEachPrimitiveAndTheWholeExtentWritesNone) {
+  constexpr std::uint32_t kWmfIntersect = 0x0416, kWmfSave = 0x001E, kWmfRestore = 0x0127;
+  Import im(kStandardWmf);
+  C_OpenDevice(im.ctx, "x");
+  C_BeginPic(im.ctx, "x");
+  const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  const CgiPoint line[2] = {point(0, 0), point(1000, 1000)};
+  CLine(im.ctx, 2, line);
+  const CgiPoint swapped[2] = {point(600, 700), point(200, 100)};
+  CSetClipRect(im.ctx, swapped);
+  CLine(im.ctx, 2, line);
+  CSetClipRect(im.ctx, extent);
+  CLine(im.ctx, 2, line);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  const Metafile file = must_read(im.result());
+  // One IntersectClipRect of the picture body, one for the clipped line.
+  const auto clips = file.all(kWmfIntersect);
+  ASSERT_EQ(clips.size(), 2u);
+  const auto box = metaink::testing::box_of(*clips[1], file.format);
+  const auto body = metaink::testing::box_of(*clips[0], file.format);
+  ASSERT_TRUE(box && body);
+  EXPECT_LT(box->left, box->right);
+  EXPECT_LT(box->top, box->bottom);
+  EXPECT_GT(box->left, body->left);
+  EXPECT_LT(box->right, body->right);
+  EXPECT_EQ(file.count(kWmfSave), file.count(kWmfRestore));
+  EXPECT_EQ(file.count(kWmfSave), 2u);  // the picture's and the clipped line's
+}
+
+}  // namespace
+}  // namespace metaink::test

@@ -48,6 +48,8 @@ std::int64_t host_procedure(std::uint64_t handle, std::uint32_t operation, void*
       return static_cast<std::int64_t>(n);
     }
     case VLS_IO_WRITE: {
+      if (host_writes_left() == 0) return 0;
+      if (host_writes_left() > 0) --host_writes_left();
       Bytes& f = host_files()[handle];
       std::size_t& at = host_positions()[handle];
       if (f.size() < at + count) f.resize(at + count);
@@ -82,6 +84,11 @@ std::string new_folder() {
 }
 
 }  // namespace
+
+std::int64_t& host_writes_left() {
+  static std::int64_t left = -1;
+  return left;
+}
 
 CgiPoint point(int x, int y) {
   return {cgi_i16(static_cast<std::int16_t>(x)), cgi_i16(static_cast<std::int16_t>(y))};

@@ -46,6 +46,10 @@ struct Import {
 // corner, black at the origin, then red, green and blue counter-clockwise.
 void corner_squares(BindingContext* ctx);
 
+// Writes that the host procedure still takes; -1 (the default) for no limit. At 0 it writes
+// nothing, as a full disk would.
+std::int64_t& host_writes_left();
+
 CgiPoint point(int x, int y);
 CgiColour rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b);
 Bytes read_file(const std::string& name);
