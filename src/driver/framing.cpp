@@ -327,6 +327,71 @@ Result close_output(Driver& d, bool keep_block, bool& failed) {
   return r;
 }
 
+constexpr std::size_t kSendBlockBytes = 40;
+constexpr std::uint32_t kSendKind = 4;
+constexpr std::int32_t kSendId = -2;
+constexpr std::uint32_t kSendA = 100;
+
+// A copy of a global block; 0 without memory.
+p::MemHandle copy_block(p::MemHandle block) {
+  const std::size_t size = p::global_size(block);
+  const p::MemHandle copy = p::global_alloc(size);
+  if (copy == 0) return 0;
+  std::memcpy(p::global_lock(copy), p::global_lock(block), size);
+  p::global_unlock(copy);
+  p::global_unlock(block);
+  return copy;
+}
+
+// "Send Metafiles": the host receives each finished picture in a block of its own (a copy of
+// the result, the rectangle, the inch units and a copy of the palette), which it then owns; the
+// driver lets its own result go.
+void send_to_host(Driver& d, std::uint64_t result, bool result_is_block) {
+  HostRecord* host = d.state.host;
+  if (host == nullptr || result == 0) return;
+  const std::uint64_t copy = result_is_block
+                                 ? copy_block(result)
+                                 : p::metafile_copy(static_cast<p::MetafileHandle>(result));
+  p::MemHandle palette = 0;
+  if (const std::vector<Rgb>& colours = d.context.palette; !colours.empty()) {
+    palette = p::global_alloc(4 * colours.size() + 8);
+    if (auto* at = static_cast<std::uint8_t*>(p::global_lock(palette))) {
+      const std::uint16_t head[2] = {kPaletteVersion, static_cast<std::uint16_t>(colours.size())};
+      std::memcpy(at, head, sizeof head);
+      for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::uint8_t entry[4] = {colours[i].r, colours[i].g, colours[i].b, 0};
+        std::memcpy(at + sizeof head + 4 * i, entry, sizeof entry);
+      }
+      p::global_unlock(palette);
+    }
+  }
+  const p::MemHandle send = p::global_alloc(kSendBlockBytes);
+  if (auto* at = static_cast<std::uint8_t*>(p::global_lock(send))) {
+    std::memcpy(at, &copy, 8);
+    std::memcpy(at + 8, host->bounds, sizeof host->bounds);
+    std::memcpy(at + 24, &host->inch_units, 4);
+    std::memcpy(at + 32, &palette, 8);
+    p::global_unlock(send);
+    // The callback's first argument is the block's handle.
+    host_callback(host->callback, send, kSendKind, kSendId, kSendA, 0, 0, nullptr);
+  }
+  if (host->callback == nullptr) {
+    p::global_free(send);
+    p::global_free(palette);
+    if (result_is_block) {
+      p::global_free(copy);
+    } else {
+      p::metafile_delete(copy);
+    }
+  }
+  if (result_is_block) {
+    p::global_free(result);
+  } else {
+    p::metafile_delete(result);
+  }
+  host->result_handle = 0;
+}
+
 }  // namespace
 
 void begin_metafile(Driver& d) {
@@ -472,6 +537,8 @@ void end_metafile(Driver& d) {
     host->bounds[2] = static_cast<std::int16_t>(saturate<std::int32_t>(w.second.x));
     host->bounds[3] = static_cast<std::int16_t>(saturate<std::int32_t>(w.first.y));
   }
+  if (s.settings.send_metafiles && result != 0 && s.settings.host_output_record == nullptr)
+    send_to_host(d, result, p::metafile_kind(result) == p::MetafileKind::kNone);
   if ((failed || cancelled) && named && !via_host)
     vlsOpen(s.output_name.c_str(), nullptr, VLS_MODE_DELETE);
   s.state_word = kStateOpen;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "driver/import.h"
 #include "metaink/host.h"
@@ -228,6 +229,90 @@ TEST(Import, AClipRectangleBracketsEachPrimitiveAndTheWholeExtentWritesNone) {
   EXPECT_LT(box->right, body->right);
   EXPECT_EQ(file.count(kWmfSave), file.count(kWmfRestore));
   EXPECT_EQ(file.count(kWmfSave), 2u);  // the picture's and the clipped line's
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+struct HostLog {
+  std::vector<Bytes> sent;  // the metafiles handed over one by one
+  bool cancel = false;
+};
+HostLog& host_log() {
+  static HostLog log;
+  return log;
+}
+
+constexpr std::uint32_t kQueryKind = 0, kSendKind = 4;
+
+// The host: answers the abort query (and its confirmation) with the log's wish, and takes every
+// metafile sent to it, releasing what it was given.
+std::uint32_t host_callback(std::uint64_t context, std::uint32_t kind, std::int32_t id,
+                            std::uint32_t, std::uint32_t, std::uint32_t, void*) {
+  if (kind == kSendKind) {
+    const auto* block = static_cast<const std::uint8_t*>(mi_global_lock(context));
+    std::uint64_t metafile = 0, palette = 0;
+    std::memcpy(&metafile, block, 8);
+    std::memcpy(&palette, block + 32, 8);
+    mi_global_unlock(context);
+    Bytes bytes(mi_metafile_bytes(metafile, nullptr, 0));
+    mi_metafile_bytes(metafile, bytes.data(), bytes.size());
+    host_log().sent.push_back(bytes);
+    mi_metafile_delete(metafile);
+    mi_global_free(palette);
+    mi_global_free(context);
+    return 0;
+  }
+  return kind == kQueryKind && id == 0 ? host_log().cancel
+                                       : (kind != kQueryKind && host_log().cancel);
+}
+
+void two_pictures(BindingContext* ctx) {
+  C_OpenDevice(ctx, "x");
+  for (int i = 0; i < 2; ++i) {
+    C_BeginPic(ctx, "x");
+    CSetColrSelMode(ctx, 1);
+    C_BeginPicBody(ctx);
+    CSetFillIntStyle(ctx, 1);
+    const CgiColour c = rgb(200, 0, 0);
+    CSetFillColr(ctx, &c);
+    const CgiPoint ring[3] = {point(0, 0), point(1000 + 1000 * i, 0), point(0, 1000)};
+    CPolygon(ctx, 3, ring);
+    C_EndPic(ctx);
+  }
+}
+
+TEST(Import, SendMetafilesHandsTheHostOneWholeMetafilePerPicture) {
+  for (int kind : {kStandardWmf, kEmf}) {
+    host_log() = {};
+    Import im(kind, Target::kMemory, "Send Metafiles=1\n");
+    im.host.callback = host_callback;
+    two_pictures(im.ctx);
+    EXPECT_EQ(C_CloseDevice(im.ctx), 0);
+    ASSERT_EQ(host_log().sent.size(), 2u) << kind;
+    for (const Bytes& b : host_log().sent) {
+      EXPECT_EQ(squares_of(must_read(b)).size(), 1u) << kind;
+    }
+    EXPECT_NE(host_log().sent[0], host_log().sent[1]);
+    EXPECT_EQ(im.host.result_handle, 0u);
+  }
+}
+
+TEST(Import, AConfirmedCancelGives901AndLeavesNoFile) {
+  for (int kind : {kPlaceableWmf, kEmf}) {
+    host_log() = {};
+    Import im(kind, Target::kFile);
+    im.host.callback = host_callback;
+    two_pictures(im.ctx);
+    host_log().cancel = true;
+    EXPECT_EQ(C_CloseDevice(im.ctx), DRIVER_ERROR_CANCELLED) << kind;
+    host_log().cancel = false;
+    EXPECT_TRUE(read_file(im.output).empty()) << kind;
+    EXPECT_EQ(im.host.result_handle, 0u);
+  }
 }
 
 }  // namespace
