@@ -51,7 +51,7 @@ constexpr DispatchEntry kDispatch[] = {
     {0x30A, nullptr, 0x9D20},  // NEW REGION
     {0x0FF, dd_setup_message, 0x0001},
     {el::kFontList, nullptr, 0x0002},
-    {el::kCharacterSetList, nullptr, 0x0002},
+    {el::kCharacterSetList, dd_character_set_list, 0x0002},
     {el::kFontSelectionMode, dd_font_selection_mode, 0x0002},
     {el::kVdcExtent, dd_vdc_extent, 0x0084},
     {el::kBackgroundColour, dd_background_colour, 0x0084},
@@ -110,7 +110,7 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kEdgeColour, dd_edge_colour, 0x9D88},
     {el::kEdgeVisibility, dd_edge_visibility, 0x9D88},
     {0x51F, nullptr, 0x9D88},  // FILL REFERENCE POINT
-    {el::kPatternTable, nullptr, 0x0188},
+    {el::kPatternTable, dd_pattern_table, 0x0188},
     {0x521, nullptr, 0x9D88},  // PATTERN SIZE
     {el::kColourTable, dd_colour_table, 0x9D88},
     {0x52B, nullptr, 0x9D88},  // INTERPOLATED INTERIOR DEFINITION

@@ -115,6 +115,8 @@ void dd_begin_picture(Driver& d, const Element&) {
   AttributeLevel& level = current_level(d.context.levels);
   level.background_mode = kTransparent;
   level.background_mode_known = true;
+  pic.patterns.clear();
+  store_default_patterns(d);
 }
 
 void dd_begin_picture_body(Driver& d, const Element&) {
@@ -189,6 +191,7 @@ void dd_end_picture(Driver& d, const Element&) {
   while (c.levels.current > 0) dd_pop_level(c.levels, out);
   reset_level(d);
   mf_restore_dc(out, -1);
+  s.picture.patterns.clear();
   if (s.settings.send_metafiles) {
     s.picture_runs_metafile = true;
     end_metafile(d);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "base/geometry.h"
 #include "base/palette.h"
@@ -24,6 +25,24 @@ inline constexpr std::size_t kColourTableSize = 256;
 
 enum ClipIndicator : std::uint16_t { kClipOff = 0, kClipRectangle = 1, kClipDeviceWindow = 2 };
 enum ColourSelection : std::uint16_t { kColourIndexed = 0, kColourDirect = 1 };
+
+inline constexpr std::size_t kListCapacity = 32;  // character sets and fonts of a picture
+inline constexpr std::size_t kCharacterSetNameSize = 32;
+
+struct CharacterSetEntry {
+  std::uint16_t type = 0;
+  std::array<char, kCharacterSetNameSize> name{};  // zero-terminated, cut to fit
+};
+
+// A fill pattern of the pattern table: nx x ny cells of `precision` bits (0 and 1: one bit),
+// rows of whole bytes, top row first, each padded to 4 bytes unless the precision is 0.
+struct Pattern {
+  std::int32_t index = 0;
+  std::int32_t nx = 0;
+  std::int32_t ny = 0;
+  std::int32_t precision = 0;
+  std::vector<std::uint8_t> rows;
+};
 
 struct PictureState {
   Corners default_window;
@@ -51,6 +70,8 @@ struct PictureState {
   std::uint32_t defined_count = 0;
   std::uint32_t protected_count = 0;
   std::array<std::uint8_t, 32> auxiliary_colour{};
+  std::vector<CharacterSetEntry> character_sets;  // at most kListCapacity
+  std::vector<Pattern> patterns;                  // in the order they were defined
 };
 
 }  // namespace metaink::driver

@@ -317,3 +317,45 @@ TEST(Import, AConfirmedCancelGives901AndLeavesNoFile) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(Import, ATwoToOneExtentGetsACentredDeviceWindowInsetByItsMargin) {
+  {
+    Import im(kEmf);
+    corner_squares(im.ctx);
+    const Metafile file = must_read(im.result());
+    const std::int32_t bounds[4] = {10, 2510, 9989, 7488};
+    EXPECT_TRUE(std::equal(bounds, bounds + 4, file.emf.bounds));
+  }
+  {
+    Import im(kPlaceableWmf);
+    corner_squares(im.ctx);
+    const Metafile file = must_read(im.result());
+    ASSERT_TRUE(file.placeable.has_value());
+    EXPECT_EQ(file.placeable->left, -4990);
+    EXPECT_EQ(file.placeable->right, 4989);
+    EXPECT_EQ(file.placeable->top, -2489);
+    EXPECT_EQ(file.placeable->bottom, 2488);
+  }
+}
+
+TEST(Import, DrawModesBecomeRasterOperations) {
+  constexpr std::uint32_t kWmfSetRop2 = 0x0104;
+  Import im(kStandardWmf);
+  C_OpenDevice(im.ctx, "x");
+  C_BeginPic(im.ctx, "x");
+  C_BeginPicBody(im.ctx);
+  for (std::uint16_t mode : {6, 3, 16, 16, 0}) CSetDrawMode(im.ctx, mode);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  const Metafile file = must_read(im.result());
+  std::vector<std::uint16_t> written;
+  for (const auto* r : file.all(kWmfSetRop2)) written.push_back(r->u16(0));
+  // 3 copies the pen, and so does 16, which has no operation of its own; a repeat writes nothing.
+  EXPECT_EQ(written, (std::vector<std::uint16_t>{7, 13, 13, 1}));
+}
+
+}  // namespace
+}  // namespace metaink::test
