@@ -25,6 +25,8 @@ namespace el = element;
 constexpr std::uint32_t kDriverVersion = 0x2000006;
 constexpr std::uint32_t kVersionReplyBytes = 4;
 constexpr std::uint32_t kDriverPaths = 4;
+// The state word while the open runs.
+constexpr std::uint32_t kStateOpening = 0xFFFFFFFF;
 
 void dd_setup_message(Driver&, const Element& e) { show_setup_message(e.record); }
 
@@ -202,7 +204,7 @@ std::string text_of(const char* text) {
 // The open's defaults and the copies it keeps of the block. False when memory is exhausted.
 bool open_driver_state(Driver& d, DriverOpenBlock& block) {
   DriverState& s = d.state;
-  s.state_word = static_cast<std::uint32_t>(-1);
+  s.state_word = kStateOpening;
   s.output_kind = kOutputKindUnset;
   s.host = block.host;
   s.binding_context = block.context;
@@ -246,7 +248,7 @@ void close_driver() {
   std::unique_ptr<Driver> d = take_open_driver();
   if (d == nullptr) return;
   set_open_driver_errors(&d->state.errors);
-  if (d->state.state_word >= kStateMetafile) {
+  if (d->state.state_word >= kStateMetafile && d->state.state_word != kStateOpening) {
     d->state.settings.send_metafiles = false;  // the open picture's metafile ends here
     end_metafile(*d);
   }
@@ -264,7 +266,14 @@ std::uint32_t open(DriverOpenBlock* block) {
   auto d = std::unique_ptr<Driver>(new (std::nothrow) Driver);
   if (d == nullptr) return DRIVER_ERROR_GLOBAL_MEMORY;
   set_open_driver(std::move(d));
-  if (!open_driver_state(*open_driver(), *block)) {
+  bool opened = false;
+  try {
+    opened = open_driver_state(*open_driver(), *block);
+  } catch (const std::bad_alloc&) {
+    opened = false;
+  }
+  // A failed open leaves no driver behind.
+  if (!opened) {
     close_driver();
     return DRIVER_ERROR_GLOBAL_MEMORY;
   }
