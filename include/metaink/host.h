@@ -39,6 +39,52 @@ int32_t mi_global_is_live(uint64_t block);
 /* The handle of the live block that starts at `address`, or 0. */
 uint64_t mi_global_handle(const void* address);
 
+/* ---- Settings and hooks of the host ---- */
+
+/* Sets the host's filter-data directory (UTF-8), where each filter's INI profile is looked for;
+ * a profile whose whole path exceeds 259 bytes is not found. Null or empty restores the
+ * default: the environment variable METAINK_FILTER_DATA, else $XDG_CONFIG_HOME/metaink, else
+ * $HOME/.config/metaink. */
+void mi_set_filter_data_directory(const char* directory);
+
+/* A message box: (text, caption, style bits) -> the id of the button chosen (1 OK, 2 Cancel,
+ * 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No). Texts are zero-terminated UTF-8. */
+typedef int32_t (*MiMessageBox)(const char* text, const char* caption, uint32_t style);
+
+/* Replaces the message box of this system; null restores it. Where the system has no message
+ * boxes (POSIX) the default writes "caption: text" to standard error and answers with the box's
+ * default button. */
+void mi_set_message_box(MiMessageBox box);
+
+/* ---- Finished metafiles ----------------------------------------------------------------
+ *
+ * The driver hands a finished metafile back as a handle (HostRecord.result_handle) that owns the
+ * file's bytes. The host reads them and deletes the handle when done. */
+
+/* The kinds of a metafile handle. */
+enum { MI_METAFILE_NONE = 0, MI_METAFILE_WMF = 1, MI_METAFILE_EMF = 2 };
+
+/* MI_METAFILE_WMF or MI_METAFILE_EMF; MI_METAFILE_NONE for a dead handle. */
+uint32_t mi_metafile_kind(uint64_t metafile);
+
+/* Copies up to `size` bytes of the metafile into `buffer` (may be null when `size` is 0) and
+ * returns the metafile's whole size in bytes; 0 for a dead handle. */
+uint64_t mi_metafile_bytes(uint64_t metafile, void* buffer, uint64_t size);
+
+/* Releases the handle. 1 on success, 0 for a dead handle. */
+int32_t mi_metafile_delete(uint64_t metafile);
+
+/* A device context for HostRecord.device_context: every WMF that the driver plays into it is
+ * kept there, replacing the one before. Returns its handle (never 0). */
+uint64_t mi_device_context_create(void);
+
+/* Copies up to `size` bytes of the last metafile played into the device context into `buffer`
+ * and returns that metafile's size in bytes; 0 when none was played or the handle is dead. */
+uint64_t mi_device_context_bytes(uint64_t device_context, void* buffer, uint64_t size);
+
+/* Releases the device context. 1 on success, 0 for a dead handle. */
+int32_t mi_device_context_delete(uint64_t device_context);
+
 #ifdef __cplusplus
 }
 #endif

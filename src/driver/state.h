@@ -15,6 +15,9 @@
 #include "driver/errors.h"
 #include "driver/metafile/levels.h"
 #include "driver/metafile/output.h"
+#include "driver/output.h"
+#include "driver/picture.h"
+#include "driver/settings.h"
 #include "driver/transform.h"
 
 struct HostRecord;
@@ -66,6 +69,12 @@ struct DriverState {
   // widths with the y scale. Not saved by the transformation stack.
   double mapping_scale_x = 1;
   double mapping_scale_y = 1;
+  DriverSettings settings;
+  PictureState picture;
+  Bundles bundles;
+  DeviceOutputSlots slots;
+  // BEGIN or END PICTURE is running BEGIN or END METAFILE for "Send Metafiles".
+  bool picture_runs_metafile = false;
 };
 
 // DEVICE VIEWPORT SPECIFICATION MODE: metric, or the default of fractions of the device.
@@ -79,6 +88,15 @@ struct DriverContext {
   ColourList colours;
   std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;
+  // The setup record taken at open, and whether the open made it.
+  std::uint64_t setup = 0;
+  bool setup_created = false;
+  // The open output: its file, and for memory output the locked block that the file writes
+  // into (the memory file keeps the address current as the block grows).
+  VlsFile* file = nullptr;
+  void* memory_block = nullptr;
+  std::uint32_t palette_object = 0;  // the EMF palette selected at BEGIN METAFILE, or 0
+  std::vector<Rgb> palette;          // the last picture's colours, for the metafile palette
 };
 
 struct Driver {
