@@ -11,6 +11,7 @@
 #include <string>
 
 #include "driver/capabilities.h"
+#include "driver/drawing/handlers.h"
 #include "driver/handlers.h"
 #include "driver/messages.h"
 #include "driver/state.h"
@@ -76,18 +77,18 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kPolygon, dd_polygon, 0x9D28},
     {el::kPolygonSet, dd_polygon_set, 0x9D28},
     {0x409, nullptr, 0x9C08},  // CELL ARRAY
-    {0x40A, nullptr, 0xBD28},  // GENERALIZED DRAWING PRIMITIVE
+    {el::kGdp, dd_gdp, 0xBD28},
     {el::kRectangle, dd_rectangle, 0x9D28},
-    {0x40C, nullptr, 0x9D28},  // CIRCLE
-    {0x40D, nullptr, 0x9D28},  // CIRCULAR ARC 3 POINT
-    {0x40E, nullptr, 0x9D28},  // CIRCULAR ARC 3 POINT CLOSE
-    {0x40F, nullptr, 0x9D28},  // CIRCULAR ARC CENTRE
-    {0x410, nullptr, 0x9D28},  // CIRCULAR ARC CENTRE CLOSE
-    {0x411, nullptr, 0x9D28},  // ELLIPSE
-    {0x412, nullptr, 0x9D28},  // ELLIPTICAL ARC
-    {0x413, nullptr, 0x9D28},  // ELLIPTICAL ARC CLOSE
-    {0x418, nullptr, 0xBD28},  // NON-UNIFORM B-SPLINE
-    {0x419, nullptr, 0xBD28},  // NON-UNIFORM RATIONAL B-SPLINE
+    {el::kCircle, dd_circle, 0x9D28},
+    {el::kCircularArc3Point, dd_arc3, 0x9D28},
+    {el::kCircularArc3PointClose, dd_arc3_close, 0x9D28},
+    {el::kCircularArcCentre, dd_arc_centre, 0x9D28},
+    {el::kCircularArcCentreClose, dd_arc_centre_close, 0x9D28},
+    {el::kEllipse, dd_ellipse, 0x9D28},
+    {el::kEllipticalArc, dd_elliptical_arc, 0x9D28},
+    {el::kEllipticalArcClose, dd_elliptical_arc_close, 0x9D28},
+    {el::kNonUniformBSpline, dd_nub, 0xBD28},
+    {el::kNonUniformRationalBSpline, dd_nurb, 0xBD28},
     {0x502, nullptr, 0x9D88},  // LINE TYPE
     {el::kLineWidth, dd_line_width, 0x9D88},
     {el::kLineColour, dd_line_colour, 0x9D88},
