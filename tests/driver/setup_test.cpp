@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "driver/d_setup/setup_record.h"
 #include "driver/setup_support.h"
@@ -164,6 +165,13 @@ TEST(Setup, DriverStringGivesTheOutputKind) {
   for (const Case& c : cases) EXPECT_EQ(output_kind_of(c.text, false), c.kind) << c.text;
   EXPECT_EQ(output_kind_of("duder.7", true), 3);
   EXPECT_EQ(output_kind_of("duder", true), 3);
+}
+
+TEST(Setup, ColourModeSettingsGiveTheDriversTranslation) {
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{103, 0}, {104, 1}, {105, 2}, {106, 3},
+                                                         {107, 4}, {102, 0}, {108, 0}, {0, 0}};
+  for (const auto& [setting, index] : cases)
+    EXPECT_EQ(colour_mode_index(setting), index) << setting;
 }
 
 TEST(Setup, DestroyingAnotherRecordKeepsTheCurrentOne) {
