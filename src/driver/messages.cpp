@@ -50,10 +50,6 @@ constexpr Notice kNotices[] = {
 };
 
 constexpr std::size_t kMessageLength = 255;  // characters of a message box's text
-constexpr std::int32_t kErrorFormat = -1025;
-constexpr std::int32_t kMessageFormat = -1024;
-constexpr std::string_view kBuiltInErrorFormat = "Error %d";
-constexpr std::string_view kBuiltInMessageFormat = "Message %d";
 constexpr std::string_view kExtraSeparator = "\n\n";
 constexpr std::string_view kSetupMessageCaption = "d_setup";
 constexpr std::uint32_t kPlainOkStyle = 0;
@@ -66,21 +62,6 @@ struct Link {
 Link& open_link() {
   static Link link;
   return link;
-}
-
-// `format` with every "%d" replaced by the number and "%%" by "%"; nothing else is expanded.
-std::string with_number(std::string_view format, std::int32_t number) {
-  std::string out;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() &&
-        (format[i + 1] == 'd' || format[i + 1] == '%')) {
-      out += format[i + 1] == 'd' ? std::to_string(number) : "%";
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
 }
 
 // Appends the text of `extra` to `out` until `out` holds `limit` characters.
@@ -135,20 +116,7 @@ std::uint32_t send_message(const HostRecord* host, std::uint32_t number,
 }
 
 std::string message_text(std::uint64_t module, std::int32_t number, std::uint64_t extra) {
-  const auto id = static_cast<std::uint16_t>(number);
-  auto loaded = p::load_string(module, id);
-  if (!loaded) loaded = p::load_string(module_instance(), id);
-  std::string text;
-  if (loaded) {
-    text = number == kErrorFormat || number == kMessageFormat ? with_number(*loaded, number)
-                                                              : std::string(*loaded);
-  } else {
-    const std::int32_t format = number < 0 ? kErrorFormat : kMessageFormat;
-    const std::string_view fallback = number < 0 ? kBuiltInErrorFormat : kBuiltInMessageFormat;
-    text = with_number(
-        p::load_string(module_instance(), static_cast<std::uint16_t>(format)).value_or(fallback),
-        number);
-  }
+  std::string text = p::numbered_message(module, number);
   if (text.size() > kMessageLength) text.resize(kMessageLength);
   if (extra != 0) {
     text += kExtraSeparator;

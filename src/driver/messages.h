@@ -42,9 +42,8 @@ std::uint32_t send_message(const HostRecord* host, std::uint32_t number,
                            const std::uint64_t (&arguments)[kMessageArguments]);
 
 // The text of message `number` as ResourceMessageBox shows it (at most 255 characters): the
-// string of that number in `module`'s table, else in this library's, else the "Error %d" or
-// "Message %d" form filled with the number; then `extra` (a live global-memory handle of a text,
-// or a pointer to one) after an empty line.
+// resource service's text for it, then `extra` (a live global-memory handle of a text, or a
+// pointer to one) after an empty line.
 std::string message_text(std::uint64_t module, std::int32_t number, std::uint64_t extra);
 
 // The SETUP MESSAGE element (32-bit record): its string is shown in a message box without
