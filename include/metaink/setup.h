@@ -97,11 +97,9 @@ uint32_t VLSGetFilterVersion(void);
 /* ---- Messages to the host ----
  *
  * These reach the HostRecord (driver.h) of the open built-in driver. With no driver open, or
- * with a record that has no callback, they do nothing and return 0.
+ * with a record that has no callback, they do nothing and return 0. A cancel from the host gives
+ * DRIVER_ERROR_CANCELLED (driver.h), 901.
  */
-
-/* The answer that a cancel from the host gives. */
-#define METAINK_CANCELLED 901u
 
 /* Passes message `number` to the host, with the ten arguments unchanged as an 80-byte block
  * (pass 0 for those the message does not use). Returns 0, or 901 when the host answered

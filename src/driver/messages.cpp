@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "driver/d_setup/setup_record.h"
+#include "driver/errors.h"
+#include "driver/state.h"
 #include "element/reader.h"
 #include "metaink/setup.h"
 #include "platform/export.h"
@@ -53,16 +55,6 @@ constexpr std::size_t kMessageLength = 255;  // characters of a message box's te
 constexpr std::string_view kExtraSeparator = "\n\n";
 constexpr std::string_view kSetupMessageCaption = "d_setup";
 constexpr std::uint32_t kPlainOkStyle = 0;
-
-struct Link {
-  MessageLink link;
-  bool attached = false;
-};
-
-Link& open_link() {
-  static Link link;
-  return link;
-}
 
 // Appends the text of `extra` to `out` until `out` holds `limit` characters.
 void append_extra(std::string& out, std::uint64_t extra, std::size_t limit) {
@@ -134,10 +126,6 @@ void show_setup_message(std::span<const std::uint8_t> record) {
   p::message_box(std::string(text), std::string(kSetupMessageCaption), kPlainOkStyle);
 }
 
-void attach_messages(const MessageLink& link) { open_link() = {link, true}; }
-
-void detach_messages() { open_link() = {}; }
-
 }  // namespace metaink::driver
 
 namespace d = metaink::driver;
@@ -145,16 +133,16 @@ namespace d = metaink::driver;
 METAINK_EXPORT uint32_t message(uint32_t number, uint64_t a0, uint64_t a1, uint64_t a2, uint64_t a3,
                                 uint64_t a4, uint64_t a5, uint64_t a6, uint64_t a7, uint64_t a8,
                                 uint64_t a9) {
-  const d::Link& open = d::open_link();
-  if (!open.attached) return 0;
+  const d::Driver* open = d::open_driver();
+  if (open == nullptr) return 0;
   const uint64_t arguments[d::kMessageArguments] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9};
-  return d::send_message(open.link.host, number, arguments);
+  return d::send_message(open->state.host, number, arguments);
 }
 
 METAINK_EXPORT uint32_t escape(void) {
-  const d::Link& open = d::open_link();
-  if (!open.attached || !d::host_wants_cancel(open.link.host)) return 0;
-  if (open.link.push_error != nullptr) open.link.push_error(d::kCancelled);
+  d::Driver* open = d::open_driver();
+  if (open == nullptr || !d::host_wants_cancel(open->state.host)) return 0;
+  d::push_error(open->state.errors, d::DriverError::kCancelled);
   return d::kCancelled;
 }
 

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/messages.h"
+#include "driver/state.h"
 #include "metaink/binding.h"
 #include "metaink/host.h"
 #include "metaink/setup.h"
@@ -50,14 +52,20 @@ struct Host {
   }
 };
 
-// The open driver as the message exports see it, for the length of a test.
+// An open driver with `host` as its HostRecord, for the length of a test.
 struct OpenDriver {
-  static inline std::vector<std::uint16_t> pushed;
-  explicit OpenDriver(const HostRecord* host) {
-    pushed.clear();
-    attach_messages({host, [](std::uint16_t code) { pushed.push_back(code); }});
+  explicit OpenDriver(HostRecord* host) {
+    auto driver = std::make_unique<Driver>();
+    driver->state.host = host;
+    set_open_driver(std::move(driver));
   }
-  ~OpenDriver() { detach_messages(); }
+  ~OpenDriver() { set_open_driver(nullptr); }
+  static std::vector<std::uint16_t> pushed() {
+    const ErrorStack& stack = open_driver()->state.errors.stack;
+    std::vector<std::uint16_t> codes;
+    for (std::int32_t i = 0; i < stack.count; ++i) codes.push_back(stack.entries[i].code);
+    return codes;
+  }
 };
 
 // Message boxes shown while a test runs.
@@ -167,7 +175,7 @@ TEST(Message, WithoutAnOpenDriverOrACallbackNothingHappens) {
   const OpenDriver without_record(nullptr);
   EXPECT_EQ(send(301), 0u);
   EXPECT_EQ(escape(), 0u);
-  EXPECT_TRUE(OpenDriver::pushed.empty());
+  EXPECT_TRUE(OpenDriver::pushed().empty());
 }
 
 TEST(Escape, AConfirmedCancelIsPushedAsError901) {
@@ -176,10 +184,11 @@ TEST(Escape, AConfirmedCancelIsPushedAsError901) {
   EXPECT_EQ(escape(), 0u);
   Host::answers = {1, 1};
   EXPECT_EQ(escape(), 901u);
-  EXPECT_EQ(OpenDriver::pushed, std::vector<std::uint16_t>{901});
+  EXPECT_EQ(OpenDriver::pushed(), std::vector<std::uint16_t>{901});
+  EXPECT_EQ(open_driver()->state.errors.error_word, 901);
   Host::answers = {1, 0};
   EXPECT_EQ(escape(), 0u);
-  EXPECT_EQ(OpenDriver::pushed.size(), 1u);
+  EXPECT_EQ(OpenDriver::pushed().size(), 1u);
 }
 
 TEST(ResourceMessageBox, ShowsTheNumbersTextOrItsFallback) {
