@@ -39,6 +39,23 @@ int32_t mi_global_is_live(uint64_t block);
 /* The handle of the live block that starts at `address`, or 0. */
 uint64_t mi_global_handle(const void* address);
 
+/* ---- Settings and hooks of the host ---- */
+
+/* Sets the host's filter-data directory (UTF-8), where each filter's INI profile is looked for;
+ * a profile whose whole path exceeds 259 bytes is not found. Null or empty restores the
+ * default: the environment variable METAINK_FILTER_DATA, else $XDG_CONFIG_HOME/metaink, else
+ * $HOME/.config/metaink. */
+void mi_set_filter_data_directory(const char* directory);
+
+/* A message box: (text, caption, style bits) -> the id of the button chosen (1 OK, 2 Cancel,
+ * 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No). Texts are zero-terminated UTF-8. */
+typedef int32_t (*MiMessageBox)(const char* text, const char* caption, uint32_t style);
+
+/* Replaces the message box of this system; null restores it. Where the system has no message
+ * boxes (POSIX) the default writes "caption: text" to standard error and answers with the box's
+ * default button. */
+void mi_set_message_box(MiMessageBox box);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@
 
 #include "binding/context.h"
 #include "metaink/binding.h"
+#include "metaink/setup.h"
 
 namespace metaink::binding {
 namespace {

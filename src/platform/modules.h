@@ -30,4 +30,34 @@ std::uint64_t module_handle();
 std::optional<std::string> ini_read(std::string_view path, std::string_view section,
                                     std::string_view key);
 
+// ---------------------------------------------------------------------------------------------
+// Profiles: INI files written one key at a time, and where a filter's profile lies.
+
+// The value of `key` as an integer, as the system's profile reader gives it: `fallback` when the
+// key is missing or empty; else an optional sign and the decimal digits that follow it (0 when
+// there are none), saturated to 32 bits.
+std::int32_t ini_read_integer(std::string_view path, std::string_view section, std::string_view key,
+                              std::int32_t fallback);
+
+// Sets `key` in `[section]` of an INI file to `value` and keeps every other byte of the file: the
+// first line that `ini_read` would take is replaced; a new key goes after the last line of the
+// first matching section; a new section goes at the end; a missing file is created. New lines
+// end as the file's first line does. False when the path is empty, the file cannot be read or
+// written, or a name or the value holds a line break (or the key a "=", the section a "]").
+bool ini_write(std::string_view path, std::string_view section, std::string_view key,
+               std::string_view value);
+
+// The file name (no directory) of this library's profile: the library's file name up to its
+// first ".", then ".ini". Empty when the library's file is unknown.
+std::string module_profile_name();
+
+// The host's filter-data directory (UTF-8, no trailing separator), where filters keep their
+// profiles: the one the host set, else the system's default. Empty when there is none.
+std::string filter_data_directory();
+// Null or empty restores the default.
+void set_filter_data_directory(const char* directory);
+
+// Whether `path` (UTF-8) names an existing file that is not a directory.
+bool file_exists(std::string_view path);
+
 }  // namespace metaink::platform

@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <new>
+
+#include "platform/platform.h"
 
 namespace metaink::platform {
 namespace {
@@ -34,6 +39,65 @@ std::string_view trimmed(std::string_view text) {
 
 // Where the library's own file lies: the object that holds this function.
 void anchor() {}
+
+constexpr std::int64_t kDecimal = 10;
+// Digits beyond this cannot change the saturated 32-bit result.
+constexpr std::int64_t kIntegerCeiling = std::int64_t{1} << 32;
+
+bool read_whole(std::string_view path, std::string& text) {
+  std::ifstream file(system_path(path), std::ios::binary);
+  if (!file) return false;
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+struct IniKeyLine {
+  std::size_t begin = 0;  // the line's first byte
+  std::size_t end = 0;    // just before its line break
+  std::string_view value;
+};
+
+struct IniScan {
+  std::optional<IniKeyLine> key;           // the first line of `key` in a matching section
+  std::optional<std::size_t> section_end;  // after the last non-blank line of the first one
+};
+
+// Lines are taken as the profile reader takes them: blanks around names and values dropped,
+// ";" comments and lines without "=" skipped, a section named again continuing it.
+IniScan scan_ini(std::string_view text, std::string_view section, std::string_view key) {
+  IniScan scan;
+  bool inside = false;
+  bool first_section_done = false;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = text.find('\n', begin);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    if (end > begin && text[end - 1] == '\r') --end;
+    const std::string_view line = trimmed(text.substr(begin, end - begin));
+    if (!line.empty() && line.front() == '[') {
+      if (inside) first_section_done = true;
+      const auto close = line.find(']');
+      inside =
+          close != std::string_view::npos && same_text(trimmed(line.substr(1, close - 1)), section);
+      if (inside && !first_section_done) scan.section_end = end;
+    } else if (inside && !line.empty()) {
+      if (!first_section_done) scan.section_end = end;
+      const auto equals = line.find('=');
+      if (line.front() != ';' && equals != std::string_view::npos && !scan.key &&
+          same_text(trimmed(line.substr(0, equals)), key)) {
+        scan.key = IniKeyLine{begin, end, trimmed(line.substr(equals + 1))};
+      }
+    }
+    begin = next;
+  }
+  return scan;
+}
+
+std::string& host_filter_data_directory() {
+  static std::string directory;
+  return directory;
+}
 
 }  // namespace
 
@@ -76,26 +140,105 @@ std::uint64_t module_handle() {
 
 std::optional<std::string> ini_read(std::string_view path, std::string_view section,
                                     std::string_view key) {
-  std::ifstream file(system_path(path), std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string line;
-  bool inside = false;
-  while (std::getline(file, line)) {
-    const std::string_view text = trimmed(line);
-    if (text.empty() || text.front() == ';') continue;
-    if (text.front() == '[') {
-      const auto close = text.find(']');
-      inside =
-          close != std::string_view::npos && same_text(trimmed(text.substr(1, close - 1)), section);
-      continue;
-    }
-    if (!inside) continue;
-    const auto equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
-    if (same_text(trimmed(text.substr(0, equals)), key))
-      return std::string(trimmed(text.substr(equals + 1)));
+  std::string text;
+  if (!read_whole(path, text)) return std::nullopt;
+  const IniScan scan = scan_ini(text, section, key);
+  if (!scan.key) return std::nullopt;
+  return std::string(scan.key->value);
+}
+
+std::int32_t ini_read_integer(std::string_view path, std::string_view section, std::string_view key,
+                              std::int32_t fallback) {
+  const auto value = ini_read(path, section, key);
+  if (!value || value->empty()) return fallback;
+  std::string_view digits = *value;
+  const bool negative = digits.front() == '-';
+  if (negative || digits.front() == '+') digits.remove_prefix(1);
+  std::int64_t number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') break;
+    number = std::min<std::int64_t>(number * kDecimal + (c - '0'), kIntegerCeiling);
   }
-  return std::nullopt;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      negative ? -number : number, std::numeric_limits<std::int32_t>::min(),
+      std::numeric_limits<std::int32_t>::max()));
+}
+
+bool ini_write(std::string_view path, std::string_view section, std::string_view key,
+               std::string_view value) {
+  const auto breaks = [](std::string_view t) { return t.find_first_of("\r\n") != t.npos; };
+  if (path.empty() || breaks(section) || breaks(key) || breaks(value) ||
+      key.find('=') != key.npos || section.find(']') != section.npos || trimmed(key).empty())
+    return false;
+  try {
+    std::string text;
+    const std::int32_t attributes = file_attributes(utf8_to_utf16(path));
+    if (attributes == kAttributeDirectory) return false;
+    if (attributes != kAttributeMissing && !read_whole(path, text)) return false;
+    const std::size_t first_break = text.find('\n');
+    const bool crlf =
+        first_break != std::string::npos && first_break > 0 && text[first_break - 1] == '\r';
+    const std::string_view eol = crlf ? "\r\n" : "\n";
+    std::string line(key);
+    line += '=';
+    line += value;
+    const IniScan scan = scan_ini(text, section, key);
+    if (scan.key) {
+      text.replace(scan.key->begin, scan.key->end - scan.key->begin, line);
+    } else if (scan.section_end) {
+      text.insert(*scan.section_end, std::string(eol) + line);
+    } else {
+      if (!text.empty() && text.back() != '\n') text += eol;
+      text += '[';
+      text += section;
+      text += ']';
+      text += eol;
+      text += line;
+      text += eol;
+    }
+    std::ofstream out(system_path(path), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return !out.fail();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+std::string module_profile_name() {
+  const std::string path = module_file_name();
+  const auto slash = path.find_last_of('/');
+  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (name.empty()) return {};
+  // A shared object's name carries its version after the first ".": "libmetaink.so.0.1".
+  name.resize(std::min(name.find('.'), name.size()));
+  return name + ".ini";
+}
+
+std::string filter_data_directory() {
+  std::string directory = host_filter_data_directory();
+  if (directory.empty()) {
+    const auto variable = [](const char* name) {
+      const char* value = std::getenv(name);
+      return std::string(value != nullptr ? value : "");
+    };
+    directory = variable("METAINK_FILTER_DATA");
+    if (directory.empty() && !variable("XDG_CONFIG_HOME").empty())
+      directory = variable("XDG_CONFIG_HOME") + "/metaink";
+    if (directory.empty() && !variable("HOME").empty())
+      directory = variable("HOME") + "/.config/metaink";
+  }
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  return directory;
+}
+
+void set_filter_data_directory(const char* directory) {
+  host_filter_data_directory() = directory != nullptr ? directory : "";
+}
+
+bool file_exists(std::string_view path) {
+  const std::int32_t attributes = file_attributes(utf8_to_utf16(path));
+  return attributes != kAttributeMissing && attributes != kAttributeDirectory;
 }
 
 }  // namespace metaink::platform

@@ -1,0 +1,133 @@
+/* A filter's setup record, its INI profile, and the messages that reach the host.
+ *
+ * A setup record holds the settings of the metafile that an import will produce: the output kind
+ * (the "Driver" setting), colour translation, gradients, line styles, background, transparency,
+ * character set, layers, one metafile per picture and raster banding. It is read from the
+ * filter's INI profile (section "duder") and lives in one block of movable global memory
+ * (host.h), named by its handle, so that host, filter and driver can pass it along: the host
+ * hands it to C_Init, and the built-in driver reads it when it is opened.
+ *
+ * The profile is found in this order: the INI path given to CreateSetup when it names an
+ * existing file; else the file named after this library (its name up to the first ".", then
+ * ".ini") in the host's filter-data directory (mi_set_filter_data_directory). With neither,
+ * every setting takes its default and profile writes go to no file.
+ *
+ * Strings are zero-terminated 8-bit text; paths are UTF-8. One setup is current per process:
+ * the one most recently created or edited.
+ */
+#ifndef METAINK_SETUP_H
+#define METAINK_SETUP_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The version of this library and of its filter interface. */
+#define METAINK_FILTER_VERSION 0x2000006u
+
+/* ---- Setup records ---- */
+
+/* Creates a setup record and reads its settings from the profile.
+ *   reserved  not used; pass 0
+ *   ini_path  a profile to use when it exists (at most 259 bytes), or null
+ *   section   not used for reading or writing: the section is always "duder"; may be null
+ *   name      kept in the record (cut to 259 bytes); null or empty gives "duder"
+ * Returns the record's handle (it becomes the current setup), or 0 when memory is exhausted. */
+uint64_t CreateSetup(uint64_t reserved, const char* ini_path, const char* section,
+                     const char* name);
+
+/* Lets the user edit the settings in the profile dialog, and makes the record current.
+ *   setup          a handle from CreateSetup
+ *   edit_argument  kept in the record for the host
+ *   parent         the window that owns the dialog
+ * Returns -1 for a dead handle, 0 when the record has no profile, else the dialog's result
+ * (1 OK, 2 Cancel), which escape SETUP_ESCAPE_CANCELLED then reports. On a system without
+ * dialogs (POSIX) no dialog is shown: the result is 2 and the settings stay as they are. */
+int32_t EditSetup(uint64_t setup, uint64_t edit_argument, uint64_t parent);
+
+/* EscapeSetup codes. Sizes are in bytes. */
+enum {
+  SETUP_ESCAPE_COLOUR_MODE = 1,     /* in: i32 101..105 (Normal, Inverse, Inverse Grays Only,
+                                       Gray Scale, Inverse Gray Scale); size 4 */
+  SETUP_ESCAPE_TEXT_MODE = 2,       /* in: i32 110 or 111; size 4 */
+  SETUP_ESCAPE_BACKGROUND = 3,      /* in: u8, non-zero draws the background rectangle */
+  SETUP_ESCAPE_CANCELLED = 4,       /* out: u16, 1 when the last dialog was cancelled */
+  SETUP_ESCAPE_LINE_MODE = 5,       /* in: i32 120 native line styles, 121 drawn as polygons */
+  SETUP_ESCAPE_FILL_MODE = 6,       /* in: i32 130 native fills announced, 131 not */
+  SETUP_ESCAPE_PALETTE = 7,         /* out: u16 version 0x300, u16 count, count x {r, g, b,
+                                       flags}; room for 4 + 4 x 256 bytes */
+  SETUP_ESCAPE_SET_HOST_VALUE = 25, /* in: the pointer value itself is stored */
+  SETUP_ESCAPE_GET_HOST_VALUE = 26, /* out: u64, the value stored with code 25 */
+  SETUP_ESCAPE_TRANSPARENCY = 27,   /* in: u8; writes "Emulate Transparency" to the profile only */
+  SETUP_ESCAPE_GET_BACKGROUND = 33, /* out: i32, 1 when the background rectangle is drawn */
+  SETUP_ESCAPE_GRADIENTS = 34,      /* in: u8, non-zero keeps gradients */
+  SETUP_ESCAPE_BAND_RASTER = 36,    /* in: i32; size 4 (another size changes nothing) */
+  SETUP_ESCAPE_SET_HOST_DATA = 42,  /* in: size bytes, 0..263, into the host data area */
+  SETUP_ESCAPE_GET_HOST_DATA = 43,  /* out: size bytes, 0..263, of the host data area */
+  SETUP_ESCAPE_OPEN_PROCEDURE = 81, /* in: a VlsIOProc (io.h) through which output is opened */
+  SETUP_ESCAPE_SEND_METAFILES = 93, /* in: i32, non-zero makes each picture a metafile; size 4 */
+  SETUP_ESCAPE_FORCE_STANDARD = 94  /* in: i32, 1 forces standard WMF; size 4 (another size
+                                       changes nothing) */
+};
+
+/* Sets or returns one setting of a record.
+ *   setup          a handle from CreateSetup
+ *   code           a SETUP_ESCAPE_* code
+ *   size           bytes at `in` or `out`, where the code says so
+ *   in, out        the code's data; codes 25 and 81 take the `in` pointer itself as the value
+ *   write_profile  non-zero: codes 1, 2, 5, 6 and 93 also write the new value, as decimal text,
+ *                  into the record's profile (code 27 always writes)
+ * Returns 1 when done (code 7: the palette's entry count, 0 when it is empty and nothing is
+ * written), 0 for an unknown code, -1 for a dead handle, a wrong size or value (the record keeps
+ * its old value) or a null pointer that the code would read or write through. A profile that
+ * cannot be written is not reported. */
+int32_t EscapeSetup(uint64_t setup, uint32_t code, int32_t size, void* in, void* out,
+                    int32_t write_profile);
+
+/* Frees a record. When it is the current setup, no setup is current afterwards.
+ * Returns 0. */
+int32_t DestroySetup(uint64_t setup);
+
+/* METAINK_FILTER_VERSION. The two names are one function: the binding's and the filters'. */
+uint32_t C_InqCGIVersion(void);
+uint32_t VLSGetFilterVersion(void);
+
+/* ---- Messages to the host ----
+ *
+ * These reach the HostRecord (driver.h) of the open built-in driver. With no driver open, or
+ * with a record that has no callback, they do nothing and return 0. A cancel from the host gives
+ * DRIVER_ERROR_CANCELLED (driver.h), 901.
+ */
+
+/* Passes message `number` to the host, with the ten arguments unchanged as an 80-byte block
+ * (pass 0 for those the message does not use). Returns 0, or 901 when the host answered
+ * non-zero. */
+uint32_t message(uint32_t number, uint64_t a0, uint64_t a1, uint64_t a2, uint64_t a3, uint64_t a4,
+                 uint64_t a5, uint64_t a6, uint64_t a7, uint64_t a8, uint64_t a9);
+
+/* Asks the host whether to cancel the import. Returns 0, or 901 (also pushed onto the driver's
+ * error stack) when the host confirmed the cancel. */
+uint32_t escape(void);
+
+/* Shows the text of message `number` in a message box and returns the box's answer.
+ *   module   the library whose string table is searched first; this library's is searched next
+ *   number   the message number; 0 and -1 show nothing and return 0. A number without a text
+ *            shows "Error %d" (negative) or "Message %d" filled with it
+ *   extra    0, a global-memory handle of a text, or a pointer to a zero-terminated text; the
+ *            text follows the message after an empty line, and the whole stays within 255
+ *            characters
+ *   caption  the box's caption, or null
+ *   style    the box's buttons and icon, as the system's message-box style bits */
+int32_t ResourceMessageBox(uint64_t module, int32_t number, uint64_t extra, const char* caption,
+                           uint16_t style);
+
+/* Whether alternative fonts are offered: always 0. */
+int32_t AltFontsAvailable(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* METAINK_SETUP_H */
