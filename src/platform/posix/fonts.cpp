@@ -31,11 +31,7 @@ constexpr double kFixedDescent = 0.2;
 constexpr double kFixedAdvance = 0.5;
 constexpr char16_t kFixedFace[] = u"Fixed";
 
-// OS/2 IBM family classes (high byte of sFamilyClass) and PANOSE values that decide the class.
-constexpr int kIbmSansSerif = 8;
-constexpr int kIbmOrnamental = 9;
-constexpr int kIbmScript = 10;
-constexpr int kIbmSymbolic = 12;
+// PANOSE values that decide the class.
 constexpr int kPanoseLatinText = 2;
 constexpr int kPanoseHandWritten = 3;
 constexpr int kPanoseDecorative = 4;
@@ -98,34 +94,32 @@ bool is_symbol_face(FT_Face face) {
   return face->charmap != nullptr && face->charmap->encoding == FT_ENCODING_MS_SYMBOL;
 }
 
+// The class that the face's PANOSE kind and serif style give, or don't-care.
+std::uint8_t family_from_panose(int kind, int serif) {
+  if (kind == kPanoseHandWritten) return kFamilyScript;
+  if (kind == kPanoseDecorative || kind == kPanoseSymbol) return kFamilyDecorative;
+  if (kind != kPanoseLatinText || serif < kPanoseSerifFirst) return kFamilyDontCare;
+  return serif >= kPanoseSansFirst && serif <= kPanoseSansLast ? kFamilySwiss : kFamilyRoman;
+}
+
+// The class of the IBM family class (the high byte of the OS/2 table's family class).
+std::uint8_t family_from_ibm(int ibm) {
+  constexpr std::uint8_t kByIbmClass[] = {
+      kFamilyDontCare, kFamilyRoman,    kFamilyRoman,     kFamilyRoman, kFamilyRoman,
+      kFamilyRoman,    kFamilyDontCare, kFamilyRoman,     kFamilySwiss, kFamilyDecorative,
+      kFamilyScript,   kFamilyDontCare, kFamilyDecorative};
+  return ibm >= 0 && ibm < static_cast<int>(std::size(kByIbmClass)) ? kByIbmClass[ibm]
+                                                                    : kFamilyDontCare;
+}
+
 std::uint8_t pitch_and_family_of(FT_Face face, bool monospaced) {
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   const bool fixed = monospaced || FT_IS_FIXED_WIDTH(face) ||
                      (os2 != nullptr && os2->panose[3] == kPanoseMonospaced);
   if (fixed) return kPitchFixed | kFamilyModern;
-  std::uint8_t family = kFamilyDontCare;
-  if (os2 != nullptr) {
-    const int kind = os2->panose[0];
-    const int serif = os2->panose[1];
-    const int ibm = (os2->sFamilyClass >> 8) & 0xFF;
-    if (kind == kPanoseHandWritten) {
-      family = kFamilyScript;
-    } else if (kind == kPanoseDecorative || kind == kPanoseSymbol) {
-      family = kFamilyDecorative;
-    } else if (kind == kPanoseLatinText && serif >= kPanoseSansFirst && serif <= kPanoseSansLast) {
-      family = kFamilySwiss;
-    } else if (kind == kPanoseLatinText && serif >= kPanoseSerifFirst) {
-      family = kFamilyRoman;
-    } else if (ibm == kIbmSansSerif) {
-      family = kFamilySwiss;
-    } else if (ibm >= 1 && ibm <= 7 && ibm != 6) {
-      family = kFamilyRoman;
-    } else if (ibm == kIbmScript) {
-      family = kFamilyScript;
-    } else if (ibm == kIbmOrnamental || ibm == kIbmSymbolic) {
-      family = kFamilyDecorative;
-    }
-  }
+  if (os2 == nullptr) return kPitchVariable | kFamilyDontCare;
+  std::uint8_t family = family_from_panose(os2->panose[0], os2->panose[1]);
+  if (family == kFamilyDontCare) family = family_from_ibm((os2->sFamilyClass >> 8) & 0xFF);
   return kPitchVariable | family;
 }
 
