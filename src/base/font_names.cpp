@@ -534,7 +534,8 @@ std::int32_t difference(std::uint32_t a, std::uint32_t b) {
 FontMatch font_best_match(std::string_view query, std::span<const FontCandidate> candidates) {
   query = query.substr(0, query.find('\0'));
   const DriverFontAttributes wanted = font_parse_attrs(query);
-  const PhoneticKey wanted_key = family_key({wanted.family, wanted.family_length});
+  // Read to its zero, so that a Hershey name without a family keys as "SIMPLEX_ROMAN".
+  const PhoneticKey wanted_key = family_key(font_candidate(wanted).family);
 
   FontMatch best;
   for (std::size_t i = 0; i < candidates.size(); ++i) {

@@ -155,6 +155,10 @@ TEST(FontBestMatch, HersheyQueriesWeighOnlyClassAndName) {
   const auto m = font_best_match("HERSHEY:Simplex", candidates_of(records));
   EXPECT_EQ(m.index, 1);
   EXPECT_EQ(m.score, 0u);
+
+  // Without a family a Hershey name keys as its default family.
+  records = {font_parse_attrs("HERSHEY:Duplex"), font_parse_attrs("HERSHEY:Simplex Roman")};
+  EXPECT_EQ(font_best_match("HERSHEY:", candidates_of(records)).index, 1);
 }
 
 TEST(FontBestMatch, NoCandidatesAndNegativeScores) {

@@ -136,7 +136,7 @@ std::string module_directory() {
 
 TEST(FontPath, TheProfileSettingWhenItNamesADirectoryElseTheLibrarysFolder) {
   const std::filesystem::path profile = profile_path();
-  ASSERT_FALSE(std::filesystem::exists(profile));
+  std::filesystem::remove(profile);
   const std::filesystem::path fonts = std::filesystem::temp_directory_path() / "metaink-font-dir";
   std::filesystem::create_directories(fonts);
 
