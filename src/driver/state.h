@@ -1,0 +1,94 @@
+// The built-in driver's two records, put together from the parts that each module keeps.
+//
+// One driver is open per process. `DriverState` holds what the element handlers read and change
+// (state word, output kind, buffers, errors, the point transformation); `DriverContext` holds
+// what belongs to the metafile being written (its output, attribute levels, colours). Each part
+// is declared beside the code that keeps it; a function takes the part it needs. The driver's
+// entry looks the open driver up with `open_driver`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/errors.h"
+#include "driver/metafile/levels.h"
+#include "driver/metafile/output.h"
+#include "driver/transform.h"
+
+struct HostRecord;
+
+namespace metaink::driver {
+
+// Bits of the driver state word: which delimiters are open.
+enum StateBit : std::uint32_t {
+  kStateOpen = 0x1,      // driver open, no metafile
+  kStateMetafile = 0x2,  // metafile open, outside pictures
+  kStatePictureDescription = 0x4,
+  kStatePictureBody = 0x8,
+  kStatePictureClosed = 0x10,
+  kStateFigure = 0x20,
+  kStateText = 0x40,        // text open, not final
+  kStateRecording = 0x100,  // OR-ed into the word
+  kStateSegmentInMetafile = 0x400,
+  kStateSegmentInDescription = 0x800,
+  kStateSegmentInBody = 0x1000,
+};
+
+// The output kinds of the "Driver" setting; -1 until one is given.
+inline constexpr std::int32_t kOutputKindUnset = -1;
+
+// A buffer that the driver owns and hands out by address (reply and text buffers).
+struct DriverBuffer {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t* data() { return bytes.data(); }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(bytes.size()); }
+};
+
+inline constexpr std::size_t kDriverPathSize = 260;
+
+struct DriverState {
+  std::uint32_t state_word = 0;  // StateBit
+  std::int32_t output_kind = kOutputKindUnset;
+  std::string driver_string;  // the "Driver" setting, cut at the first ";"
+  std::string output_name;    // the metafile's file name; empty for memory output
+  // Driver directory, then the open block's third, fourth and second path.
+  std::string paths[4];
+  DriverBuffer reply;  // inquiry handlers write their replies here
+  DriverBuffer text;
+  DriverBuffer spare;  // as large as the larger of the two
+  void* binding_context = nullptr;
+  HostRecord* host = nullptr;  // may be null: acts as an all-zero record
+  ErrorState errors;
+  PointTransformState transform;
+  // The mapping's VDC-to-device scales (absolute values); the line and edge loaders convert
+  // widths with the y scale. Not saved by the transformation stack.
+  double mapping_scale_x = 1;
+  double mapping_scale_y = 1;
+};
+
+// DEVICE VIEWPORT SPECIFICATION MODE: metric, or the default of fractions of the device.
+inline constexpr std::uint16_t kViewportMetric = 1;
+inline constexpr std::uint16_t kViewportFraction = 2;
+
+struct DriverContext {
+  std::unique_ptr<MetafileOutput> output;  // null while no metafile is open
+  std::uint64_t host_value = 0;
+  AttributeLevels levels;
+  ColourList colours;
+  std::uint16_t viewport_mode = kViewportFraction;
+  double millimetres_per_unit = 1.0;
+};
+
+struct Driver {
+  DriverState state;
+  DriverContext context;
+};
+
+// The open driver, or null. Installing one makes the exported `push_er` report to it.
+Driver* open_driver();
+void set_open_driver(std::unique_ptr<Driver> driver);  // null closes; the old one is released
+std::unique_ptr<Driver> take_open_driver();
+
+}  // namespace metaink::driver
