@@ -243,6 +243,11 @@ DriverFontAttributes font_parse_attrs(std::string_view name) {
   return out;
 }
 
+std::string_view font_name_view(std::int32_t length, const char* bytes, std::size_t limit) {
+  if (bytes == nullptr || length <= 0) return {};
+  return {bytes, std::min(static_cast<std::size_t>(length), limit)};
+}
+
 namespace {
 
 // The phonetic key's working word: a letter and a mark per position. Marks: -1 vowel, 0 y, 1

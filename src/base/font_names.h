@@ -66,6 +66,11 @@ static_assert(offsetof(DriverFontAttributes, family_length) == 88);
 // text is never written.
 DriverFontAttributes font_parse_attrs(std::string_view name);
 
+// A length-prefixed name as records carry it, its length held to 0..`limit` (kFontNameMax, or
+// the 64 name bytes of a font record), so that a negative or oversized length reads no further.
+std::string_view font_name_view(std::int32_t length, const char* bytes,
+                                std::size_t limit = kFontNameMax);
+
 // The phonetic key of a word of lower-case letters (at most 40 count): at most 20 characters,
 // so that words that sound alike ("phone", "fone") share a key. An underscore stands for a
 // vowel sound at the start or the end, a capital Y for a final i or y sound.

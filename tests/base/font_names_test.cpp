@@ -103,6 +103,14 @@ TEST(FontParseAttrs, LongNamesAndFamiliesAreCutToTheirFields) {
   EXPECT_EQ(bracketed.family[64], '\0');
 }
 
+TEST(FontParseAttrs, RecordLengthsAreHeldToTheirField) {
+  const char bytes[] = "Arial Bold and more";
+  EXPECT_EQ(metaink::font_name_view(-5, bytes), "");
+  EXPECT_EQ(metaink::font_name_view(10, bytes), "Arial Bold");
+  EXPECT_EQ(metaink::font_name_view(1000, bytes, 5), "Arial");
+  EXPECT_EQ(metaink::font_name_view(3, nullptr), "");
+}
+
 TEST(FontPhoneticKey, SoundsAlikeGivesTheSameKey) {
   const std::pair<std::string, std::string> cases[] = {
       {"knight", "nt"},        {"phone", "fn"},  {"school", "skhl"}, {"nature", "nkhr"},
