@@ -97,6 +97,7 @@ std::vector<std::int32_t> font_advances(const FontRequest& request, std::u16stri
 // and 0), ascent round(0.8 e), descent round(0.2 e), no leadings, every advance and the average
 // round(0.5 e), the widest e, fixed pitch, class modern, face "Fixed".
 void font_use_fixed_metrics(bool on);
+// Whether the fixed metrics are on, or the font system could not start at all.
 bool font_fixed_metrics_in_use();
 
 }  // namespace metaink::platform
