@@ -111,11 +111,15 @@ TEST(FontParseAttrs, RecordLengthsAreHeldToTheirField) {
   EXPECT_EQ(metaink::font_name_view(3, nullptr), "");
 }
 
-TEST(FontPhoneticKey, SoundsAlikeGivesTheSameKey) {
+TEST(FontPhoneticKey, KnownWordsGiveTheirKeys) {
   const std::pair<std::string, std::string> cases[] = {
       {"knight", "nt"},        {"phone", "fn"},  {"school", "skhl"}, {"nature", "nkhr"},
       {"helvetica", "hlvtk_"}, {"arial", "_rl"}, {"fone", "fn"},     {"", ""},
       {"city", "stY"},         {"quick", "kwk"}, {"wright", "rt"},   {"nation", "nshn"},
+      {"watch", "wkh"},        {"while", "wl"},  {"badge", "bg"},    {"sign", "sn"},
+      {"psalm", "slm"},        {"annie", "_nY"}, {"league", "lg"},   {"caesar", "ksr"},
+      {"fiction", "fxhn"},     {"saxs", "sx"},   {"tuna", "tn_"},    {"maia", "mY_"},
+      {"goudy", "gdY"},
   };
   for (const auto& [word, key] : cases) {
     EXPECT_EQ(font_phonetic_key(word).view(), key) << word;
