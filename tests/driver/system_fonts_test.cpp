@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/setup_support.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -122,21 +124,14 @@ TEST(SystemFontList, BuiltFromTheInstalledFamiliesAndMatchedByName) {
   EXPECT_EQ(list.count, static_cast<std::int32_t>(candidates.size()));
 }
 
-// The profile the library reads: its file name up to the first dot, with ".ini".
-std::filesystem::path profile_path() {
-  std::filesystem::path module = p::module_file_name();
-  const std::string stem = module.filename().string();
-  return module.parent_path() / (stem.substr(0, stem.find('.')) + ".ini");
-}
-
 std::string module_directory() {
   const std::string module = p::module_file_name();
   return module.substr(0, module.rfind('/') + 1);
 }
 
 TEST(FontPath, TheProfileSettingWhenItNamesADirectoryElseTheLibrarysFolder) {
-  const std::filesystem::path profile = profile_path();
-  std::filesystem::remove(profile);
+  const metaink::driver::testing::ProfileDirectory profiles;
+  const std::filesystem::path profile = profiles.library_profile;
   const std::filesystem::path fonts = std::filesystem::temp_directory_path() / "metaink-font-dir";
   std::filesystem::create_directories(fonts);
 
