@@ -229,7 +229,6 @@ bool open_driver_state(Driver& d, DriverOpenBlock& block) {
   s.driver_string = s.settings.driver_string.substr(0, s.settings.driver_string.find(';'));
   s.output_kind = output_kind(s.settings);
   s.slots = default_output_slots();
-  attach_messages({s.host, [](std::uint16_t code) { push_er(code); }});
   notify_host(s.host, HostNotice::kDriverOpened);
   if (block.capabilities != nullptr && block.capability_flags != nullptr) {
     fill_capabilities({s.output_kind, static_cast<std::int32_t>(s.settings.colour),
@@ -253,7 +252,6 @@ void close_driver() {
     end_metafile(*d);
   }
   release_settings(*d);
-  detach_messages();
   set_open_driver_errors(nullptr);
 }
 
