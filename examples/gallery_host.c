@@ -11,14 +11,15 @@
 
 enum { kEmf = 7, kPlaceableWmf = 2, kAttachDriverDirectly = 1 };
 
-/* A setup record whose profile asks for output kind `kind`. */
+/* A setup record whose profile asks for output kind `kind`, with a picture's background colour
+ * painted behind it. */
 static uint64_t setup_for(const char* folder, int kind) {
   char profile[512];
   FILE* file;
   snprintf(profile, sizeof profile, "%s/gallery.ini", folder);
   file = fopen(profile, "w");
   if (file == NULL) return 0;
-  fprintf(file, "[duder]\nDriver=duder.%d\n", kind);
+  fprintf(file, "[duder]\nDriver=duder.%d\nBackground Rect=1\n", kind);
   fclose(file);
   return CreateSetup(0, profile, NULL, NULL);
 }

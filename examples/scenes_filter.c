@@ -110,5 +110,27 @@ static void polygons(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {
-    {"corners", corners}, {"lines", lines}, {"polygons", polygons}, {0, 0}};
+/* A picture with a background colour, which the host's profile asks to be painted, and a
+ * rectangle in front of it: the background covers the whole picture and nothing more. */
+static void background(BindingContext* ctx) {
+  const CgiDirectColour sky = {200, 225, 255};
+  const CgiColour navy = colour(20, 40, 120);
+  const CgiPoint extent[2] = {at(0, 0), at(kWidth, kHeight)};
+  const CgiPoint box[2] = {at(500, 250), at(1500, 750)};
+  C_OpenDevice(ctx, "background");
+  C_BeginPic(ctx, "background");
+  CSetColrSelMode(ctx, kDirectColour);
+  CSetVDCExtent(ctx, extent);
+  CSetBackgColr(ctx, &sky);
+  C_BeginPicBody(ctx);
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillColr(ctx, &navy);
+  QUEN_CRect(ctx, box);
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},
+                              {"lines", lines},
+                              {"polygons", polygons},
+                              {"background", background},
+                              {0, 0}};

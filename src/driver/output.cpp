@@ -33,6 +33,8 @@ std::int32_t device_width(const Driver& d, double vdc_width) {
   return std::max(1, round_nearest(vdc_width * d.state.mapping_scale_y));
 }
 
+}  // namespace
+
 void select_pen(Driver& d, std::int32_t width, Colour colour) {
   AttributeLevel& level = current_level(d.context.levels);
   if (level.pen != 0 && level.pen_style == kPenSolid && level.pen_width == width &&
@@ -49,6 +51,8 @@ void select_pen(Driver& d, std::int32_t width, Colour colour) {
   level.pen_colour = colour;
   remember_colour(d, colour);
 }
+
+namespace {
 
 void select_edge_pen(Driver& d) {
   const EdgeBundle& edge = d.state.bundles.edge;

@@ -93,7 +93,9 @@ bool dd_emit_clip_rect(Driver& d);
 Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot);
 Colour colour_of_rgb(const Rgb& rgb);
 
-// Selects the stock null pen and brush and the black pen, forgetting the level's own objects.
+// A solid pen of `width` device units, made and selected unless the player holds it already.
+void select_pen(Driver& d, std::int32_t width, Colour colour);
+// Selects a stock pen or brush, deleting the level's own object.
 void select_stock_pen(Driver& d, std::int32_t stock);
 void select_stock_brush(Driver& d, std::int32_t stock);
 

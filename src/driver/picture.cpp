@@ -161,19 +161,16 @@ void dd_begin_picture_body(Driver& d, const Element&) {
   if (pic.background_set && s.settings.background_rectangle) {
     const Colour colour = colour_of_rgb(pic.background);
     const FillBundle saved_fill = s.bundles.fill;
-    const EdgeBundle saved_edge = s.bundles.edge;
     s.bundles.fill = {kSolid, colour};
-    s.bundles.edge = {1, 0, colour, 1};
     dd_load_fill_attrs(d);
-    dd_load_edge_attrs(d);
+    s.bundles.fill = saved_fill;
+    select_pen(d, 1, colour);
     Point corners[2] = {pic.vdc_extent.first, pic.vdc_extent.second};
     s.transform.slots.forward(s.transform.current, std::span<Point>(corners));
     mf_rectangle(
         out,
         {round(std::min(corners[0].x, corners[1].x)), round(std::min(corners[0].y, corners[1].y)),
          round(std::max(corners[0].x, corners[1].x)), round(std::max(corners[0].y, corners[1].y))});
-    s.bundles.fill = saved_fill;
-    s.bundles.edge = saved_edge;
   }
 }
 
