@@ -129,8 +129,39 @@ static void background(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {{"corners", corners},
-                              {"lines", lines},
-                              {"polygons", polygons},
-                              {"background", background},
-                              {0, 0}};
+/* Conics and curves: a circle, a turned ellipse, a pie, a three-point arc; a cubic Bezier
+ * curve, a poly-spline through six points and a rounded rectangle. */
+static void curves(BindingContext* ctx) {
+  const CgiPoint circle_centre = at(250, 750);
+  const CgiPoint ellipse_centre = at(750, 750);
+  const CgiPoint ellipse_ends[2] = {at(950, 850), at(700, 850)};
+  const CgiPoint pie_centre = at(1300, 750);
+  const CgiValue quarter[4] = {cgi_i16(1), cgi_i16(0), cgi_i16(0), cgi_i16(1)};
+  const CgiPoint arc[3] = {at(1550, 600), at(1750, 900), at(1950, 600)};
+  const CgiPoint bezier[7] = {at(100, 100),  at(200, 450), at(400, 450), at(500, 100),
+                              at(600, -250), at(800, 450), at(900, 100)};
+  const CgiPoint spline[6] = {at(1000, 100), at(1100, 400), at(1200, 100),
+                              at(1300, 400), at(1400, 100), at(1500, 400)};
+  const CgiPoint corners[2] = {at(1600, 100), at(1950, 450)};
+  const CgiValue radii[2] = {cgi_i16(60), cgi_i16(60)};
+  const CgiColour red = colour(255, 0, 0), blue = colour(0, 0, 255), green = colour(0, 160, 0);
+  enum { kPie = 0, kCubic = 3 };
+  begin(ctx, "curves");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillColr(ctx, &red);
+  CCirc(ctx, &circle_centre, cgi_i16(200));
+  CSetFillColr(ctx, &blue);
+  CEllip(ctx, &ellipse_centre, ellipse_ends);
+  CSetFillColr(ctx, &green);
+  CCircArcCtrClose(ctx, &pie_centre, quarter, cgi_i16(200), kPie);
+  CCircArc3Pt(ctx, arc);
+  C_PolyBezier(ctx, 7, bezier, kCubic);
+  C_PolySpline(ctx, 6, spline);
+  CSetFillColr(ctx, &blue);
+  C_RoundRect(ctx, corners, radii);
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},   {"lines", lines},
+                              {"polygons", polygons}, {"background", background},
+                              {"curves", curves},     {0, 0}};
