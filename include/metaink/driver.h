@@ -139,6 +139,25 @@ enum {
  * serial recorded with the error (always 0), or 0 when no driver is open. */
 uint32_t push_er(uint16_t error);
 
+/* ---- The library's own driver ------------------------------------------------------------
+ *
+ * C_Init attaches it when no driver library is named and the host record carries no entry. */
+
+/* The short entry: DRIVER_OP_VERSION writes the u32 version 0x2000006 to `block`,
+ * DRIVER_OP_LONG_ENTRY writes the address of dd_entry32 (8 bytes); other operations do
+ * nothing. `size` is not read. Returns 0. */
+uint32_t dd_entry(int16_t operation, void* block, uint32_t size);
+
+/* The long entry. `driver` and `size` are not read, except that an element record is read no
+ * further than `size` bytes when `size` is at least its header.
+ *   DRIVER_OP_OPEN     block: the DriverOpenBlock; 0, or DRIVER_ERROR_GLOBAL_MEMORY
+ *   DRIVER_OP_ELEMENT  block: one 32-bit element record; the element's status (0 success);
+ *                      a reply is written over the record from its first byte
+ *   DRIVER_OP_CLOSE    ends an open metafile and closes the driver; 0
+ *   DRIVER_OP_VERSION  writes the u32 version to `block`; returns 4
+ * Other operations return 0. */
+uint32_t dd_entry32(uint64_t driver, int16_t operation, void* block, uint32_t size);
+
 /* ---- Fonts -------------------------------------------------------------------------------
  *
  * The driver lists the installed font families once per open by passing each one, as a font

@@ -56,6 +56,35 @@ typedef int32_t (*MiMessageBox)(const char* text, const char* caption, uint32_t 
  * default button. */
 void mi_set_message_box(MiMessageBox box);
 
+/* ---- Finished metafiles ----------------------------------------------------------------
+ *
+ * The driver hands a finished metafile back as a handle (HostRecord.result_handle) that owns the
+ * file's bytes. The host reads them and deletes the handle when done. */
+
+/* The kinds of a metafile handle. */
+enum { MI_METAFILE_NONE = 0, MI_METAFILE_WMF = 1, MI_METAFILE_EMF = 2 };
+
+/* MI_METAFILE_WMF or MI_METAFILE_EMF; MI_METAFILE_NONE for a dead handle. */
+uint32_t mi_metafile_kind(uint64_t metafile);
+
+/* Copies up to `size` bytes of the metafile into `buffer` (may be null when `size` is 0) and
+ * returns the metafile's whole size in bytes; 0 for a dead handle. */
+uint64_t mi_metafile_bytes(uint64_t metafile, void* buffer, uint64_t size);
+
+/* Releases the handle. 1 on success, 0 for a dead handle. */
+int32_t mi_metafile_delete(uint64_t metafile);
+
+/* A device context for HostRecord.device_context: every WMF that the driver plays into it is
+ * kept there, replacing the one before. Returns its handle (never 0). */
+uint64_t mi_device_context_create(void);
+
+/* Copies up to `size` bytes of the last metafile played into the device context into `buffer`
+ * and returns that metafile's size in bytes; 0 when none was played or the handle is dead. */
+uint64_t mi_device_context_bytes(uint64_t device_context, void* buffer, uint64_t size);
+
+/* Releases the device context. 1 on success, 0 for a dead handle. */
+int32_t mi_device_context_delete(uint64_t device_context);
+
 #ifdef __cplusplus
 }
 #endif

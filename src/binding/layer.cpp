@@ -14,7 +14,9 @@ LayerServices& layer_services() {
 }
 
 DriverShortEntry& builtin_driver() {
-  static DriverShortEntry entry = nullptr;
+  // The library's own driver, named by its public entry so that every link of the library
+  // carries it.
+  static DriverShortEntry entry = dd_entry;
   return entry;
 }
 

@@ -31,7 +31,7 @@ struct LayerServices {
 };
 
 LayerServices& layer_services();
-// The library's own driver entry; null until the driver installs it.
+// The library's own driver entry, dd_entry unless a test puts another in its place.
 DriverShortEntry& builtin_driver();
 
 bool layer_present();

@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "driver/errors.h"
+#include "driver/fonts/system_fonts.h"
 #include "driver/metafile/levels.h"
 #include "driver/metafile/output.h"
+#include "driver/output.h"
+#include "driver/picture.h"
+#include "driver/settings.h"
 #include "driver/transform.h"
 
 struct HostRecord;
@@ -48,6 +52,19 @@ struct DriverBuffer {
 
 inline constexpr std::size_t kDriverPathSize = 260;
 
+inline constexpr std::size_t kPictureFontNameMax = 64;
+inline constexpr std::size_t kFontMatchNameSize = 32;
+
+struct PictureFont {
+  DriverFontAttributes attributes;
+  std::string name;  // at most kPictureFontNameMax characters
+};
+
+struct FontListMatch {
+  std::int32_t picture_font = 0;  // index into the picture fonts, what text output uses
+  std::string name;               // at most kFontMatchNameSize - 1 characters
+};
+
 struct DriverState {
   std::uint32_t state_word = 0;  // StateBit
   std::int32_t output_kind = kOutputKindUnset;
@@ -66,6 +83,17 @@ struct DriverState {
   // widths with the y scale. Not saved by the transformation stack.
   double mapping_scale_x = 1;
   double mapping_scale_y = 1;
+  DriverSettings settings;
+  PictureState picture;
+  Bundles bundles;
+  DeviceOutputSlots slots;
+  SystemFontList system_fonts;  // the installed families, listed at open
+  // The fonts of the first FONT LIST, kept for the driver's life, and each FONT LIST entry's
+  // closest font among them.
+  std::vector<PictureFont> picture_fonts;
+  std::vector<FontListMatch> font_matches;
+  // BEGIN or END PICTURE is running BEGIN or END METAFILE for "Send Metafiles".
+  bool picture_runs_metafile = false;
 };
 
 // DEVICE VIEWPORT SPECIFICATION MODE: metric, or the default of fractions of the device.
@@ -79,6 +107,15 @@ struct DriverContext {
   ColourList colours;
   std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;
+  // The setup record taken at open, and whether the open made it.
+  std::uint64_t setup = 0;
+  bool setup_created = false;
+  // The open output: its file, and for memory output the locked block that the file writes
+  // into (the memory file keeps the address current as the block grows).
+  VlsFile* file = nullptr;
+  void* memory_block = nullptr;
+  std::uint32_t palette_object = 0;  // the EMF palette selected at BEGIN METAFILE, or 0
+  std::vector<Rgb> palette;          // the last picture's colours, for the metafile palette
 };
 
 struct Driver {

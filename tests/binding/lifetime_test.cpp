@@ -1,6 +1,8 @@
 // Attaching drivers and the life of a context, seen from a recording driver.
 #include <gtest/gtest.h>
 
+#include "binding/layer.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -113,10 +115,13 @@ TEST(Lifetime, NoUsableEntryGivesTwentyAndElementsTouchNothing) {
       {"no entry and no built-in driver", {}, ""},
       {"16-bit version behind a long entry", long_only, ""},
   };
+  const DriverShortEntry builtin = binding::builtin_driver();
   for (const Case& c : cases) {
     BindingContext* ctx = C_OpenCGI();
     HostRecord host = c.host;
+    binding::builtin_driver() = nullptr;
     EXPECT_EQ(C_Init(ctx, "out", c.driver, 1, 0, &host), 20) << c.why;
+    binding::builtin_driver() = builtin;
     EXPECT_EQ(C_CloseDevice(ctx), 20) << c.why;
     EXPECT_EQ(ctx->first_error, 0) << c.why;
     EXPECT_EQ(C_Term(ctx), 0) << c.why;

@@ -1,0 +1,167 @@
+/* The gallery's scenes, as an import filter would send them: one call per element. */
+#include "scenes_filter.h"
+
+enum { kWidth = 2000, kHeight = 1000 };
+enum { kDirectColour = 1, kSolidInterior = 1, kEdgesOn = 1 };
+
+static CgiPoint at(int x, int y) {
+  CgiPoint p;
+  p.x = cgi_i16((int16_t)x);
+  p.y = cgi_i16((int16_t)y);
+  return p;
+}
+
+static CgiColour colour(uint32_t red, uint32_t green, uint32_t blue) {
+  CgiColour c = {0};
+  c.first = red;
+  c.second = (int32_t)green;
+  c.third = blue;
+  return c;
+}
+
+/* A picture of kWidth x kHeight VDC units in direct colour, up to its body. */
+static void begin(BindingContext* ctx, const char* name) {
+  const CgiPoint extent[2] = {at(0, 0), at(kWidth, kHeight)};
+  C_OpenDevice(ctx, name);
+  C_BeginPic(ctx, name);
+  CSetColrSelMode(ctx, kDirectColour);
+  CSetVDCExtent(ctx, extent);
+  C_BeginPicBody(ctx);
+}
+
+static void end(BindingContext* ctx) {
+  C_EndPic(ctx);
+  C_CloseDevice(ctx);
+}
+
+static void square(BindingContext* ctx, int x, int y, int side, CgiColour fill) {
+  const CgiPoint ring[4] = {at(x, y), at(x + side, y), at(x + side, y + side), at(x, y + side)};
+  CSetFillColr(ctx, &fill);
+  CPolygon(ctx, 4, ring);
+}
+
+/* Four squares in the corners, the first (black) at the origin, which is bottom left. */
+static void corners(BindingContext* ctx) {
+  const int side = 200;
+  begin(ctx, "corners");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  square(ctx, 0, 0, side, colour(0, 0, 0));
+  square(ctx, kWidth - side, 0, side, colour(255, 0, 0));
+  square(ctx, kWidth - side, kHeight - side, side, colour(0, 160, 0));
+  square(ctx, 0, kHeight - side, side, colour(0, 0, 255));
+  end(ctx);
+}
+
+/* Polylines of rising width and changing colour, and a frame around the picture. */
+static void lines(BindingContext* ctx) {
+  int i;
+  begin(ctx, "lines");
+  for (i = 0; i < 6; ++i) {
+    const CgiColour c = colour(40 * (uint32_t)i, 0, 255 - 40 * (uint32_t)i);
+    CgiPoint zigzag[9];
+    int k;
+    for (k = 0; k < 9; ++k) zigzag[k] = at(150 + 200 * k, 150 + 130 * i + (k % 2) * 80);
+    CSetLineColr(ctx, &c);
+    CSetLineWidth(ctx, cgi_i16((int16_t)(2 + 3 * i)));
+    CLine(ctx, 9, zigzag);
+  }
+  {
+    const CgiColour black = colour(0, 0, 0);
+    const CgiPoint frame[5] = {at(20, 20), at(kWidth - 20, 20), at(kWidth - 20, kHeight - 20),
+                               at(20, kHeight - 20), at(20, 20)};
+    CSetLineColr(ctx, &black);
+    CSetLineWidth(ctx, cgi_i16(4));
+    CLine(ctx, 5, frame);
+  }
+  end(ctx);
+}
+
+static CgiFlaggedPoint flagged(int x, int y, uint16_t flag) {
+  CgiFlaggedPoint p = {0};
+  p.x = cgi_i16((int16_t)x);
+  p.y = cgi_i16((int16_t)y);
+  p.flag = flag;
+  return p;
+}
+
+/* Filled shapes with outlines: a star, a square with a square hole, a triangle. */
+static void polygons(BindingContext* ctx) {
+  enum { kVisible = 1, kCloses = 2 };
+  const CgiColour gold = colour(240, 180, 0), teal = colour(0, 140, 140);
+  const CgiColour coral = colour(250, 110, 90), ink = colour(30, 30, 60);
+  const CgiPoint star[5] = {at(300, 150), at(420, 850), at(550, 150), at(150, 600), at(650, 600)};
+  const CgiPoint triangle[3] = {at(1500, 150), at(1900, 150), at(1700, 850)};
+  const CgiFlaggedPoint holed[8] = {
+      flagged(800, 200, kVisible),  flagged(1300, 200, kVisible),
+      flagged(1300, 800, kVisible), flagged(800, 800, kVisible | kCloses),
+      flagged(950, 350, kVisible),  flagged(1150, 350, kVisible),
+      flagged(1150, 650, kVisible), flagged(950, 650, kVisible | kCloses)};
+  begin(ctx, "polygons");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &ink);
+  CSetEdgeWidth(ctx, cgi_i16(6));
+  CSetFillColr(ctx, &gold);
+  CPolygon(ctx, 5, star);
+  CSetFillColr(ctx, &teal);
+  CPolygonSet(ctx, 8, holed);
+  CSetFillColr(ctx, &coral);
+  CPolygon(ctx, 3, triangle);
+  end(ctx);
+}
+
+/* A picture with a background colour, which the host's profile asks to be painted, and a
+ * rectangle in front of it: the background covers the whole picture and nothing more. */
+static void background(BindingContext* ctx) {
+  const CgiDirectColour sky = {200, 225, 255};
+  const CgiColour navy = colour(20, 40, 120);
+  const CgiPoint extent[2] = {at(0, 0), at(kWidth, kHeight)};
+  const CgiPoint box[2] = {at(500, 250), at(1500, 750)};
+  C_OpenDevice(ctx, "background");
+  C_BeginPic(ctx, "background");
+  CSetColrSelMode(ctx, kDirectColour);
+  CSetVDCExtent(ctx, extent);
+  CSetBackgColr(ctx, &sky);
+  C_BeginPicBody(ctx);
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillColr(ctx, &navy);
+  QUEN_CRect(ctx, box);
+  end(ctx);
+}
+
+/* Conics and curves: a circle, a turned ellipse, a pie, a three-point arc; a cubic Bezier
+ * curve, a poly-spline through six points and a rounded rectangle. */
+static void curves(BindingContext* ctx) {
+  const CgiPoint circle_centre = at(250, 750);
+  const CgiPoint ellipse_centre = at(750, 750);
+  const CgiPoint ellipse_ends[2] = {at(950, 850), at(700, 850)};
+  const CgiPoint pie_centre = at(1300, 750);
+  const CgiValue quarter[4] = {cgi_i16(1), cgi_i16(0), cgi_i16(0), cgi_i16(1)};
+  const CgiPoint arc[3] = {at(1550, 600), at(1750, 900), at(1950, 600)};
+  const CgiPoint bezier[7] = {at(100, 100),  at(200, 450), at(400, 450), at(500, 100),
+                              at(600, -250), at(800, 450), at(900, 100)};
+  const CgiPoint spline[6] = {at(1000, 100), at(1100, 400), at(1200, 100),
+                              at(1300, 400), at(1400, 100), at(1500, 400)};
+  const CgiPoint corners[2] = {at(1600, 100), at(1950, 450)};
+  const CgiValue radii[2] = {cgi_i16(60), cgi_i16(60)};
+  const CgiColour red = colour(255, 0, 0), blue = colour(0, 0, 255), green = colour(0, 160, 0);
+  enum { kPie = 0, kCubic = 3 };
+  begin(ctx, "curves");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillColr(ctx, &red);
+  CCirc(ctx, &circle_centre, cgi_i16(200));
+  CSetFillColr(ctx, &blue);
+  CEllip(ctx, &ellipse_centre, ellipse_ends);
+  CSetFillColr(ctx, &green);
+  CCircArcCtrClose(ctx, &pie_centre, quarter, cgi_i16(200), kPie);
+  CCircArc3Pt(ctx, arc);
+  C_PolyBezier(ctx, 7, bezier, kCubic);
+  C_PolySpline(ctx, 6, spline);
+  CSetFillColr(ctx, &blue);
+  C_RoundRect(ctx, corners, radii);
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},   {"lines", lines},
+                              {"polygons", polygons}, {"background", background},
+                              {"curves", curves},     {0, 0}};

@@ -1,0 +1,309 @@
+#include "driver/output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/numeric.h"
+#include "driver/metafile/records.h"
+#include "driver/state.h"
+
+namespace metaink::driver {
+namespace {
+
+constexpr std::uint32_t kPenSolid = 0;
+constexpr std::uint32_t kBrushSolid = 0;
+// A level that holds a stock object records it by this bit and the stock id, so that a
+// remembered object matches only what the player really holds.
+constexpr std::uint32_t kHeldStock = 0x100;
+constexpr std::uint16_t kWmfPolyPolygon = 0x0538;
+constexpr std::uint32_t kEmfPolyPolygon16 = 91;
+
+Rgb rgb_of(Colour c) {
+  return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+          static_cast<std::uint8_t>(c >> 16)};
+}
+
+void remember_colour(Driver& d, Colour c) {
+  const Rgb rgb = rgb_of(c);
+  dd_add_colors(d.context.colours, std::span(&rgb, 1), d.state.errors);
+}
+
+std::int32_t device_width(const Driver& d, double vdc_width) {
+  return std::max(1, round_nearest(vdc_width * d.state.mapping_scale_y));
+}
+
+}  // namespace
+
+void select_pen(Driver& d, std::int32_t width, Colour colour) {
+  AttributeLevel& level = current_level(d.context.levels);
+  if (level.pen != 0 && level.pen_style == kPenSolid && level.pen_width == width &&
+      level.pen_colour == colour)
+    return;
+  MetafileOutput* out = d.context.output.get();
+  const auto pen = static_cast<std::uint32_t>(mf_create_pen(out, kPenSolid, width, colour));
+  if (pen == 0) return;
+  mf_select_object(out, pen);
+  mf_delete_object(out, level.pen);
+  level.pen = pen;
+  level.pen_style = kPenSolid;
+  level.pen_width = width;
+  level.pen_colour = colour;
+  remember_colour(d, colour);
+}
+
+namespace {
+
+void select_edge_pen(Driver& d) {
+  const EdgeBundle& edge = d.state.bundles.edge;
+  if (edge.visible != 0) {
+    select_pen(d, device_width(d, edge.width), edge.colour);
+  } else {
+    select_stock_pen(d, kStockNullPen);
+  }
+}
+
+bool writes_records(const Driver& d) { return writable(d.context.output.get()) != nullptr; }
+
+void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
+                       std::span<const std::uint32_t> counts) {
+  if (is_emf(out)) {
+    begin_emf(out, kEmfPolyPolygon16);
+    const auto [low_x, high_x] =
+        std::minmax_element(pairs.begin(), pairs.end(),
+                            [](const DevicePair& a, const DevicePair& b) { return a.x < b.x; });
+    const auto [low_y, high_y] =
+        std::minmax_element(pairs.begin(), pairs.end(),
+                            [](const DevicePair& a, const DevicePair& b) { return a.y < b.y; });
+    for (std::int32_t v : {low_x->x, low_y->y, high_x->x, high_y->y}) put_i32(out, v);
+    put_u32(out, static_cast<std::uint32_t>(counts.size()));
+    put_u32(out, static_cast<std::uint32_t>(pairs.size()));
+    for (std::uint32_t n : counts) put_u32(out, n);
+  } else {
+    begin_wmf(out, kWmfPolyPolygon);
+    put_u16(out, saturate<std::uint16_t>(counts.size()));
+    for (std::uint32_t n : counts) put_u16(out, saturate<std::uint16_t>(n));
+  }
+  for (const DevicePair& p : pairs) {
+    put_i16(out, p.x);
+    put_i16(out, p.y);
+  }
+  finish_record(out);
+}
+
+// Fills and outlines the subpolygons whose point counts are `counts`, with the fill bundle's
+// brush and, when edges are visible, the edge pen.
+void out_polygons(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
+  if (points.size() < 2 || !writes_records(d)) return;
+  const bool edges = d.state.bundles.edge.visible != 0 && d.state.bundles.polygon_edges;
+  const bool filled = d.state.bundles.fill.interior_style == kSolid;
+  if (!edges && !filled) return;
+  if (edges) {
+    select_edge_pen(d);
+  } else {
+    select_stock_pen(d, kStockNullPen);
+  }
+  std::vector<DevicePair> pairs(points.size());
+  mf_round_points(points, pairs);
+  const bool clipped = dd_emit_clip_rect(d);
+  MetafileOutput* out = d.context.output.get();
+  if (counts.size() > 1) {
+    write_polypolygon(*out, pairs, counts);
+  } else {
+    mf_polygon(out, pairs);
+  }
+  if (clipped) dd_pop_level(d.context.levels, out);
+}
+
+// Each run of visible edges goes to the polyline slot. The edge from a point leads to the next
+// point of its subpolygon; from the point that closes a subpolygon it leads back to the first.
+void draw_visible_runs(Driver& d, std::span<const Point> points) {
+  std::vector<Point> run;
+  auto flush = [&] {
+    if (run.size() > 1) d.state.slots.polyline(d, run);
+    run.clear();
+  };
+  std::size_t start = 0;
+  while (start < points.size()) {
+    std::size_t end = start;
+    while (end + 1 < points.size() && (points[end].flag & kPointClosesSubpolygon) == 0) ++end;
+    // A subpolygon of one point has no edge.
+    for (std::size_t k = start; k <= end && end > start; ++k) {
+      const bool has_edge = k < end || (points[k].flag & kPointClosesSubpolygon) != 0;
+      if ((points[k].flag & kPointEdgeVisible) == 0 || !has_edge) {
+        flush();
+        continue;
+      }
+      if (run.empty()) run.push_back(points[k]);
+      run.push_back(k < end ? points[k + 1] : points[start]);
+    }
+    flush();
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+Colour colour_of_rgb(const Rgb& rgb) {
+  return 0x02000000u | std::uint32_t{rgb.b} << 16 | std::uint32_t{rgb.g} << 8 | rgb.r;
+}
+
+Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot) {
+  if (slot.size() < 4) return kBlack;
+  if (d.state.picture.colour_selection == kColourDirect)
+    return colour_of_rgb({slot[0], slot[1], slot[2]});
+  // An index takes its low 8 bits, whatever its sign.
+  return colour_of_rgb(d.state.picture.current_table[slot[0]]);
+}
+
+void select_stock_pen(Driver& d, std::int32_t stock) {
+  AttributeLevel& level = current_level(d.context.levels);
+  const std::uint32_t held = kHeldStock | static_cast<std::uint32_t>(stock);
+  if (level.pen == 0 && level.pen_style == held) return;
+  MetafileOutput* out = d.context.output.get();
+  mf_select_object(out, mf_stock_object(out, stock));
+  mf_delete_object(out, level.pen);
+  level.pen = 0;
+  level.pen_style = held;
+}
+
+void select_stock_brush(Driver& d, std::int32_t stock) {
+  AttributeLevel& level = current_level(d.context.levels);
+  const std::uint32_t held = kHeldStock | static_cast<std::uint32_t>(stock);
+  if (level.brush == 0 && level.brush_kind == held) return;
+  MetafileOutput* out = d.context.output.get();
+  mf_select_object(out, mf_stock_object(out, stock));
+  mf_delete_object(out, level.brush);
+  level.brush = 0;
+  level.brush_kind = held;
+}
+
+void dd_load_line_attrs(Driver& d) {
+  const LineBundle& line = d.state.bundles.line;
+  select_pen(d, device_width(d, line.width), line.colour);
+}
+
+void dd_load_fill_attrs(Driver& d) {
+  const FillBundle& fill = d.state.bundles.fill;
+  if (fill.interior_style != kSolid) {
+    select_stock_brush(d, kStockNullBrush);
+    return;
+  }
+  AttributeLevel& level = current_level(d.context.levels);
+  if (level.brush != 0 && level.brush_kind == kBrushSolid && level.brush_colour == fill.colour)
+    return;
+  MetafileOutput* out = d.context.output.get();
+  const auto brush = static_cast<std::uint32_t>(mf_create_brush(out, kBrushSolid, fill.colour, 0));
+  if (brush == 0) return;
+  mf_select_object(out, brush);
+  mf_delete_object(out, level.brush);
+  level.brush = brush;
+  level.brush_kind = kBrushSolid;
+  level.brush_colour = fill.colour;
+  remember_colour(d, fill.colour);
+}
+
+void dd_load_edge_attrs(Driver& d) {
+  if (d.state.bundles.edge.visible != 0) remember_colour(d, d.state.bundles.edge.colour);
+}
+
+bool dd_emit_clip_rect(Driver& d) {
+  const PictureState& pic = d.state.picture;
+  if ((d.state.state_word & kStateFigure) != 0 || pic.clip_indicator != kClipRectangle ||
+      !pic.device_clip_active)
+    return false;
+  const Corners& extent = pic.vdc_extent;
+  const Corners& clip = pic.clip_rectangle;
+  if (clip.first.x == std::min(extent.first.x, extent.second.x) &&
+      clip.first.y == std::min(extent.first.y, extent.second.y) &&
+      clip.second.x == std::max(extent.first.x, extent.second.x) &&
+      clip.second.y == std::max(extent.first.y, extent.second.y))
+    return false;
+  if (dd_push_level(d.context.levels, d.context.output.get(), d.state.errors) != 0) return false;
+  const double m = pic.margin;
+  const Corners& box = pic.device_clip;
+  mf_intersect_cliprect(d.context.output.get(), {saturate<std::int32_t>(box.first.x + 0.5),
+                                                 saturate<std::int32_t>(box.first.y + 0.5),
+                                                 saturate<std::int32_t>(box.second.x + m + 0.5),
+                                                 saturate<std::int32_t>(box.second.y + m + 0.5)});
+  return true;
+}
+
+void dd_out_polyline(Driver& d, std::span<Point> points) {
+  if (points.empty() || !writes_records(d)) return;
+  std::vector<DevicePair> pairs(points.size());
+  mf_round_points(points, pairs);
+  // A single point is drawn as a line of one unit, which players show as a dot.
+  if (pairs.size() == 1) pairs.push_back({pairs[0].x + 1, pairs[0].y});
+  const bool clipped = dd_emit_clip_rect(d);
+  mf_polyline(d.context.output.get(), pairs);
+  if (clipped) dd_pop_level(d.context.levels, d.context.output.get());
+}
+
+void dd_out_polygon(Driver& d, std::span<Point> points) {
+  const auto n = static_cast<std::uint32_t>(points.size());
+  out_polygons(d, points, std::span(&n, 1));
+}
+
+void dd_out_disjoint(Driver& d, std::span<Point> points) {
+  if (points.empty() || points.size() % 2 != 0) return;
+  for (std::size_t i = 0; i < points.size(); i += 2)
+    d.state.slots.polyline(d, points.subspan(i, 2));
+}
+
+void dd_out_edges(Driver& d, std::span<Point> points) { draw_visible_runs(d, points); }
+
+void dd_out_polygon_set(Driver& d, std::span<Point> points) {
+  if (points.empty()) return;
+  std::vector<Point> copy(points.begin(), points.end());
+  copy.back().flag |= kPointClosesSubpolygon;
+  // Subpolygons of fewer than two points are left out: a player may refuse the whole record.
+  std::vector<Point> kept;
+  std::vector<std::uint32_t> counts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if ((copy[i].flag & kPointClosesSubpolygon) == 0) continue;
+    if (i + 1 - start >= 2) {
+      kept.insert(kept.end(), copy.begin() + static_cast<std::ptrdiff_t>(start),
+                  copy.begin() + static_cast<std::ptrdiff_t>(i + 1));
+      counts.push_back(static_cast<std::uint32_t>(i + 1 - start));
+    }
+    start = i + 1;
+  }
+  Bundles& b = d.state.bundles;
+  b.polygon_edges = false;
+  out_polygons(d, kept, counts);
+  b.polygon_edges = true;
+  if (b.edge.visible != 0 && writes_records(d)) {
+    select_edge_pen(d);
+    draw_visible_runs(d, copy);
+  }
+}
+
+void dd_out_rect(Driver& d, const Point& first, const Point& second) {
+  if (first.x == second.x || first.y == second.y) {
+    if (d.state.bundles.edge.visible != 0) {
+      Point line[2] = {first, second};
+      d.state.slots.polyline(d, std::span<Point>(line));
+    }
+    return;
+  }
+  Point ring[5] = {first, {second.x, first.y, 0}, second, {first.x, second.y, 0}, first};
+  d.state.slots.polygon(d, std::span<Point>(ring));
+}
+
+DeviceOutputSlots default_output_slots() {
+  DeviceOutputSlots s;
+  s.disjoint = dd_out_disjoint;
+  s.polyline = dd_out_polyline;
+  s.polygon = dd_out_polygon;
+  s.edges = dd_out_edges;
+  s.polygon_set = dd_out_polygon_set;
+  s.rectangle = dd_out_rect;
+  s.load_edge = dd_load_edge_attrs;
+  s.load_fill = dd_load_fill_attrs;
+  s.load_line = dd_load_line_attrs;
+  return s;
+}
+
+}  // namespace metaink::driver

@@ -1,0 +1,102 @@
+// The device output layer: the one way in which the driver's handlers and drawing routines put
+// shapes into the metafile.
+//
+// Points arrive in device units (the handlers transform them first) as 24-byte points whose flag
+// says which edges are visible and where a subpolygon closes. Every output function writes the
+// picture's temporary clip rectangle around its records, and writes the pen and brush that the
+// attribute bundles ask for only when the player does not already hold them.
+//
+// The slot table lets drawing routines reach the same functions, and lets a routine that paints
+// in bands put its own polygon function and loaders in place while it paints.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/geometry.h"
+#include "base/palette.h"
+
+namespace metaink::driver {
+
+struct Driver;
+
+// A colour as the metafile takes it: 0x02bbggrr.
+using Colour = std::uint32_t;
+inline constexpr Colour kBlack = 0x02000000;
+inline constexpr Colour kWhite = 0x02FFFFFF;
+
+enum InteriorStyle : std::uint16_t { kHollow = 0, kSolid = 1, kEmpty = 4 };
+
+struct LineBundle {
+  std::int32_t type = 1;
+  double width = 1;  // VDC
+  Colour colour = kBlack;
+};
+
+struct FillBundle {
+  std::uint16_t interior_style = kHollow;
+  Colour colour = kBlack;
+};
+
+struct EdgeBundle {
+  std::int32_t type = 1;
+  double width = 1;  // VDC
+  Colour colour = kBlack;
+  std::uint16_t visible = 0;
+};
+
+struct Bundles {
+  LineBundle line;
+  FillBundle fill;
+  EdgeBundle edge;
+  // The edges of the next polygon are drawn with its fill: cleared while a polygon set draws its
+  // visible edges apart.
+  bool polygon_edges = true;
+};
+
+using PointsOutput = void (*)(Driver&, std::span<Point>);
+using Loader = void (*)(Driver&);
+
+struct DeviceOutputSlots {
+  PointsOutput disjoint = nullptr;
+  PointsOutput polyline = nullptr;
+  PointsOutput polygon = nullptr;
+  PointsOutput edges = nullptr;
+  PointsOutput polygon_set = nullptr;
+  void (*rectangle)(Driver&, const Point& first, const Point& second) = nullptr;
+  Loader load_edge = nullptr;
+  Loader load_fill = nullptr;
+  Loader load_line = nullptr;
+};
+
+// The default functions, which the open puts in the slots.
+DeviceOutputSlots default_output_slots();
+
+void dd_out_polyline(Driver& d, std::span<Point> points);
+void dd_out_polygon(Driver& d, std::span<Point> points);
+void dd_out_disjoint(Driver& d, std::span<Point> points);
+void dd_out_edges(Driver& d, std::span<Point> points);
+void dd_out_polygon_set(Driver& d, std::span<Point> points);
+void dd_out_rect(Driver& d, const Point& first, const Point& second);
+
+// The pen of the line bundle; the brush of the fill bundle; the pen of the edge bundle (drawn
+// with the next polygon when edges are visible).
+void dd_load_line_attrs(Driver& d);
+void dd_load_fill_attrs(Driver& d);
+void dd_load_edge_attrs(Driver& d);
+
+// Pushes an attribute level with the picture's clip rectangle when one applies; true when it
+// did, and the caller pops the level after its records.
+bool dd_emit_clip_rect(Driver& d);
+
+// The metafile colour of a 32-byte colour slot under the picture's colour selection mode.
+Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot);
+Colour colour_of_rgb(const Rgb& rgb);
+
+// A solid pen of `width` device units, made and selected unless the player holds it already.
+void select_pen(Driver& d, std::int32_t width, Colour colour);
+// Selects a stock pen or brush, deleting the level's own object.
+void select_stock_pen(Driver& d, std::int32_t stock);
+void select_stock_brush(Driver& d, std::int32_t stock);
+
+}  // namespace metaink::driver

@@ -1,0 +1,76 @@
+// The primitive handlers: points into device units, the bundles they need, then the device
+// output layer.
+#include <vector>
+
+#include "driver/handlers.h"
+#include "driver/state.h"
+
+namespace metaink::driver {
+namespace {
+
+constexpr std::size_t kPointBytes = element::kPoint32;
+
+// The record's points, as many as its length holds whole.
+std::vector<Point> points_of(const Element& e) {
+  auto r = e.reader();
+  std::vector<Point> points(r.length() / kPointBytes);
+  for (Point& p : points) {
+    const element::Point q = r.point();
+    p = {q.x, q.y, q.flag};
+  }
+  return points;
+}
+
+void to_device(Driver& d, std::span<Point> points) {
+  d.state.transform.slots.forward(d.state.transform.current, points);
+}
+
+bool in_figure(const Driver& d) { return (d.state.state_word & kStateFigure) != 0; }
+
+void load_fill_and_edge(Driver& d) {
+  if (in_figure(d)) return;
+  d.state.slots.load_fill(d);
+  d.state.slots.load_edge(d);
+}
+
+}  // namespace
+
+void dd_polyline(Driver& d, const Element& e) {
+  if (!in_figure(d)) d.state.slots.load_line(d);
+  std::vector<Point> points = points_of(e);
+  to_device(d, points);
+  const std::int32_t n = remove_duplicate_points(static_cast<std::int32_t>(points.size()), points);
+  dd_out_polyline(d, std::span(points).first(static_cast<std::size_t>(n)));
+}
+
+void dd_disjoint_polyline(Driver& d, const Element& e) {
+  std::vector<Point> points = points_of(e);
+  to_device(d, points);
+  d.state.slots.load_line(d);
+  dd_out_disjoint(d, points);
+}
+
+void dd_polygon(Driver& d, const Element& e) {
+  std::vector<Point> points = points_of(e);
+  to_device(d, points);
+  load_fill_and_edge(d);
+  const std::int32_t n = remove_duplicate_points(static_cast<std::int32_t>(points.size()), points);
+  dd_out_polygon(d, std::span(points).first(static_cast<std::size_t>(n)));
+}
+
+void dd_polygon_set(Driver& d, const Element& e) {
+  load_fill_and_edge(d);
+  std::vector<Point> points = points_of(e);
+  to_device(d, points);
+  dd_out_polygon_set(d, points);
+}
+
+void dd_rectangle(Driver& d, const Element& e) {
+  load_fill_and_edge(d);
+  std::vector<Point> corners = points_of(e);
+  if (corners.size() < 2) return;
+  to_device(d, std::span(corners).first(2));
+  dd_out_rect(d, corners[0], corners[1]);
+}
+
+}  // namespace metaink::driver

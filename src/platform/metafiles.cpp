@@ -1,0 +1,170 @@
+#include "platform/metafiles.h"
+
+#include <cstring>
+#include <map>
+
+#include "metaink/host.h"
+#include "platform/export.h"
+#include "platform/platform.h"
+
+namespace metaink::platform {
+namespace {
+
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
+constexpr std::size_t kPlaceableBytes = 22;
+constexpr std::size_t kWmfHeadBytes = 18;
+constexpr std::uint16_t kWmfHeadWords = 9;
+constexpr std::uint16_t kWmfVersion1 = 0x100, kWmfVersion3 = 0x300;
+constexpr std::size_t kEmfHeadBytes = 88;
+constexpr std::size_t kEmfSignatureAt = 40;
+constexpr std::uint32_t kEmfSignature = 0x464D4520u;
+constexpr std::uint32_t kEmfHeaderType = 1;
+// Tags the two kinds of handle apart, so that a sink is never taken for a metafile.
+constexpr std::uint64_t kMetafileTag = 0x4D46000000000000ull;
+constexpr std::uint64_t kSinkTag = 0x4443000000000000ull;
+
+template <typename T>
+T load(std::span<const std::uint8_t> bytes, std::size_t at) {
+  T value{};
+  if (at + sizeof value <= bytes.size()) std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+struct Entry {
+  MetafileKind kind = MetafileKind::kNone;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct Registry {
+  std::map<std::uint64_t, Entry> metafiles;
+  std::map<std::uint64_t, std::vector<std::uint8_t>> sinks;
+  std::uint64_t next = 1;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+bool wmf_head(std::span<const std::uint8_t> bytes) {
+  const auto type = load<std::uint16_t>(bytes, 0);
+  const auto version = load<std::uint16_t>(bytes, 4);
+  return bytes.size() >= kWmfHeadBytes && (type == 1 || type == 2) &&
+         load<std::uint16_t>(bytes, 2) == kWmfHeadWords &&
+         (version == kWmfVersion1 || version == kWmfVersion3);
+}
+
+}  // namespace
+
+MetafileKind metafile_kind_of(std::span<const std::uint8_t> bytes) {
+  if (load<std::uint32_t>(bytes, 0) == kEmfHeaderType && bytes.size() >= kEmfHeadBytes &&
+      load<std::uint32_t>(bytes, kEmfSignatureAt) == kEmfSignature)
+    return MetafileKind::kEmf;
+  if (load<std::uint32_t>(bytes, 0) == kPlaceableKey && bytes.size() > kPlaceableBytes)
+    return wmf_head(bytes.subspan(kPlaceableBytes)) ? MetafileKind::kWmf : MetafileKind::kNone;
+  return wmf_head(bytes) ? MetafileKind::kWmf : MetafileKind::kNone;
+}
+
+MetafileHandle metafile_from_bits(MetafileKind kind, std::span<const std::uint8_t> bytes) {
+  if (kind == MetafileKind::kNone || metafile_kind_of(bytes) != kind) return 0;
+  Registry& r = registry();
+  const std::uint64_t handle = kMetafileTag | r.next++;
+  r.metafiles[handle] = Entry{kind, {bytes.begin(), bytes.end()}};
+  return handle;
+}
+
+MetafileHandle metafile_from_file(MetafileKind kind, const std::string& name) {
+  const FileHandle file = file_open(utf8_to_utf16(name), FileAccess::kRead, false);
+  if (file == kNoFile) return 0;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[4096];
+  for (;;) {
+    const std::int64_t got = file_read(file, chunk, sizeof chunk);
+    if (got <= 0) {
+      file_close(file);
+      if (got < 0) return 0;
+      break;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  return metafile_from_bits(kind, bytes);
+}
+
+MetafileHandle metafile_copy(MetafileHandle handle) {
+  const auto found = registry().metafiles.find(handle);
+  if (found == registry().metafiles.end()) return 0;
+  const Entry copy = found->second;
+  return metafile_from_bits(copy.kind, copy.bytes);
+}
+
+bool metafile_delete(MetafileHandle handle) { return registry().metafiles.erase(handle) == 1; }
+
+MetafileKind metafile_kind(MetafileHandle handle) {
+  const auto found = registry().metafiles.find(handle);
+  return found == registry().metafiles.end() ? MetafileKind::kNone : found->second.kind;
+}
+
+std::vector<std::uint8_t> metafile_bytes(MetafileHandle handle) {
+  const auto found = registry().metafiles.find(handle);
+  return found == registry().metafiles.end() ? std::vector<std::uint8_t>{} : found->second.bytes;
+}
+
+std::uint64_t sink_create() {
+  Registry& r = registry();
+  const std::uint64_t sink = kSinkTag | r.next++;
+  r.sinks[sink] = {};
+  return sink;
+}
+
+bool sink_delete(std::uint64_t sink) { return registry().sinks.erase(sink) == 1; }
+
+bool sink_play(std::uint64_t sink, MetafileHandle metafile) {
+  const auto found = registry().sinks.find(sink);
+  if (found == registry().sinks.end()) return false;
+  found->second = metafile_bytes(metafile);
+  return true;
+}
+
+std::vector<std::uint8_t> sink_bytes(std::uint64_t sink) {
+  const auto found = registry().sinks.find(sink);
+  return found == registry().sinks.end() ? std::vector<std::uint8_t>{} : found->second;
+}
+
+}  // namespace metaink::platform
+
+namespace p = metaink::platform;
+
+namespace {
+
+// Copies up to `size` bytes of `bytes` to `buffer` (which may be null) and gives their count.
+uint64_t hand_over(const std::vector<std::uint8_t>& bytes, void* buffer, uint64_t size) {
+  if (buffer != nullptr && size > 0)
+    std::memcpy(buffer, bytes.data(),
+                static_cast<std::size_t>(std::min<uint64_t>(size, bytes.size())));
+  return bytes.size();
+}
+
+}  // namespace
+
+METAINK_EXPORT uint32_t mi_metafile_kind(uint64_t metafile) {
+  return static_cast<uint32_t>(p::metafile_kind(metafile));
+}
+
+METAINK_EXPORT uint64_t mi_metafile_bytes(uint64_t metafile, void* buffer, uint64_t size) {
+  return hand_over(p::metafile_bytes(metafile), buffer, size);
+}
+
+METAINK_EXPORT int32_t mi_metafile_delete(uint64_t metafile) {
+  return p::metafile_delete(metafile) ? 1 : 0;
+}
+
+METAINK_EXPORT uint64_t mi_device_context_create(void) { return p::sink_create(); }
+
+METAINK_EXPORT uint64_t mi_device_context_bytes(uint64_t device_context, void* buffer,
+                                                uint64_t size) {
+  return hand_over(p::sink_bytes(device_context), buffer, size);
+}
+
+METAINK_EXPORT int32_t mi_device_context_delete(uint64_t device_context) {
+  return p::sink_delete(device_context) ? 1 : 0;
+}

@@ -1,0 +1,154 @@
+// Conics and curves through the exported functions into the library's own driver, each file
+// judged by the metafile reader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "driver/import.h"
+#include "support/metafile_reader.h"
+
+namespace metaink::test {
+namespace {
+
+using metaink::testing::Format;
+using metaink::testing::Metafile;
+using metaink::testing::must_read;
+using metaink::testing::Pair;
+
+constexpr std::uint32_t kWmfPolyline = 0x0325, kWmfPolygon = 0x0324;
+constexpr std::uint32_t kEmfPolyBezier16 = 85, kEmfPolygon16 = 86, kEmfPolyline16 = 87;
+
+// A 2000 x 1000 VDC picture with a solid interior, drawn by `scene`.
+Metafile draw(int kind, const std::function<void(BindingContext*)>& scene) {
+  Import im(kind);
+  EXPECT_EQ(im.init_status, 0);
+  C_OpenDevice(im.ctx, "geometry");
+  C_BeginPic(im.ctx, "geometry");
+  const CgiPoint extent[2] = {point(0, 0), point(2000, 1000)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  CSetFillIntStyle(im.ctx, 1);
+  scene(im.ctx);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  return must_read(im.result());
+}
+
+std::vector<std::vector<Pair>> shapes(const Metafile& file, std::uint32_t wmf, std::uint32_t emf) {
+  std::vector<std::vector<Pair>> found;
+  for (const auto* r : file.all(file.format == Format::kEmf ? emf : wmf))
+    found.push_back(metaink::testing::points_of(*r, file.format));
+  return found;
+}
+
+double distance(const Pair& a, double x, double y) { return std::hypot(a.first - x, a.second - y); }
+
+// The device place of VDC points, from a polyline of them drawn as a reference.
+std::vector<Pair> reference(const Metafile& file) {
+  return shapes(file, kWmfPolyline, kEmfPolyline16).front();
+}
+
+TEST(DrawnGeometry, CircleIsAPolygonOnItsCircleInBothFormats) {
+  for (int kind : {kStandardWmf, kEmf}) {
+    const Metafile file = draw(kind, [](BindingContext* ctx) {
+      const CgiPoint centre = point(1000, 500);
+      CCirc(ctx, &centre, cgi_i16(300));
+      const CgiPoint ends[3] = {point(1300, 500), point(1000, 500), point(1000, 800)};
+      CLine(ctx, 3, ends);
+    });
+    const auto polygons = shapes(file, kWmfPolygon, kEmfPolygon16);
+    ASSERT_EQ(polygons.size(), 1u) << kind;
+    const auto ends = reference(file);
+    // The device axes may scale a little differently: the circle becomes that ellipse. The
+    // reference ends and the vertices are whole units: together about two units of slack.
+    const double cx = ends[1].first, cy = ends[1].second;
+    const double rx = distance(ends[0], cx, cy), ry = distance(ends[2], cx, cy);
+    ASSERT_GT(std::min(rx, ry), 50) << kind;
+    for (const Pair& v : polygons[0]) {
+      const double u = (v.first - cx) / rx, w = (v.second - cy) / ry;
+      EXPECT_NEAR(std::hypot(u, w) * std::min(rx, ry), std::min(rx, ry), 2.0) << kind;
+    }
+    EXPECT_EQ(polygons[0].front(), polygons[0].back());
+  }
+}
+
+TEST(DrawnGeometry, ThreePointArcStartsAndEndsOnItsPoints) {
+  for (int kind : {kStandardWmf, kEmf}) {
+    const Metafile file = draw(kind, [](BindingContext* ctx) {
+      const CgiPoint points[3] = {point(200, 500), point(1000, 520), point(1800, 500)};
+      CCircArc3Pt(ctx, points);
+      CLine(ctx, 3, points);
+    });
+    const auto lines = shapes(file, kWmfPolyline, kEmfPolyline16);
+    ASSERT_EQ(lines.size(), 2u) << kind;
+    const auto& arc = lines[0];
+    const auto& through = lines[1];
+    ASSERT_GT(arc.size(), 3u);
+    EXPECT_LE(distance(arc.front(), through[0].first, through[0].second), 1.0);
+    EXPECT_LE(distance(arc.back(), through[2].first, through[2].second), 1.0);
+    double nearest = INFINITY;
+    for (const Pair& v : arc)
+      nearest = std::min(nearest, distance(v, through[1].first, through[1].second));
+    EXPECT_LE(nearest, 2.0) << kind;
+  }
+}
+
+TEST(DrawnGeometry, CubicIsOneBezierRecordInEmfAndDeCasteljausPointsInWmf) {
+  const CgiPoint control[7] = {point(100, 100),  point(300, 900),  point(700, 900), point(900, 100),
+                               point(1100, 900), point(1500, 900), point(1900, 100)};
+  auto scene = [&](BindingContext* ctx) {
+    C_PolyBezier(ctx, 7, control, 3);
+    CLine(ctx, 7, control);
+  };
+  const Metafile emf = draw(kEmf, scene);
+  const auto beziers = shapes(emf, 0, kEmfPolyBezier16);
+  ASSERT_EQ(beziers.size(), 1u);
+  EXPECT_EQ(beziers[0], reference(emf));
+
+  const Metafile wmf = draw(kStandardWmf, scene);
+  const auto lines = shapes(wmf, kWmfPolyline, 0);
+  ASSERT_EQ(lines.size(), 3u);
+  const auto& device = lines[2];  // the control polygon in device units
+  for (int segment = 0; segment < 2; ++segment) {
+    const auto& curve = lines[segment];
+    ASSERT_EQ(curve.size(), 17u);
+    for (int i = 0; i < 17; ++i) {
+      // De Casteljau on the device control points, which the map keeps affine.
+      std::vector<std::pair<double, double>> c;
+      for (int k = 0; k < 4; ++k) c.emplace_back(device[3 * segment + k]);
+      const double t = i / 16.0;
+      for (int level = 3; level > 0; --level)
+        for (int k = 0; k < level; ++k)
+          c[k] = {c[k].first + t * (c[k + 1].first - c[k].first),
+                  c[k].second + t * (c[k + 1].second - c[k].second)};
+      EXPECT_LE(distance(curve[i], c[0].first, c[0].second), 1.5) << segment << " " << i;
+    }
+  }
+}
+
+TEST(DrawnGeometry, SplineAndRoundedRectangleReachTheFile) {
+  for (int kind : {kStandardWmf, kEmf}) {
+    const Metafile file = draw(kind, [](BindingContext* ctx) {
+      const CgiPoint p[6] = {point(100, 100),  point(400, 800),  point(700, 100),
+                             point(1000, 800), point(1300, 100), point(1600, 800)};
+      C_PolySpline(ctx, 6, p);
+      const CgiPoint corners[2] = {point(200, 200), point(1800, 800)};
+      const CgiValue radii[2] = {cgi_i16(100), cgi_i16(100)};
+      C_RoundRect(ctx, corners, radii);
+    });
+    const auto lines = shapes(file, kWmfPolyline, kEmfPolyline16);
+    ASSERT_EQ(lines.size(), 3u) << kind;
+    EXPECT_EQ(lines[0].size(), 17u);
+    EXPECT_EQ(lines[1].size(), 9u);
+    EXPECT_EQ(lines[2].size(), 17u);
+    EXPECT_EQ(lines[0].back(), lines[1].front());
+    const auto polygons = shapes(file, kWmfPolygon, kEmfPolygon16);
+    ASSERT_EQ(polygons.size(), 1u) << kind;
+    EXPECT_GT(polygons[0].size(), 8u);
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
