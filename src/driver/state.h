@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "driver/cells.h"
 #include "driver/errors.h"
 #include "driver/metafile/levels.h"
 #include "driver/metafile/output.h"
 #include "driver/output.h"
+#include "driver/passthrough.h"
 #include "driver/picture.h"
+#include "driver/segments.h"
 #include "driver/settings.h"
 #include "driver/transform.h"
 
@@ -73,6 +76,8 @@ struct DriverState {
   PictureState picture;
   Bundles bundles;
   DeviceOutputSlots slots;
+  SegmentState segments;
+  PassThroughState pass_through;
   // BEGIN or END PICTURE is running BEGIN or END METAFILE for "Send Metafiles".
   bool picture_runs_metafile = false;
 };
@@ -97,6 +102,7 @@ struct DriverContext {
   void* memory_block = nullptr;
   std::uint32_t palette_object = 0;  // the EMF palette selected at BEGIN METAFILE, or 0
   std::vector<Rgb> palette;          // the last picture's colours, for the metafile palette
+  CellArrayState cells;
 };
 
 struct Driver {
