@@ -32,9 +32,8 @@ constexpr std::uint32_t kRopSourceCopy = 0xCC0020;
 constexpr std::uint32_t kRopSourcePaint = 0xEE0086;  // source OR destination
 constexpr std::uint32_t kRopSourceAnd = 0x8800C6;
 constexpr std::uint32_t kRasterOperations[] = {
-    0x000042, 0x8800C6, 0x440328, 0xCC0020, 0x220326, 0xAA0029,
-    0x660046, 0xEE0086, 0x1100A6, 0x990066,   0x550009, 0xDD0228, 0x330008,
-    0xBB0226, 0x7700E6, 0xFF0062, 0xE20746};
+    0x000042, 0x8800C6, 0x440328, 0xCC0020, 0x220326, 0xAA0029, 0x660046, 0xEE0086, 0x1100A6,
+    0x990066, 0x550009, 0xDD0228, 0x330008, 0xBB0226, 0x7700E6, 0xFF0062, 0xE20746};
 
 constexpr std::uint32_t kRgbQuadWhite = 0xFFFFFF;
 constexpr std::uint32_t kRgbQuadBlack = 0;
@@ -196,7 +195,9 @@ void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_e
   }
   const std::uint32_t row = cell_row_bytes(image.nx, image.precision);
   std::vector<std::uint8_t> work(image.cells.begin(), image.cells.end());
-  std::array<Point, 4> corners{placement.p, placement.q, placement.r,
+  std::array<Point, 4> corners{placement.p,
+                               placement.q,
+                               placement.r,
                                {placement.p.x + placement.q.x - placement.r.x,
                                 placement.p.y + placement.q.y - placement.r.y, 0}};
   d.state.transform.slots.forward(d.state.transform.current, corners);
@@ -224,7 +225,8 @@ void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_e
   }
   const std::int32_t x = round_nearest(min_x);
   const std::int32_t y = round_nearest(min_y);
-  const std::int32_t width = saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_x)) - x) + 1);
+  const std::int32_t width =
+      saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_x)) - x) + 1);
   const std::int32_t height =
       saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_y)) - y) + 1);
   d.state.slots.cell_array(d, image.precision, image.nx, image.ny, x, y, width, height, work);

@@ -40,10 +40,10 @@ using TurnedCellArray = void (*)(Driver&, const CellPlacement&, double edge_exte
 
 // The cell-array state of a driver context.
 struct CellArrayState {
-  std::uint16_t mode = 3;        // chooses the raster operation; 3 copies the source
-  bool transparent = false;      // the auxiliary colour is see-through (palette images)
-  bool saw_24_bit = false;       // a 24-bit image was drawn in this picture
-  QuantState histogram;          // its colours, for the palette at END PICTURE
+  std::uint16_t mode = 3;          // chooses the raster operation; 3 copies the source
+  bool transparent = false;        // the auxiliary colour is see-through (palette images)
+  bool saw_24_bit = false;         // a 24-bit image was drawn in this picture
+  QuantState histogram;            // its colours, for the palette at END PICTURE
   TurnedCellArray turn = nullptr;  // draws images on turned or slanted parallelograms
 };
 

@@ -105,8 +105,7 @@ void dd_layer_visibility(Driver& d, const Element& e);
 // written only in EPS mode and in WMF. Picture delimiters frame each picture with it.
 void write_postscript_ignore(Driver& d, bool ignore);
 // The PostScript prologue of EPS data with its bounding box.
-std::string postscript_prologue(std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                                std::int32_t y2);
+std::string postscript_prologue(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
 void dd_inquire_error_stack(Driver& d, const Element& e);
 void dd_pop_error_stack(Driver& d, const Element& e);

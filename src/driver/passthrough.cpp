@@ -156,10 +156,9 @@ void dd_begin_data(Driver& d, const Element& e) {
     mf_rectangle(out, {rounded(corners[0].x), rounded(corners[0].y), rounded(corners[1].x),
                        rounded(corners[1].y)});
   }
-  write_postscript(d, postscript_prologue(saturate<std::int32_t>(first.x),
-                                          saturate<std::int32_t>(first.y),
-                                          saturate<std::int32_t>(second.x),
-                                          saturate<std::int32_t>(second.y)));
+  write_postscript(
+      d, postscript_prologue(saturate<std::int32_t>(first.x), saturate<std::int32_t>(first.y),
+                             saturate<std::int32_t>(second.x), saturate<std::int32_t>(second.y)));
   write_postscript_ignore(d, false);
   const Corners& window = d.state.picture.device_window;
   const double m = d.state.picture.margin;
@@ -194,8 +193,8 @@ void dd_begin_layer(Driver& d, const Element& e) {
   const auto id = static_cast<std::uint16_t>(field_at<std::uint32_t>(e, kLayerIdAt));
   const auto stated = field_at<std::int32_t>(e, kLayerLengthAt);
   const std::size_t held = e.record.size() > kLayerNameAt ? e.record.size() - kLayerNameAt : 0;
-  const std::size_t n = std::min({static_cast<std::size_t>(std::max(stated, 0)), held,
-                                  kEscapeDataLimit - kLayerHeadBytes});
+  const std::size_t n = std::min(
+      {static_cast<std::size_t>(std::max(stated, 0)), held, kEscapeDataLimit - kLayerHeadBytes});
   std::vector<std::uint8_t> data(sizeof kBeginLayer, 0);
   std::memcpy(data.data(), kBeginLayer, sizeof kBeginLayer);
   put_u16(data, id);

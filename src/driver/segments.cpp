@@ -11,12 +11,6 @@
 namespace metaink::driver {
 namespace {
 
-// COPY SEGMENT: identifier, the matrix (a, b, c, d), the translation (e, f), the flag (u16).
-constexpr std::size_t kCopyIdAt = kParameters;
-constexpr std::size_t kCopyMatrixAt = kCopyIdAt + 4;
-constexpr std::size_t kCopyTranslationAt = kCopyMatrixAt + 4 * sizeof(double);
-constexpr std::size_t kCopyFlagAt = kCopyTranslationAt + 2 * sizeof(double);
-
 const Segment* find_segment(const SegmentState& s, std::uint32_t id) {
   for (const SegmentList* list : {&s.outside, &s.inside}) {
     const auto found = std::find_if(list->segments.begin(), list->segments.end(),
@@ -83,15 +77,19 @@ void dd_end_segment(Driver& d, const Element&) {
 }
 
 void dd_copy_segment(Driver& d, const Element& e) {
-  const Segment* segment = find_segment(d.state.segments, field_at<std::uint32_t>(e, kCopyIdAt));
+  // The identifier, the matrix (a, b, c, d), the translation (e, f) and the flag.
+  auto r = e.reader();
+  const auto id = static_cast<std::uint32_t>(r.index());
+  double m[4];
+  for (double& v : m) v = r.real();
+  const double tx = r.vdc();
+  const double ty = r.vdc();
+  const bool transform = r.word() != 0;
+  const Segment* segment = find_segment(d.state.segments, id);
   if (segment == nullptr) return;
-  const bool transform = field_at<std::uint16_t>(e, kCopyFlagAt) != 0;
   if (transform) {
-    double m[4];
-    for (std::size_t i = 0; i < 4; ++i) m[i] = field_at<double>(e, kCopyMatrixAt + 8 * i);
     dd_push_xform(d.state.transform);
-    compose_copy(d.state.transform, m, field_at<double>(e, kCopyTranslationAt),
-                 field_at<double>(e, kCopyTranslationAt + 8));
+    compose_copy(d.state.transform, m, tx, ty);
   }
   // Each element is replayed from a copy, so that its handler may write its reply over it.
   std::vector<std::uint8_t>& scratch = d.state.segments.replay;

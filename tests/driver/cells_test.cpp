@@ -24,10 +24,11 @@ constexpr std::int32_t kNx = 3, kNy = 2;
 constexpr std::uint32_t kExtentX = 300, kExtentY = 200;
 
 // The six colours of the 3 x 2 image, row by row from the first (top) row.
-constexpr std::uint32_t kColours[6] = {0xFF0000, 0x00FF00, 0x0000FF,
-                                       0xFFFFFF, 0x000000, 0x0A141E};
+constexpr std::uint32_t kColours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x0A141E};
 
-std::uint32_t image_type(Format f) { return f == Format::kEmf ? kEmfStretchDiBits : kWmfStretchDib; }
+std::uint32_t image_type(Format f) {
+  return f == Format::kEmf ? kEmfStretchDiBits : kWmfStretchDib;
+}
 
 std::uint32_t rop_of(const metaink::testing::MetaRecord& r, Format f) {
   return r.u32(f == Format::kEmf ? kEmfRopAt : kWmfRopAt);
@@ -166,8 +167,7 @@ TEST(CellArray, ColourModesTranslateEachCellOnce) {
       {105, 0x787D82, 0x87827D},  // near-grey: inverted
       {105, 0x788782, 0x788782},  // not grey: kept
       {106, 0x0A141E, 0x121212},  // grey (3 R + 6 G + B) / 10
-      {107, 0x0A141E, 0xEDEDED},
-      {103, 0x0A141E, 0x0A141E},
+      {107, 0x0A141E, 0xEDEDED}, {103, 0x0A141E, 0x0A141E},
   };
   for (const auto& c : cases) {
     const std::uint8_t cells[4] = {static_cast<std::uint8_t>(c.in >> 16),
@@ -192,8 +192,8 @@ TEST(CellArray, ColourModesTranslateEachCellOnce) {
 TEST(CellArray, ModesChooseTheRasterOperation) {
   const struct {
     std::uint32_t mode, rop;
-  } cases[] = {{0, 0x000042}, {3, 0xCC0020},  {5, 0xAA0029},
-               {8, 0x1100A6}, {9, 0x990066}, {16, 0xE20746}, {17, 0xCC0020}, {900, 0xCC0020}};
+  } cases[] = {{0, 0x000042}, {3, 0xCC0020},  {5, 0xAA0029},  {8, 0x1100A6},
+               {9, 0x990066}, {16, 0xE20746}, {17, 0xCC0020}, {900, 0xCC0020}};
   for (const auto& c : cases) EXPECT_EQ(driver::cell_array_rop(c.mode), c.rop) << c.mode;
   const Drawn drawn = picture(kPlaceableWmf, [&](Import& im, std::vector<std::uint16_t>&) {
     driver::open_driver()->context.cells.mode = 12;
