@@ -158,6 +158,89 @@ uint32_t dd_entry(int16_t operation, void* block, uint32_t size);
  * Other operations return 0. */
 uint32_t dd_entry32(uint64_t driver, int16_t operation, void* block, uint32_t size);
 
+/* ---- Fonts -------------------------------------------------------------------------------
+ *
+ * The driver lists the installed font families once per open by passing each one, as a font
+ * enumeration describes it, to BuildSystemFontList; the records below have the layout of the
+ * system's own enumeration records, so that an enumeration callback of the system can hand its
+ * records on unchanged. */
+
+/* Font-type bits of an enumerated face. */
+#define FONT_TYPE_RASTER 0x1u
+#define FONT_TYPE_DEVICE 0x2u
+#define FONT_TYPE_TRUETYPE 0x4u
+
+/* pitch_and_family: the pitch in the low two bits, the family class in the high four. */
+#define FONT_PITCH_DEFAULT 0x0u
+#define FONT_PITCH_FIXED 0x1u
+#define FONT_PITCH_VARIABLE 0x2u
+#define FONT_FAMILY_DONT_CARE 0x00u
+#define FONT_FAMILY_ROMAN 0x10u  /* serif */
+#define FONT_FAMILY_SWISS 0x20u  /* sans serif */
+#define FONT_FAMILY_MODERN 0x30u /* fixed pitch */
+#define FONT_FAMILY_SCRIPT 0x40u
+#define FONT_FAMILY_DECORATIVE 0x50u
+
+#define FONT_FACE_SIZE 32 /* UTF-16 units of a face name, its terminating zero included */
+
+/* A logical font. 92 bytes. Sizes are in device units. */
+typedef struct FontDescription {
+  int32_t height;      /* negative: the character height; positive: the cell height; 0 default */
+  int32_t width;       /* average character width; 0 for the face's own */
+  int32_t escapement;  /* tenths of a degree, counter-clockwise */
+  int32_t orientation; /* tenths of a degree */
+  int32_t weight;      /* 100 thin to 900 black; 400 regular, 700 bold */
+  uint8_t italic;      /* non-zero for italic or oblique */
+  uint8_t underline;
+  uint8_t strike_out;
+  uint8_t char_set; /* 0 ANSI, 2 symbol, ... */
+  uint8_t out_precision;
+  uint8_t clip_precision;
+  uint8_t quality;
+  uint8_t pitch_and_family;           /* FONT_PITCH_* | FONT_FAMILY_* */
+  uint16_t face_name[FONT_FACE_SIZE]; /* UTF-16, zero-terminated */
+} FontDescription;
+
+/* The metrics of a face at a size. 60 bytes. Sizes are in device units. */
+typedef struct FontTextMetrics {
+  int32_t height; /* ascent + descent */
+  int32_t ascent;
+  int32_t descent;
+  int32_t internal_leading;
+  int32_t external_leading;
+  int32_t average_width;
+  int32_t max_width;
+  int32_t weight;
+  int32_t overhang;
+  int32_t digitized_aspect_x;
+  int32_t digitized_aspect_y;
+  uint16_t first_char; /* UTF-16 */
+  uint16_t last_char;
+  uint16_t default_char;
+  uint16_t break_char;
+  uint8_t italic;
+  uint8_t underlined;
+  uint8_t struck_out;
+  uint8_t pitch_and_family;
+  uint8_t char_set;
+  uint8_t reserved[3];
+} FontTextMetrics;
+
+/* Records one enumerated family in a driver's system font list: its class from the family bits
+ * of `face->pitch_and_family`, its weight class (weight / 100), its posture, `font_type`
+ * (FONT_TYPE_* bits) and its face name, cut to 63 bytes of UTF-8. `metrics` is not read.
+ * `font_list` is the list being filled, as the driver's open passes it. Returns 1 to go on with
+ * the enumeration, 0 to stop it: when the list holds 1024 families already, memory is
+ * exhausted, or an argument is null. */
+int32_t BuildSystemFontList(const FontDescription* face, const FontTextMetrics* metrics,
+                            uint32_t font_type, void* font_list);
+
+/* Writes the directory of the library's own fonts into `out` (260 bytes): the "Velloran Fonts"
+ * setting of section "duder" of the driver's profile when it names a directory, else the
+ * directory of the library's file, its final separator included. Returns non-zero; 0 with an
+ * empty text when neither is known (and 0 for a null `out`). */
+int32_t GetFontPath(char* out);
+
 #ifdef __cplusplus
 }
 #endif

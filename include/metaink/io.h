@@ -269,6 +269,124 @@ int32_t getdefault(void);
 /* Makes drive `drive` (1 A, ...) current. 0, or -1 when there is no such drive. */
 int32_t setdefault(int32_t drive);
 
+/* ---- Compound files ---------------------------------------------------------------------- */
+
+/* Compound files (structured storage, version 3: 512-byte sectors): storages and streams
+ * inside one file. A storage is a `VlsFile` record closed by vlsCloseStorage; a stream is a
+ * `VlsFile` read, sought and written by the ordinary operations and closed by vlsCloseStream.
+ * Streams are closed before the storage that holds them; the root storage of a created file
+ * before its output file. Names are at most 31 characters; only their low bytes are kept, and
+ * lookups ignore ASCII case. Damaged files never make a read run outside the file or for ever:
+ * a broken chain ends the read with the bytes before the break. */
+
+/* Given a plain file, opens its root storage (whatever `name` says); given a storage record,
+ * its child storage `name`. A new storage record, or null (not a compound file, damaged
+ * tables, not found, out of memory). The file is only read. */
+VlsFile* vlsOpenStorage(VlsFile* file, const char* name);
+
+/* Closes a storage record. The root storage of a created file completes it: directory, tables
+ * and header are written to the output file. 0, or -1 when a write of the file failed. */
+int32_t vlsCloseStorage(VlsFile* storage);
+
+/* Opens the stream `name` of an opened storage for reading (vlsRead, vlsSeek, typed reads;
+ * origin 2 counts back from the end). The stream file, or null. */
+VlsFile* vlsOpenStream(VlsFile* storage, const char* name);
+
+/* Closes a stream file: a created stream's last bytes reach the output. 0, or -1 when they
+ * could not be written. */
+int32_t vlsCloseStream(VlsFile* stream);
+
+/* With no parent, starts a compound file on `output` (open for writing, positioned at 0) and
+ * returns its root storage; with a created parent storage, adds the sub-storage `name` to it.
+ * Null for a name over 31 characters or equal (ignoring case) to a sibling's, a parent that
+ * was opened rather than created, or no memory. */
+VlsFile* vlsCreateStorage(VlsFile* output, VlsFile* parent, const char* name);
+
+/* Sets the 16-byte class id of a created storage's directory entry. */
+void vlsSetStorageClassID(VlsFile* storage, const uint8_t* class_id);
+
+/* Adds the stream `name` to a created storage and returns a file that writes it (vlsWrite,
+ * vlsSeek back to patch). Null as for vlsCreateStorage. */
+VlsFile* vlsCreateStream(VlsFile* storage, const char* name);
+
+/* ---- Format layers ---------------------------------------------------------------------- */
+
+/* Coded data inside a file (PackBits rows, Group 3 fax data, the classic ZIP methods) is read
+ * or written through the ordinary vlsRead, vlsWrite and vlsSeek once a format library sits on
+ * the file and a layer for the coding is pushed on it:
+ *
+ *   IOFormatRegion region = {0};
+ *   region.start = member_offset;              file offset where the coded data begins
+ *   region.limit = member_offset + packed;     where it ends (0xFFFFFFFF: the end of the file)
+ *   vlsNewIOFormatLib(file, &region);
+ *   if (vlsAddIOFormat(file, VLS_FORMAT_DEFLATE) >= 0)
+ *     n = vlsRead(file, out, size);            decoded bytes
+ *   vlsDelIOFormatLib(file);                   the file as it was
+ *
+ * ZIP methods: 1 Shrink VLS_FORMAT_SHRINK; 2 to 5 Reduce VLS_FORMAT_REDUCE1 to _REDUCE4;
+ * 6 Implode by its general purpose bits 1 (8K dictionary) and 2 (three trees):
+ * VLS_FORMAT_IMPLODE_4K_2 (neither), _8K_2, _4K_3, _8K_3 (both); 8 Deflate VLS_FORMAT_DEFLATE.
+ * VLS_FORMAT_ZLIB reads deflate data behind a two-byte header found by its first byte 0x78.
+ *
+ * Offsets of origin 0 count from the coded data's start (the decoded data's start on a coding
+ * layer); origin 2 counts back from the end. A seek back restarts a decoder unless the bytes
+ * are still held. Checksums are not checked: callers know the size they read. A library is
+ * removed by vlsDelIOFormatLib or when the file is closed. */
+
+/* Positions of a layer, as 32-bit values; a caller fills only `start` and `limit`. */
+typedef struct IOFormatRegion {
+  uint32_t start; /* file offset where the coded data begins; 0xFFFFFFFF: where the file is */
+  uint32_t limit; /* file offset where it ends; 0xFFFFFFFF: the end of the file */
+  uint32_t reserved[2];
+  uint32_t file_position;     /* absolute file offset of the next transfer below */
+  uint32_t relative_position; /* file_position - start */
+  uint32_t logical_position;  /* bytes delivered or accepted by the layer since its start */
+  uint32_t logical_size;      /* bytes the layer delivers in all; 0 while unknown */
+  uint32_t bit_count;
+  uint32_t bit_buffer;
+} IOFormatRegion;
+
+/* Format ids. Writes through a decoder and reads through the encoder pass unchanged. */
+/* Write: each vlsWrite is one row, packed; the big-endian 16-bit packed sizes are kept at
+ * offsets 0, 2, 4, ... of the region, which the caller reserves. */
+#define VLS_FORMAT_PACKBITS 0x4001u
+/* Read: one-dimensional fax data, bytes least significant bit first, to 1 bit a pixel (white 0,
+ * the first pixel in the highest bit), lines unpadded. */
+#define VLS_FORMAT_GROUP3 0x2001u
+#define VLS_FORMAT_SHRINK 0x2002u
+#define VLS_FORMAT_REDUCE1 0x2003u
+#define VLS_FORMAT_REDUCE2 0x2004u
+#define VLS_FORMAT_REDUCE3 0x2005u
+#define VLS_FORMAT_REDUCE4 0x2006u
+#define VLS_FORMAT_IMPLODE_4K_2 0x2007u
+#define VLS_FORMAT_IMPLODE_8K_2 0x2008u
+#define VLS_FORMAT_IMPLODE_4K_3 0x2009u
+#define VLS_FORMAT_IMPLODE_8K_3 0x200Au
+#define VLS_FORMAT_ZLIB 0x200Bu
+#define VLS_FORMAT_DEFLATE 0x200Cu
+
+/* Errors of the format layers. */
+#define VLS_FORMAT_NO_LIBRARY (-108) /* null file, no library on it, or out of memory */
+#define VLS_FORMAT_ENDED 256         /* vlsAddIOFormat: the coded data ended during its start */
+#define VLS_FORMAT_EMPTY 0xFFFE      /* vlsAddIOFormat: not even one Shrink code */
+
+/* Puts a format library on `file`, positioned at `region`'s start (or left where it is), reads
+ * stopping at its limit. A file open for writing is extended with zeros up to the limit. An
+ * older library on the file is removed first. 0, or VLS_FORMAT_NO_LIBRARY. */
+int32_t vlsNewIOFormatLib(VlsFile* file, const IOFormatRegion* region);
+
+/* Removes every layer and the library; the file has its own procedure back, positioned where
+ * the last transfer left it. 0, or VLS_FORMAT_NO_LIBRARY when the file carries none. */
+int32_t vlsDelIOFormatLib(VlsFile* file);
+
+/* Pushes the layer `format_id` on top and starts it at the current position of the layer
+ * below. The layer stays pushed whatever its start gave: 0; VLS_FORMAT_ENDED when the coded
+ * data ended (reads then give 0) or a first deflate block header is damaged (reads then give
+ * -1); VLS_FORMAT_EMPTY when there is no Shrink code at all (reads give 0); -1 for damaged data
+ * at the start (reads give -1), or for an unknown id, when nothing is pushed;
+ * VLS_FORMAT_NO_LIBRARY. */
+int32_t vlsAddIOFormat(VlsFile* file, uint32_t format_id);
+
 /* ---- Strings ---------------------------------------------------------------------------- */
 
 /* Copies `source` into `destination` up to and including its terminating zero, but at most

@@ -56,7 +56,8 @@ enum {
   SETUP_ESCAPE_CANCELLED = 4,       /* out: u16, 1 when the last dialog was cancelled */
   SETUP_ESCAPE_LINE_MODE = 5,       /* in: i32 120 native line styles, 121 drawn as polygons */
   SETUP_ESCAPE_FILL_MODE = 6,       /* in: i32 130 native fills announced, 131 not */
-  SETUP_ESCAPE_PALETTE = 7,         /* out: u16 version, u16 count, count x {r, g, b, flags} */
+  SETUP_ESCAPE_PALETTE = 7,         /* out: u16 version 0x300, u16 count, count x {r, g, b,
+                                       flags}; room for 4 + 4 x 256 bytes */
   SETUP_ESCAPE_SET_HOST_VALUE = 25, /* in: the pointer value itself is stored */
   SETUP_ESCAPE_GET_HOST_VALUE = 26, /* out: u64, the value stored with code 25 */
   SETUP_ESCAPE_TRANSPARENCY = 27,   /* in: u8; writes "Emulate Transparency" to the profile only */
@@ -96,11 +97,9 @@ uint32_t VLSGetFilterVersion(void);
 /* ---- Messages to the host ----
  *
  * These reach the HostRecord (driver.h) of the open built-in driver. With no driver open, or
- * with a record that has no callback, they do nothing and return 0.
+ * with a record that has no callback, they do nothing and return 0. A cancel from the host gives
+ * DRIVER_ERROR_CANCELLED (driver.h), 901.
  */
-
-/* The answer that a cancel from the host gives. */
-#define METAINK_CANCELLED 901u
 
 /* Passes message `number` to the host, with the ten arguments unchanged as an 80-byte block
  * (pass 0 for those the message does not use). Returns 0, or 901 when the host answered

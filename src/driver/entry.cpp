@@ -52,7 +52,7 @@ constexpr DispatchEntry kDispatch[] = {
     {0x009, nullptr, 0x9C20},  // END FIGURE
     {0x30A, nullptr, 0x9D20},  // NEW REGION
     {0x0FF, dd_setup_message, 0x0001},
-    {el::kFontList, nullptr, 0x0002},
+    {el::kFontList, dd_font_list, 0x0002},
     {el::kCharacterSetList, dd_character_set_list, 0x0002},
     {el::kFontSelectionMode, dd_font_selection_mode, 0x0002},
     {el::kVdcExtent, dd_vdc_extent, 0x0084},
@@ -217,6 +217,7 @@ bool open_driver_state(Driver& d, DriverOpenBlock& block) {
   for (std::uint32_t i = 0; i < kDriverPaths; ++i) {
     s.paths[i] = text_of(paths[i]).substr(0, kDriverPathSize - 1);
   }
+  system_fonts_build(s.system_fonts);
   if (!dd_init_levels(d.context.levels, s.errors)) return false;
   const std::uint32_t spare = std::max(block.reply_size, block.text_size);
   s.reply.bytes.assign(block.reply_size, 0);
@@ -229,7 +230,6 @@ bool open_driver_state(Driver& d, DriverOpenBlock& block) {
   s.driver_string = s.settings.driver_string.substr(0, s.settings.driver_string.find(';'));
   s.output_kind = output_kind(s.settings);
   s.slots = default_output_slots();
-  attach_messages({s.host, [](std::uint16_t code) { push_er(code); }});
   notify_host(s.host, HostNotice::kDriverOpened);
   if (block.capabilities != nullptr && block.capability_flags != nullptr) {
     fill_capabilities({s.output_kind, static_cast<std::int32_t>(s.settings.colour),
@@ -253,7 +253,6 @@ void close_driver() {
     end_metafile(*d);
   }
   release_settings(*d);
-  detach_messages();
   set_open_driver_errors(nullptr);
 }
 

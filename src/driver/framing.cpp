@@ -537,8 +537,18 @@ void end_metafile(Driver& d) {
     host->bounds[2] = static_cast<std::int16_t>(saturate<std::int32_t>(w.second.x));
     host->bounds[3] = static_cast<std::int16_t>(saturate<std::int32_t>(w.first.y));
   }
-  if (s.settings.send_metafiles && result != 0 && s.settings.host_output_record == nullptr)
-    send_to_host(d, result, p::metafile_kind(result) == p::MetafileKind::kNone);
+  const bool result_is_block = result != 0 && p::metafile_kind(result) == p::MetafileKind::kNone;
+  if (s.settings.send_metafiles && host != nullptr && result != 0 &&
+      s.settings.host_output_record == nullptr) {
+    send_to_host(d, result, result_is_block);
+  } else if (host == nullptr && result != 0) {
+    // Nobody can take the result: it is let go.
+    if (result_is_block) {
+      p::global_free(result);
+    } else {
+      p::metafile_delete(result);
+    }
+  }
   if ((failed || cancelled) && named && !via_host)
     vlsOpen(s.output_name.c_str(), nullptr, VLS_MODE_DELETE);
   s.state_word = kStateOpen;

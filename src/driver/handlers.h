@@ -68,6 +68,7 @@ void dd_escape(Driver& d, const Element& e);
 void dd_draw_mode(Driver& d, const Element& e);
 void dd_pattern_table(Driver& d, const Element& e);
 void dd_character_set_list(Driver& d, const Element& e);
+void dd_font_list(Driver& d, const Element& e);
 // The eight grey patterns that every picture starts with.
 void store_default_patterns(Driver& d);
 

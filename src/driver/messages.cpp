@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "driver/d_setup/setup_record.h"
+#include "driver/errors.h"
+#include "driver/state.h"
 #include "element/reader.h"
 #include "metaink/setup.h"
 #include "platform/export.h"
@@ -50,38 +52,9 @@ constexpr Notice kNotices[] = {
 };
 
 constexpr std::size_t kMessageLength = 255;  // characters of a message box's text
-constexpr std::int32_t kErrorFormat = -1025;
-constexpr std::int32_t kMessageFormat = -1024;
-constexpr std::string_view kBuiltInErrorFormat = "Error %d";
-constexpr std::string_view kBuiltInMessageFormat = "Message %d";
 constexpr std::string_view kExtraSeparator = "\n\n";
 constexpr std::string_view kSetupMessageCaption = "d_setup";
 constexpr std::uint32_t kPlainOkStyle = 0;
-
-struct Link {
-  MessageLink link;
-  bool attached = false;
-};
-
-Link& open_link() {
-  static Link link;
-  return link;
-}
-
-// `format` with every "%d" replaced by the number and "%%" by "%"; nothing else is expanded.
-std::string with_number(std::string_view format, std::int32_t number) {
-  std::string out;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() &&
-        (format[i + 1] == 'd' || format[i + 1] == '%')) {
-      out += format[i + 1] == 'd' ? std::to_string(number) : "%";
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
 
 // Appends the text of `extra` to `out` until `out` holds `limit` characters.
 void append_extra(std::string& out, std::uint64_t extra, std::size_t limit) {
@@ -135,20 +108,7 @@ std::uint32_t send_message(const HostRecord* host, std::uint32_t number,
 }
 
 std::string message_text(std::uint64_t module, std::int32_t number, std::uint64_t extra) {
-  const auto id = static_cast<std::uint16_t>(number);
-  auto loaded = p::load_string(module, id);
-  if (!loaded) loaded = p::load_string(module_instance(), id);
-  std::string text;
-  if (loaded) {
-    text = number == kErrorFormat || number == kMessageFormat ? with_number(*loaded, number)
-                                                              : std::string(*loaded);
-  } else {
-    const std::int32_t format = number < 0 ? kErrorFormat : kMessageFormat;
-    const std::string_view fallback = number < 0 ? kBuiltInErrorFormat : kBuiltInMessageFormat;
-    text = with_number(
-        p::load_string(module_instance(), static_cast<std::uint16_t>(format)).value_or(fallback),
-        number);
-  }
+  std::string text = p::numbered_message(module, number);
   if (text.size() > kMessageLength) text.resize(kMessageLength);
   if (extra != 0) {
     text += kExtraSeparator;
@@ -166,10 +126,6 @@ void show_setup_message(std::span<const std::uint8_t> record) {
   p::message_box(std::string(text), std::string(kSetupMessageCaption), kPlainOkStyle);
 }
 
-void attach_messages(const MessageLink& link) { open_link() = {link, true}; }
-
-void detach_messages() { open_link() = {}; }
-
 }  // namespace metaink::driver
 
 namespace d = metaink::driver;
@@ -177,16 +133,16 @@ namespace d = metaink::driver;
 METAINK_EXPORT uint32_t message(uint32_t number, uint64_t a0, uint64_t a1, uint64_t a2, uint64_t a3,
                                 uint64_t a4, uint64_t a5, uint64_t a6, uint64_t a7, uint64_t a8,
                                 uint64_t a9) {
-  const d::Link& open = d::open_link();
-  if (!open.attached) return 0;
+  const d::Driver* open = d::open_driver();
+  if (open == nullptr) return 0;
   const uint64_t arguments[d::kMessageArguments] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9};
-  return d::send_message(open.link.host, number, arguments);
+  return d::send_message(open->state.host, number, arguments);
 }
 
 METAINK_EXPORT uint32_t escape(void) {
-  const d::Link& open = d::open_link();
-  if (!open.attached || !d::host_wants_cancel(open.link.host)) return 0;
-  if (open.link.push_error != nullptr) open.link.push_error(d::kCancelled);
+  d::Driver* open = d::open_driver();
+  if (open == nullptr || !d::host_wants_cancel(open->state.host)) return 0;
+  d::push_error(open->state.errors, d::DriverError::kCancelled);
   return d::kCancelled;
 }
 

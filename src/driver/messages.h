@@ -4,8 +4,8 @@
 // messages are dropped. A non-zero answer to the plain abort query is confirmed with a second
 // call (kind 2, id 61) whose answer decides.
 //
-// The exported `message` and `escape` work on the open driver, which its open attaches here with
-// `attach_messages` and its close detaches; with none attached they return 0.
+// The exported `message` and `escape` work on the open driver (`open_driver`); with none open
+// they return 0.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 namespace metaink::driver {
 
 inline constexpr std::size_t kMessageArguments = 10;  // 64-bit arguments, an 80-byte block
-inline constexpr std::uint32_t kCancelled = 901;
+inline constexpr std::uint32_t kCancelled = DRIVER_ERROR_CANCELLED;
 
 // Calls `callback`, confirming a positive abort query; returns the deciding answer (0 without a
 // callback).
@@ -42,22 +42,12 @@ std::uint32_t send_message(const HostRecord* host, std::uint32_t number,
                            const std::uint64_t (&arguments)[kMessageArguments]);
 
 // The text of message `number` as ResourceMessageBox shows it (at most 255 characters): the
-// string of that number in `module`'s table, else in this library's, else the "Error %d" or
-// "Message %d" form filled with the number; then `extra` (a live global-memory handle of a text,
-// or a pointer to one) after an empty line.
+// resource service's text for it, then `extra` (a live global-memory handle of a text, or a
+// pointer to one) after an empty line.
 std::string message_text(std::uint64_t module, std::int32_t number, std::uint64_t extra);
 
 // The SETUP MESSAGE element (32-bit record): its string is shown in a message box without
 // owner, captioned "d_setup".
 void show_setup_message(std::span<const std::uint8_t> record);
-
-// The open driver as the exported message functions reach it.
-struct MessageLink {
-  const HostRecord* host = nullptr;  // may be null: acts as an all-zero record
-  // Pushes an error onto the open driver's stack.
-  void (*push_error)(std::uint16_t code) = nullptr;
-};
-void attach_messages(const MessageLink& link);
-void detach_messages();
 
 }  // namespace metaink::driver

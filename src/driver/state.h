@@ -14,6 +14,7 @@
 
 #include "driver/cells.h"
 #include "driver/errors.h"
+#include "driver/fonts/system_fonts.h"
 #include "driver/metafile/levels.h"
 #include "driver/metafile/output.h"
 #include "driver/output.h"
@@ -54,6 +55,19 @@ struct DriverBuffer {
 
 inline constexpr std::size_t kDriverPathSize = 260;
 
+inline constexpr std::size_t kPictureFontNameMax = 64;
+inline constexpr std::size_t kFontMatchNameSize = 32;
+
+struct PictureFont {
+  DriverFontAttributes attributes;
+  std::string name;  // at most kPictureFontNameMax characters
+};
+
+struct FontListMatch {
+  std::int32_t picture_font = 0;  // index into the picture fonts, what text output uses
+  std::string name;               // at most kFontMatchNameSize - 1 characters
+};
+
 struct DriverState {
   std::uint32_t state_word = 0;  // StateBit
   std::int32_t output_kind = kOutputKindUnset;
@@ -78,6 +92,11 @@ struct DriverState {
   DeviceOutputSlots slots;
   SegmentState segments;
   PassThroughState pass_through;
+  SystemFontList system_fonts;  // the installed families, listed at open
+  // The fonts of the first FONT LIST, kept for the driver's life, and each FONT LIST entry's
+  // closest font among them.
+  std::vector<PictureFont> picture_fonts;
+  std::vector<FontListMatch> font_matches;
   // BEGIN or END PICTURE is running BEGIN or END METAFILE for "Send Metafiles".
   bool picture_runs_metafile = false;
 };

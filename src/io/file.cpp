@@ -242,6 +242,7 @@ VlsFile* OpenVlsBuffer(uint64_t handle, VlsIOProc procedure) {
 
 int32_t vlsClose(VlsFile* file) {
   if (file == nullptr) return -1;
+  metaink::io::formats::detach_format_library(*file);
   const int32_t result = close_contents(*file, 0, true);
   free_record(file);
   return result;
@@ -249,6 +250,7 @@ int32_t vlsClose(VlsFile* file) {
 
 int32_t vlsCloseandDelete(VlsFile* file, const char* name) {
   if (file == nullptr) return -1;
+  metaink::io::formats::detach_format_library(*file);
   if (file->procedure != nullptr) {
     close_contents(*file, kCloseAndDelete, false);
     free_record(file);

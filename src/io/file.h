@@ -38,8 +38,7 @@ struct StreamFields {
   std::uint32_t start_sector = 0;
   std::uint32_t size = 0;
   std::uint32_t first_child = 0;
-  platform::MemHandle holder = 0;        // the stream procedure's handle
-  platform::MemHandle write_buffer = 0;  // a created stream's 4096-byte write buffer
+  std::int32_t entry = -1;  // the record's own directory entry
 };
 
 }  // namespace metaink::io
@@ -86,3 +85,11 @@ std::int32_t stream_read(VlsFile& file, void* destination, std::int32_t count);
 std::int32_t stream_seek(VlsFile& file, std::int32_t offset, std::uint32_t origin);
 
 }  // namespace metaink::io
+
+namespace metaink::io::formats {
+
+// Removes the format library that the file carries, if any, so that a close reaches the file
+// itself. Defined with the format layers.
+bool detach_format_library(VlsFile& file);
+
+}  // namespace metaink::io::formats

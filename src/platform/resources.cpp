@@ -26,6 +26,28 @@ constexpr KeyedString kHostStrings[] = {
 #include "resources/host_strings.inc"
 };
 
+constexpr std::int32_t kErrorForm = -1025;
+constexpr std::int32_t kMessageForm = -1024;
+constexpr std::string_view kBuiltInErrorForm = "Error %d";
+constexpr std::string_view kBuiltInMessageForm = "Message %d";
+
+std::string with_number(std::string_view form, std::int32_t number) {
+  std::string out;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const bool directive = form[i] == '%' && i + 1 < form.size();
+    if (directive && form[i + 1] == 'd') {
+      out += std::to_string(number);
+      ++i;
+    } else if (directive && form[i + 1] == '%') {
+      out += '%';
+      ++i;
+    } else {
+      out += form[i];
+    }
+  }
+  return out;
+}
+
 MessageBoxHook& installed_box() {
   static MessageBoxHook box = nullptr;
   return box;
@@ -40,6 +62,20 @@ std::optional<std::string_view> load_string(std::uint64_t module, std::uint16_t 
   });
   if (found == std::end(kStrings)) return std::nullopt;
   return std::string_view(found->text);
+}
+
+std::string numbered_message(std::uint64_t module, std::int32_t number) {
+  const auto id = static_cast<std::uint16_t>(number);
+  auto text = load_string(module, id);
+  if (!text) text = load_string(module_handle(), id);
+  if (text) {
+    return number == kErrorForm || number == kMessageForm ? with_number(*text, number)
+                                                          : std::string(*text);
+  }
+  const std::int32_t form = number < 0 ? kErrorForm : kMessageForm;
+  const std::string_view built_in = number < 0 ? kBuiltInErrorForm : kBuiltInMessageForm;
+  return with_number(
+      load_string(module_handle(), static_cast<std::uint16_t>(form)).value_or(built_in), number);
 }
 
 std::string_view host_string(std::string_view key) {

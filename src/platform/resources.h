@@ -17,6 +17,12 @@ namespace metaink::platform {
 // string.
 std::optional<std::string_view> load_string(std::uint64_t module, std::uint16_t number);
 
+// The text of message `number`: the string of its 16-bit number in `module`, else in this
+// library; else this library's "Error %d" form (negative numbers) or "Message %d" form (others),
+// or the built-in text of that form, filled with the number. The two forms themselves, shown by
+// their own numbers, are filled too. Only "%d" (the number) and "%%" are expanded.
+std::string numbered_message(std::uint64_t module, std::int32_t number);
+
 // The host's localised text for `key`; empty when the host has none.
 std::string_view host_string(std::string_view key);
 

@@ -359,3 +359,62 @@ TEST(Import, DrawModesBecomeRasterOperations) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(Import, AnEmfOfSeventyThousandRecordsCountsThemAll) {
+  constexpr int kLines = 70000;
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "x");
+  C_BeginPic(im.ctx, "x");
+  C_BeginPicBody(im.ctx);
+  for (int i = 0; i < kLines; ++i) {
+    const CgiPoint line[2] = {point(i % 1000, 0), point(i % 1000, 500)};
+    CLine(im.ctx, 2, line);
+  }
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  const Metafile file = must_read(im.result());
+  EXPECT_GT(file.emf.records, static_cast<std::uint32_t>(kLines));
+}
+
+TEST(Import, ANameTooLongForAPathFailsTheMetafileAndWritesNothing) {
+  Import im(kEmf, Target::kMemory);
+  C_Term(im.ctx);
+  const std::string name = im.folder + "/" + std::string(300, 'n') + ".emf";
+  ASSERT_EQ(C_Init(im.ctx, name.c_str(), "", 1, im.setup, &im.host), 0);
+  EXPECT_EQ(C_OpenDevice(im.ctx, "x"), DRIVER_ERROR_WRITE);
+  EXPECT_EQ(C_CloseDevice(im.ctx), 0);
+  EXPECT_EQ(im.host.result_handle, 0u);
+}
+
+TEST(Import, WithoutAHostRecordTheMemoryResultIsLetGo) {
+  Import im(kEmf);
+  C_Term(im.ctx);
+  ASSERT_EQ(C_Init(im.ctx, "", "", 1, im.setup, nullptr), 0);
+  corner_squares(im.ctx);  // the sanitizers' leak check judges this one
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(Import, ANamedFileOtherThanTmpIsItselfTheResult) {
+  for (int kind : {kStandardWmf, kPlaceableWmf, kEmf}) {
+    Import im(kind, Target::kFile);
+    C_Term(im.ctx);
+    im.output = im.folder + "/picture.wmf";
+    ASSERT_EQ(C_Init(im.ctx, im.output.c_str(), "", 1, im.setup, &im.host), 0);
+    corner_squares(im.ctx);
+    EXPECT_EQ(im.host.result_handle, 0u) << kind;
+    const Metafile file = must_read(im.result());
+    EXPECT_EQ(file.placeable.has_value(), kind == kPlaceableWmf) << kind;
+    EXPECT_EQ(squares_of(file).size(), 4u) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test

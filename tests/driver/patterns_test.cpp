@@ -1,4 +1,4 @@
-// The pattern table kept by the driver between its definition and the fills that use it.
+// The pattern table and the font list that the driver keeps between their definition and use.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -37,6 +37,31 @@ TEST(Patterns, PicturesStartWithEightRisingGreysAndDefinitionsReplaceInPlace) {
   EXPECT_EQ(CSetPatTable(im.ctx, 21, 3, 2, 3, cells), DRIVER_ERROR_WRITE);
   EXPECT_EQ(patterns.size(), 9u);
   C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(FontList, TheFirstListDefinesThePictureFontsAndEveryListIsMatchedToThem) {
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "x");
+  const char* first[] = {"Arial", "Times New Roman Bold", "Courier New"};
+  EXPECT_EQ(CSetFontList(im.ctx, 3, first), 0);
+  const auto& s = driver::open_driver()->state;
+  ASSERT_EQ(s.picture_fonts.size(), 3u);
+  EXPECT_EQ(s.picture_fonts[1].attributes.weight, 7u);  // bold
+  const char* second[] = {"Courier New", "Times New Roman Bold", "Arial"};
+  CSetFontList(im.ctx, 3, second);
+  EXPECT_EQ(s.picture_fonts.size(), 3u);
+  ASSERT_EQ(s.font_matches.size(), 3u);
+  EXPECT_EQ(s.font_matches[0].picture_font, 2);
+  EXPECT_EQ(s.font_matches[1].picture_font, 1);
+  EXPECT_EQ(s.font_matches[2].picture_font, 0);
+  EXPECT_EQ(s.font_matches[0].name, "Courier New");
   C_CloseDevice(im.ctx);
 }
 

@@ -33,18 +33,18 @@ bool same_text(std::string_view a, std::string_view b) {
          });
 }
 
+// Stores the module handle as the library is loaded; a system's own entry notification (where
+// it has one) calls `library_entry` again with the same value.
+[[maybe_unused]] const std::int32_t kEntered = library_entry(p::module_handle(), kProcessAttach);
+
+}  // namespace
+
 bool shares_host_setup() {
   const std::string name = p::module_file_name();
   return name.size() >= kSharedSetupSuffix.size() &&
          same_text(std::string_view(name).substr(name.size() - kSharedSetupSuffix.size()),
                    kSharedSetupSuffix);
 }
-
-// Stores the module handle as the library is loaded; a system's own entry notification (where
-// it has one) calls `library_entry` again with the same value.
-[[maybe_unused]] const std::int32_t kEntered = library_entry(p::module_handle(), kProcessAttach);
-
-}  // namespace
 
 SetupGlobals& setup_globals() {
   static SetupGlobals globals;

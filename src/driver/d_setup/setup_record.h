@@ -181,6 +181,19 @@ std::int32_t read_profile();
 // `force_standard` gives kind 3 whatever the text.
 std::optional<std::int32_t> output_kind_of(std::string_view driver_string, bool force_standard);
 
+// The driver's colour translation 0..4 for a "Color Mode" setting (103 Normal .. 107 Inverse
+// Gray Scale); any other setting translates nothing.
+constexpr std::int32_t colour_mode_index(std::int32_t colour_mode) {
+  return colour_mode >= kColourNormal && colour_mode <= kColourInverseGrayScale
+             ? colour_mode - kColourNormal
+             : 0;
+}
+
+// Whether this library shares its host's setup instead of making its own (its file name ends in
+// ".LZW"): then creating a setup hands back the current one, and the driver's open must not
+// free it at close.
+bool shares_host_setup();
+
 // A new record, made as CreateSetup makes it; 0 when memory is exhausted.
 platform::MemHandle create_setup(const char* ini_path, const char* section, const char* name);
 

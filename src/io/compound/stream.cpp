@@ -1,11 +1,175 @@
-// Reads and seeks of compound-file storage and stream records.
-#include "io/file.h"
+// What the compound-file reader and writer share: chains, names, records, and the stream
+// file's procedure.
+#include <algorithm>
+#include <cctype>
+#include <new>
+
+#include "io/buffered.h"
+#include "io/compound/compound.h"
+#include "platform/platform.h"
 
 namespace metaink::io {
 
-// Only opening a compound-file storage sets the stream flag; a record that carries no
-// compound tables has no stream to read or move in.
-std::int32_t stream_read(VlsFile&, void*, std::int32_t) { return -1; }
-std::int32_t stream_seek(VlsFile&, std::int32_t, std::uint32_t) { return -1; }
+// A storage record holds no data of its own: it reads as empty and seeks within nothing.
+std::int32_t stream_read(VlsFile&, void*, std::int32_t) { return 0; }
+std::int32_t stream_seek(VlsFile& file, std::int32_t, std::uint32_t origin) {
+  return origin <= 2 ? static_cast<std::int32_t>(file.stream.position) : -1;
+}
 
 }  // namespace metaink::io
+
+namespace metaink::io::compound {
+
+namespace {
+
+constexpr std::uint32_t kFromStart = 0;
+constexpr std::uint32_t kFromCurrent = 1;
+constexpr std::uint32_t kFromEnd = 2;
+
+// Reads stream bytes at its position: whole runs of consecutive sectors at once.
+std::int64_t read_stream(Stream& stream, std::uint8_t* destination, std::uint32_t count) {
+  CompoundShared& shared = *stream.shared;
+  const std::uint32_t left = stream.size > stream.position ? stream.size - stream.position : 0;
+  count = std::min(count, left);
+  std::uint32_t done = 0;
+  bool broken = false;
+  while (done < count) {
+    const std::uint32_t at = stream.position;
+    std::uint64_t offset = 0;
+    std::uint32_t piece = 0;
+    if (stream.mini) {
+      const std::size_t index = at / kMiniSectorSize;
+      if (index >= stream.chain.size()) break;
+      const std::uint64_t in_mini =
+          std::uint64_t{stream.chain[index]} * kMiniSectorSize + at % kMiniSectorSize;
+      const std::uint64_t sector = in_mini / kSectorSize;
+      if (sector >= shared.mini_chain.size()) break;
+      offset = (std::uint64_t{shared.mini_chain[sector]} + 1) * kSectorSize + in_mini % kSectorSize;
+      piece = std::min(count - done, kMiniSectorSize - at % kMiniSectorSize);
+    } else {
+      std::size_t index = at / kSectorSize;
+      if (index >= stream.chain.size()) break;
+      offset = (std::uint64_t{stream.chain[index]} + 1) * kSectorSize + at % kSectorSize;
+      std::uint64_t run = kSectorSize - at % kSectorSize;
+      while (run < count - done && index + 1 < stream.chain.size() &&
+             stream.chain[index + 1] == stream.chain[index] + 1) {
+        ++index;
+        run += kSectorSize;
+      }
+      piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, run));
+    }
+    if (offset + piece > shared.file_size || offset > INT32_MAX ||
+        vlsSeek(shared.file, static_cast<std::int32_t>(offset), kFromStart) !=
+            static_cast<std::int32_t>(offset)) {
+      broken = true;
+      break;
+    }
+    const std::int32_t got =
+        vlsRead(shared.file, destination + done, static_cast<std::int32_t>(piece));
+    if (got <= 0) {
+      broken = true;
+      break;
+    }
+    done += static_cast<std::uint32_t>(got);
+    stream.position += static_cast<std::uint32_t>(got);
+    if (static_cast<std::uint32_t>(got) < piece) break;
+  }
+  // A chain that broke before anything came is a failed read, not an end.
+  if (done == 0 && count > 0 && (broken || stream.position < stream.size)) return -1;
+  return done;
+}
+
+std::int64_t seek_stream(Stream& stream, const std::int32_t* offset_at, std::uint32_t origin) {
+  const std::int64_t offset = offset_at != nullptr ? *offset_at : 0;
+  std::int64_t target = 0;
+  switch (origin) {
+    case kFromStart:
+      target = offset;
+      break;
+    case kFromCurrent:
+      target = std::int64_t{stream.position} + offset;
+      break;
+    case kFromEnd:
+      target = std::int64_t{stream.size} - offset;  // back from the end
+      break;
+    default:
+      return static_cast<std::int64_t>(0xFFFFFFFFu);
+  }
+  stream.position = static_cast<std::uint32_t>(std::clamp<std::int64_t>(target, 0, stream.size));
+  return stream.position;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> follow_chain(const std::vector<std::uint32_t>& table,
+                                        std::uint32_t start, std::uint64_t limit) {
+  std::vector<std::uint32_t> chain;
+  const std::uint64_t bound = std::min<std::uint64_t>(limit, table.size());
+  std::vector<bool> seen(static_cast<std::size_t>(bound), false);
+  for (std::uint32_t at = start; at < bound && !seen[at]; at = table[at]) {
+    seen[at] = true;
+    chain.push_back(at);
+  }
+  return chain;
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+VlsFile* new_record(CompoundShared& shared) {
+  VlsFile* record = io::new_record(VLS_MODE_READ);
+  if (record == nullptr) return nullptr;
+  record->stream.shared = &shared;
+  ++shared.records;
+  return record;
+}
+
+void release(CompoundShared* shared) {
+  if (--shared->records == 0) delete shared;
+}
+
+VlsFile* stream_file(Stream* stream, std::uint32_t mode) {
+  VlsFile* file = io::new_record(mode);
+  if (file == nullptr) return nullptr;
+  file->procedure = &stream_procedure;
+  file->procedure_handle = reinterpret_cast<std::uint64_t>(stream);
+  file->library_procedure = true;
+  ++stream->shared->records;
+  return file;
+}
+
+std::int64_t stream_procedure(std::uint64_t handle, std::uint32_t operation, void* buffer,
+                              std::uint32_t count) {
+  auto* stream = reinterpret_cast<Stream*>(handle);
+  try {
+    switch (operation) {
+      case VLS_IO_OPEN:
+        return static_cast<std::int64_t>(handle);
+      case VLS_IO_READ:
+        if (stream->writing) return -1;
+        return read_stream(*stream, static_cast<std::uint8_t*>(buffer), count);
+      case VLS_IO_WRITE:
+        if (!stream->writing) return -1;
+        return write_stream(*stream, static_cast<const std::uint8_t*>(buffer), count);
+      case VLS_IO_SEEK:
+        return seek_stream(*stream, static_cast<const std::int32_t*>(buffer), count);
+      case VLS_IO_CLOSE: {
+        const bool written = !stream->writing || finish_stream(*stream);
+        CompoundShared* shared = stream->shared;
+        delete stream;
+        release(shared);
+        return written ? 1 : -1;
+      }
+      default:
+        return -1;
+    }
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+}  // namespace metaink::io::compound

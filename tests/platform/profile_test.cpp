@@ -1,0 +1,149 @@
+// INI writing, the filter-data directory, the string tables and the system's message box.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/modules.h"
+#include "platform/platform.h"
+#include "platform/resources.h"
+
+namespace metaink::platform {
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ScratchIni {
+  std::string path = temp_file_create("ini");
+  ~ScratchIni() { std::remove(path.c_str()); }
+  void put(const std::string& text) const {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+};
+
+TEST(IniWrite, ChangesOneKeyAndKeepsEveryOtherByte) {
+  struct Case {
+    const char* what;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"replaces the first match",
+       "; c\n[A]\nx=1\n[duder]\n  Color MODE = 3 \ny=2\n[Duder]\ncolor mode=9\n", "DUDER",
+       "Color Mode", "; c\n[A]\nx=1\n[duder]\nColor Mode=7\ny=2\n[Duder]\ncolor mode=9\n"},
+      {"adds after the section's last line", "[duder]\ny=2\n\n[b]\nz=3", "duder", "k",
+       "[duder]\ny=2\nk=7\n\n[b]\nz=3"},
+      {"adds a section", "[b]\nz=3", "duder", "k", "[b]\nz=3\n[duder]\nk=7\n"},
+      {"keeps CR LF", "[duder]\r\ny=2\r\n", "duder", "k", "[duder]\r\ny=2\r\nk=7\r\n"},
+      {"skips comments", "[duder]\n;k=1\n", "duder", "k", "[duder]\n;k=1\nk=7\n"},
+      {"fills an empty file", "", "duder", "k", "[duder]\nk=7\n"},
+  };
+  for (const Case& c : cases) {
+    const ScratchIni ini;
+    ini.put(c.before);
+    EXPECT_TRUE(ini_write(ini.path, c.section, c.key, "7")) << c.what;
+    EXPECT_EQ(read_text(ini.path), c.after) << c.what;
+    EXPECT_EQ(ini_read(ini.path, c.section, c.key), std::optional<std::string>("7")) << c.what;
+  }
+}
+
+TEST(IniWrite, CreatesAMissingFileAndRefusesWhatWouldAddLines) {
+  const ScratchIni ini;
+  std::remove(ini.path.c_str());
+  EXPECT_TRUE(ini_write(ini.path, "duder", "Line Mode", "120"));
+  EXPECT_EQ(read_text(ini.path), "[duder]\nLine Mode=120\n");
+  for (const auto& [section, key, value] : {std::tuple{"duder", "k", "1\n[x]"},
+                                            {"duder", "k\r", "1"},
+                                            {"du]der", "k", "1"},
+                                            {"duder", "k=j", "1"},
+                                            {"duder", " ", "1"},
+                                            {"du\nder", "k", "1"}})
+    EXPECT_FALSE(ini_write(ini.path, section, key, value)) << section << key << value;
+  EXPECT_EQ(read_text(ini.path), "[duder]\nLine Mode=120\n");
+  EXPECT_FALSE(ini_write("", "duder", "k", "1"));
+  EXPECT_FALSE(ini_write(working_directory(), "duder", "k", "1"));  // a directory
+}
+
+TEST(IniReadInteger, ReadsAsTheSystemsProfileReader) {
+  const ScratchIni ini;
+  ini.put("[s]\na=42\nb=-7x\nc=x\nd=\ne=+5\nf=-99999999999\n");
+  EXPECT_EQ(ini_read_integer(ini.path, "s", "a", 1), 42);
+  EXPECT_EQ(ini_read_integer(ini.path, "s", "b", 1), -7);
+  EXPECT_EQ(ini_read_integer(ini.path, "s", "c", 1), 0);
+  EXPECT_EQ(ini_read_integer(ini.path, "s", "d", 1), 1);
+  EXPECT_EQ(ini_read_integer(ini.path, "s", "e", 1), 5);
+  EXPECT_EQ(ini_read_integer(ini.path, "s", "f", 1), INT32_MIN);
+  EXPECT_EQ(ini_read_integer(ini.path, "s", "missing", 3), 3);
+  EXPECT_EQ(ini_read_integer("", "s", "a", 3), 3);
+}
+
+TEST(Profiles, TheLibrarysProfileIsNamedAfterItsFile) {
+  const std::string name = module_profile_name();
+  ASSERT_GT(name.size(), 4u);
+  EXPECT_EQ(name.find('/'), std::string::npos);
+  EXPECT_EQ(name.find('.'), name.size() - 4);
+  EXPECT_EQ(name.substr(name.size() - 4), ".ini");
+}
+
+TEST(Profiles, TheHostsFilterDataDirectoryComesBeforeTheEnvironment) {
+  const char* saved = std::getenv("METAINK_FILTER_DATA");
+  const std::string kept = saved != nullptr ? saved : "";
+  ::setenv("METAINK_FILTER_DATA", "/from/the/environment/", 1);
+  EXPECT_EQ(filter_data_directory(), "/from/the/environment");
+  set_filter_data_directory("/set/by/host");
+  EXPECT_EQ(filter_data_directory(), "/set/by/host");
+  set_filter_data_directory(nullptr);
+  EXPECT_EQ(filter_data_directory(), "/from/the/environment");
+  ::unsetenv("METAINK_FILTER_DATA");
+  const char* home = std::getenv("HOME");
+  if (std::getenv("XDG_CONFIG_HOME") == nullptr && home != nullptr && *home != 0) {
+    EXPECT_EQ(filter_data_directory(), std::string(home) + "/.config/metaink");
+  }
+  if (saved != nullptr) ::setenv("METAINK_FILTER_DATA", kept.c_str(), 1);
+}
+
+TEST(Profiles, FileExistsIsFalseForDirectories) {
+  const ScratchIni ini;
+  EXPECT_TRUE(file_exists(ini.path));
+  EXPECT_FALSE(file_exists(working_directory()));
+  EXPECT_FALSE(file_exists(ini.path + ".missing"));
+}
+
+TEST(Resources, StringsAreFoundByTheirSixteenBitNumber) {
+  const std::uint64_t own = module_handle();
+  EXPECT_EQ(load_string(own, 4), std::optional<std::string_view>("Driver"));
+  EXPECT_EQ(load_string(own, 65535), std::optional<std::string_view>("General error"));
+  EXPECT_EQ(load_string(own, 64511), std::optional<std::string_view>("Error %d"));
+  EXPECT_EQ(load_string(own, 64512), std::optional<std::string_view>("Message %d"));
+  EXPECT_EQ(load_string(own, 65536 - 55),
+            std::optional<std::string_view>("Invalid Red Color:  must be 0-255."));
+  EXPECT_EQ(load_string(own, 65536 - 8), std::nullopt);  // -8 has no text
+  EXPECT_EQ(load_string(own + 1, 4), std::nullopt);
+  EXPECT_EQ(host_string("bbb36bed-33e1-41cd-936c-412958942297"), "FALSE");
+  EXPECT_EQ(host_string("no such key"), "");
+}
+
+TEST(Resources, TheSystemsBoxWritesToStandardErrorAndTakesTheDefaultButton) {
+  struct Case {
+    std::uint32_t style;
+    std::int32_t answer;
+  };
+  const Case cases[] = {{0, 1},     {0x1, 1}, {0x101, 2}, {0x4, 6}, {0x104, 7},
+                        {0x203, 2}, {0x2, 3}, {0x5, 4},   {0xF, 1}, {0x304, 6}};
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(message_box("Disk is full", "Import", c.style), c.answer) << c.style;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Import: Disk is full\n");
+  }
+}
+
+}  // namespace
+}  // namespace metaink::platform
