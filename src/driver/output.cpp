@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/numeric.h"
-#include "driver/metafile/records.h"
 #include "driver/cells.h"
+#include "driver/metafile/records.h"
 #include "driver/state.h"
 
 namespace metaink::driver {
