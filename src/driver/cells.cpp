@@ -156,7 +156,8 @@ void dd_cell_array(Driver& d, const Element& e) {
   const auto size = checked_mul(row, static_cast<std::size_t>(ny));
   const std::uint8_t* source = nullptr;
   if (addressed) {
-    source = reinterpret_cast<const std::uint8_t*>(field_at<std::uintptr_t>(e, kCellsAt));
+    source = reinterpret_cast<const std::uint8_t*>(
+        static_cast<std::uintptr_t>(field_at<std::uint64_t>(e, kCellsAt)));
   } else if (size && e.record.size() >= kCellsAt + *size) {
     source = e.record.data() + kCellsAt;
   }

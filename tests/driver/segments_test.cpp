@@ -27,6 +27,20 @@ void open_body(Import& im) {
   C_BeginPicBody(im.ctx);
 }
 
+TEST(Segments, ALineInASegmentBeforeThePictureGoesThroughTheIdentity) {
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "seg");
+  const CgiPoint box[2] = {point(0, 0), point(1, 1)};
+  CBeginSeg(im.ctx, 1, box, "early");
+  const CgiPoint line[2] = {point(10, 20), point(30, 40)};
+  EXPECT_EQ(CLine(im.ctx, 2, line), 0);
+  CEndSeg(im.ctx);
+  C_CloseDevice(im.ctx);
+  const auto file = must_read(im.result());
+  EXPECT_EQ(metaink::testing::points_of(file.only(kEmfPolyline16), Format::kEmf),
+            (std::vector<std::pair<std::int32_t, std::int32_t>>{{10, 20}, {30, 40}}));
+}
+
 TEST(Segments, BeginAndEndNestInTheStateTheyWereBegunIn) {
   Import im(kEmf);
   C_OpenDevice(im.ctx, "seg");
