@@ -27,6 +27,7 @@ constexpr std::int32_t kAddressedPrecisionZero = -32768;
 constexpr std::int32_t kDirectPrecision = 24;
 constexpr std::size_t kRgbBytes = 3;
 constexpr double kEdgeExtension = 0.5;  // device units added below the lowest row
+constexpr std::int32_t kImageDrawMode = 7;
 
 constexpr std::uint32_t kRopSourceCopy = 0xCC0020;
 constexpr std::uint32_t kRopSourcePaint = 0xEE0086;  // source OR destination
@@ -230,7 +231,11 @@ void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_e
       saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_x)) - x) + 1);
   const std::int32_t height =
       saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_y)) - y) + 1);
+  // Images are drawn in the OR mode; the picture's own mode comes back after them.
+  const std::int32_t mode = current_level(d.context.levels).draw_mode;
+  if (mode != kImageDrawMode) dd_apply_draw_mode(d, kImageDrawMode);
   d.state.slots.cell_array(d, image.precision, image.nx, image.ny, x, y, width, height, work);
+  if (mode != kImageDrawMode) dd_apply_draw_mode(d, mode);
 }
 
 void dd_out_cell_array(Driver& d, std::int32_t precision, std::int32_t width, std::int32_t height,

@@ -66,6 +66,8 @@ void dd_clip_indicator(Driver& d, const Element& e);
 void dd_colour_table(Driver& d, const Element& e);
 void dd_escape(Driver& d, const Element& e);
 void dd_draw_mode(Driver& d, const Element& e);
+// Writes the ROP2 code of a draw mode and makes it the current level's.
+void dd_apply_draw_mode(Driver& d, std::int32_t mode);
 void dd_pattern_table(Driver& d, const Element& e);
 void dd_character_set_list(Driver& d, const Element& e);
 void dd_font_list(Driver& d, const Element& e);

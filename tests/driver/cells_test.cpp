@@ -18,7 +18,7 @@ using metaink::testing::Image;
 using metaink::testing::Metafile;
 using metaink::testing::must_read;
 
-constexpr std::uint32_t kWmfStretchDib = 0x0F43, kEmfStretchDiBits = 81;
+constexpr std::uint32_t kWmfStretchDib = 0x0F43, kEmfStretchDiBits = 81, kWmfSetRop2 = 0x0104;
 constexpr std::size_t kWmfRopAt = 0, kEmfRopAt = 60;
 constexpr std::int32_t kNx = 3, kNy = 2;
 constexpr std::uint32_t kExtentX = 300, kExtentY = 200;
@@ -201,6 +201,10 @@ TEST(CellArray, ModesChooseTheRasterOperation) {
   });
   const Metafile file = must_read(drawn.bytes);
   EXPECT_EQ(rop_of(file.only(kWmfStretchDib), Format::kWmf), 0x330008u);
+  // The image is drawn in draw mode 7, and the picture's copy mode comes back after it.
+  std::vector<std::uint16_t> rop2;
+  for (const auto* r : file.all(kWmfSetRop2)) rop2.push_back(r->u16(0));
+  EXPECT_EQ(rop2, (std::vector<std::uint16_t>{15, 13}));
 }
 
 TEST(CellArray, ImagesThatNoBitmapHoldsAreRefused) {
