@@ -43,26 +43,21 @@ std::vector<Escape> escapes_of(const Metafile& file) {
   return found;
 }
 
-// A 1000 x 1000 picture with a filled ring of 32 points, whose body then runs `body`.
+// A 1000 x 1000 picture whose body runs `body`; EPS mode on before it when `eps` is set.
 template <typename Body>
-Metafile picture(int kind, Body body) {
+Metafile picture(int kind, Body body, bool eps = false) {
   Import im(kind);
   C_OpenDevice(im.ctx, "eps");
+  if (eps) C_EPSMode(im.ctx, 0);
   C_BeginPic(im.ctx, "eps");
   CSetColrSelMode(im.ctx, 1);
   const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
   CSetVDCExtent(im.ctx, extent);
   C_BeginPicBody(im.ctx);
-  CgiPoint ring[32];
-  for (int i = 0; i < 32; ++i)
-    ring[i] = point(500 + (i % 2 ? 100 : 400) * (i < 16 ? 1 : -1), 10 * i);
-  CSetFillIntStyle(im.ctx, 1);
-  CPolygon(im.ctx, 32, ring);
   body(im.ctx);
   C_EndPic(im.ctx);
   C_CloseDevice(im.ctx);
-  const Bytes b = im.result();
-  return must_read(b);
+  return must_read(im.result());
 }
 
 void eps_data(BindingContext* ctx, std::uint32_t type, const std::string& bytes) {
@@ -108,6 +103,16 @@ TEST(PostScript, EpsDataTravelsInEscapesAroundAGreyPlaceholder) {
     for (const MetaRecord* r : file.all(kWmfSetRop2)) rops.push_back(r->u16(0));
     EXPECT_EQ(rops, (std::vector<std::uint16_t>{11, 13}));
   }
+}
+
+TEST(PostScript, InEpsModeEachPictureIsIgnoredByPostScriptPlayers) {
+  const std::vector<Escape> e = escapes_of(picture(
+      kPlaceableWmf, [](BindingContext*) {}, true));
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].number, kPostScriptIgnore);
+  EXPECT_EQ(u16_at(e[0].data, 0), 1);
+  EXPECT_EQ(e[1].number, kPostScriptIgnore);
+  EXPECT_EQ(u16_at(e[1].data, 0), 0);
 }
 
 TEST(PostScript, OtherDataAndEmfWriteNothing) {
