@@ -162,6 +162,46 @@ static void curves(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {{"corners", corners},   {"lines", lines},
-                              {"polygons", polygons}, {"background", background},
-                              {"curves", curves},     {0, 0}};
+/* The same 3 x 2 image of 24-bit cells sent inline (left) and by address (right), and below
+ * them a 16-colour image of 4-bit cells and a checkerboard of 1-bit cells, both drawn through a
+ * colour table. The first row of each image lies at the top, its first cell at the left. */
+static void image(BindingContext* ctx) {
+  enum { kRowBytes = 12 }; /* 3 cells of 3 bytes, padded to 4 bytes */
+  /* Red, green, blue; yellow, black, white. */
+  static const uint8_t rgb[2 * kRowBytes] = {255, 0,   0, 0, 160, 0, 0,   0,   255, 0, 0, 0,
+                                             255, 200, 0, 0, 0,   0, 255, 255, 255, 0, 0, 0};
+  /* 8 x 2 cells of 4 bits: the colour table's indexes 0 to 15. */
+  static const uint8_t nibbles[2 * 4] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  /* 8 x 4 cells of 1 bit, rows padded to 4 bytes. */
+  static const uint8_t checks[4 * 4] = {0xAA, 0, 0, 0, 0x55, 0, 0, 0, 0xAA, 0, 0, 0, 0x55, 0, 0, 0};
+  CgiDirectColour table[16];
+  const int32_t rgb_size[2] = {3, 2}, nibble_size[2] = {8, 2}, check_size[2] = {8, 4};
+  const CgiPoint inline_corners[3] = {at(100, 950), at(850, 550), at(850, 950)};
+  const CgiPoint address_corners[3] = {at(1150, 950), at(1900, 550), at(1900, 950)};
+  const CgiPoint nibble_corners[3] = {at(100, 450), at(900, 50), at(900, 450)};
+  const CgiPoint check_corners[3] = {at(1100, 450), at(1900, 50), at(1900, 450)};
+  uint32_t i;
+  for (i = 0; i < 16; ++i) {
+    table[i].red = 255 - 16 * i;
+    table[i].green = 100 + 8 * i;
+    table[i].blue = 16 * i;
+  }
+  /* The checkerboard's two colours. */
+  table[0].red = 20, table[0].green = 40, table[0].blue = 120;
+  table[1].red = 255, table[1].green = 220, table[1].blue = 120;
+  begin(ctx, "image");
+  CSetColrTable(ctx, 0, 16, table);
+  CCellArray(ctx, inline_corners, rgb_size, 24, 0, rgb);
+  CCellArray(ctx, address_corners, rgb_size, -24, 0, rgb);
+  CCellArray(ctx, nibble_corners, nibble_size, 4, 0, nibbles);
+  CCellArray(ctx, check_corners, check_size, 1, 0, checks);
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},
+                              {"lines", lines},
+                              {"polygons", polygons},
+                              {"background", background},
+                              {"curves", curves},
+                              {"image", image},
+                              {0, 0}};

@@ -203,13 +203,16 @@ void dd_colour_table(Driver& d, const Element& e) {
       std::max<std::uint32_t>(pic.defined_count, static_cast<std::uint32_t>(start + count));
 }
 
+void dd_apply_draw_mode(Driver& d, std::int32_t mode) {
+  const auto index = static_cast<std::size_t>(mode);
+  mf_set_rop2(d.context.output.get(),
+              mode >= 0 && index < std::size(kRop2ByMode) ? kRop2ByMode[index] : kRop2Default);
+  current_level(d.context.levels).draw_mode = mode;
+}
+
 void dd_draw_mode(Driver& d, const Element& e) {
   const std::uint16_t mode = e.reader().word();
-  AttributeLevel& level = current_level(d.context.levels);
-  if (level.draw_mode == mode) return;
-  mf_set_rop2(d.context.output.get(),
-              mode < std::size(kRop2ByMode) ? kRop2ByMode[mode] : kRop2Default);
-  level.draw_mode = mode;
+  if (current_level(d.context.levels).draw_mode != mode) dd_apply_draw_mode(d, mode);
 }
 
 void dd_escape(Driver& d, const Element& e) {

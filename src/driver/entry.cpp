@@ -45,8 +45,8 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kBeginPicture, dd_begin_picture, 0x0012},
     {el::kBeginPictureBody, dd_begin_picture_body, 0x0004},
     {el::kEndPicture, dd_end_picture, 0x0008},
-    {0x006, nullptr, 0x3FFF},  // BEGIN SEGMENT
-    {0x007, nullptr, 0x3FFF},  // END SEGMENT
+    {el::kBeginSegment, dd_begin_segment, 0x3FFF},
+    {el::kEndSegment, dd_end_segment, 0x3FFF},
     {0x00D, nullptr, 0x3FFF},  // BEGIN PROTECTION REGION
     {0x00E, nullptr, 0x3FFF},  // END PROTECTION REGION
     {0x008, nullptr, 0x9C08},  // BEGIN FIGURE
@@ -76,7 +76,7 @@ constexpr DispatchEntry kDispatch[] = {
     {0x406, nullptr, 0x9D48},  // APPEND TEXT
     {el::kPolygon, dd_polygon, 0x9D28},
     {el::kPolygonSet, dd_polygon_set, 0x9D28},
-    {0x409, nullptr, 0x9C08},  // CELL ARRAY
+    {el::kCellArray, dd_cell_array, 0x9C08},
     {el::kGdp, dd_gdp, 0xBD28},
     {el::kRectangle, dd_rectangle, 0x9D28},
     {el::kCircle, dd_circle, 0x9D28},
@@ -137,16 +137,16 @@ constexpr DispatchEntry kDispatch[] = {
     {0x649, nullptr, 0x9FFF},  // BEGIN EFFECT DEFINITION
     {0x650, nullptr, 0x9FFF},  // END EFFECT DEFINITION
     {0x651, nullptr, 0x9FFF},  // LINE END STYLE ATTRIBUTE
-    {0x652, nullptr, 0x9FFF},  // BEGIN DATA
-    {0x653, nullptr, 0x9FFF},  // DATA
-    {0x654, nullptr, 0x9FFF},  // END DATA
-    {0x656, nullptr, 0x9FFF},  // EPS MODE
+    {el::kBeginData, dd_begin_data, 0x9FFF},
+    {el::kData, dd_data, 0x9FFF},
+    {el::kEndData, dd_end_data, 0x9FFF},
+    {el::kEpsMode, dd_eps_mode, 0x9FFF},
     {0x657, nullptr, 0x9FFF},  // FILL MODE
-    {0x660, nullptr, 0x9FFF},  // BEGIN LAYER
-    {0x661, nullptr, 0x9FFF},  // END LAYER
-    {0x662, nullptr, 0x9FFF},  // LAYER VISIBILITY
+    {el::kBeginLayer, dd_begin_layer, 0x9FFF},
+    {el::kEndLayer, dd_end_layer, 0x9FFF},
+    {el::kLayerVisibility, dd_layer_visibility, 0x9FFF},
     {0x664, nullptr, 0x9FFF},  // TEXT OFFSET
-    {0x801, nullptr, 0x9D28},  // COPY SEGMENT
+    {el::kCopySegment, dd_copy_segment, 0x9D28},
     {el::kDrawMode, dd_draw_mode, 0x9C08},
     {el::kInquireErrorStack, dd_inquire_error_stack, 0x017F},
     {el::kPopErrorStack, dd_pop_error_stack, 0x3FFE},

@@ -431,8 +431,11 @@ void begin_metafile(Driver& d) {
   if (format == MetafileFormat::kWmf) {
     write_wmf_head(*c.output);
     if (s.output_kind == kKindPlaceable) {
+      // The placeholder becomes the placeable header, which is no record of the metafile.
       const std::uint8_t placeholder[kPlaceableEscapeData] = {};
+      const std::uint32_t largest = c.output->largest_record;
       mf_escape(c.output.get(), kPlaceableEscape, placeholder);
+      c.output->largest_record = largest;
     }
   } else {
     write_emf_head(*c.output);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "element/reader.h"
 
@@ -65,6 +66,8 @@ void dd_clip_indicator(Driver& d, const Element& e);
 void dd_colour_table(Driver& d, const Element& e);
 void dd_escape(Driver& d, const Element& e);
 void dd_draw_mode(Driver& d, const Element& e);
+// Writes the ROP2 code of a draw mode and makes it the current level's.
+void dd_apply_draw_mode(Driver& d, std::int32_t mode);
 void dd_pattern_table(Driver& d, const Element& e);
 void dd_character_set_list(Driver& d, const Element& e);
 void dd_font_list(Driver& d, const Element& e);
@@ -84,6 +87,28 @@ void dd_fill_colour(Driver& d, const Element& e);
 void dd_edge_width(Driver& d, const Element& e);
 void dd_edge_colour(Driver& d, const Element& e);
 void dd_edge_visibility(Driver& d, const Element& e);
+
+void dd_cell_array(Driver& d, const Element& e);
+// Before the picture's colours become the palette: more than a palette holds, or any 24-bit
+// image, reduce them to 255 colours (the images' colours counted with them).
+void reduce_picture_colours(Driver& d);
+
+void dd_begin_segment(Driver& d, const Element& e);
+void dd_end_segment(Driver& d, const Element& e);
+void dd_copy_segment(Driver& d, const Element& e);
+
+void dd_eps_mode(Driver& d, const Element& e);
+void dd_begin_data(Driver& d, const Element& e);
+void dd_data(Driver& d, const Element& e);
+void dd_end_data(Driver& d, const Element& e);
+void dd_begin_layer(Driver& d, const Element& e);
+void dd_end_layer(Driver& d, const Element& e);
+void dd_layer_visibility(Driver& d, const Element& e);
+// The "ignore" escape that tells PostScript players to skip (or draw again) what follows;
+// written only in EPS mode and in WMF. Picture delimiters frame each picture with it.
+void write_postscript_ignore(Driver& d, bool ignore);
+// The PostScript prologue of EPS data with its bounding box.
+std::string postscript_prologue(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
 void dd_inquire_error_stack(Driver& d, const Element& e);
 void dd_pop_error_stack(Driver& d, const Element& e);

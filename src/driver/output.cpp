@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "driver/cells.h"
 #include "driver/metafile/records.h"
 #include "driver/state.h"
 
@@ -300,6 +301,7 @@ DeviceOutputSlots default_output_slots() {
   s.edges = dd_out_edges;
   s.polygon_set = dd_out_polygon_set;
   s.rectangle = dd_out_rect;
+  s.cell_array = dd_out_cell_array;
   s.load_edge = dd_load_edge_attrs;
   s.load_fill = dd_load_fill_attrs;
   s.load_line = dd_load_line_attrs;

@@ -67,6 +67,10 @@ struct DeviceOutputSlots {
   Loader load_edge = nullptr;
   Loader load_fill = nullptr;
   Loader load_line = nullptr;
+  // One image, rows bottom first, into a target rectangle (see dd_out_cell_array).
+  void (*cell_array)(Driver&, std::int32_t precision, std::int32_t width, std::int32_t height,
+                     std::int32_t x, std::int32_t y, std::int32_t target_width,
+                     std::int32_t target_height, std::span<const std::uint8_t> bits) = nullptr;
 };
 
 // The default functions, which the open puts in the slots.

@@ -77,6 +77,7 @@ void dd_begin_picture(Driver& d, const Element&) {
   }
   s.state_word = kStatePictureDescription;
   MetafileOutput* out = d.context.output.get();
+  write_postscript_ignore(d, true);
   mf_save_dc(out);
   PictureState& pic = s.picture;
   pic.protected_count = 0;
@@ -177,8 +178,9 @@ void dd_begin_picture_body(Driver& d, const Element&) {
 void dd_end_picture(Driver& d, const Element&) {
   DriverState& s = d.state;
   DriverContext& c = d.context;
-  // The picture's colours become the metafile palette; more than a palette holds are left to
-  // the first ones.
+  reduce_picture_colours(d);
+  write_postscript_ignore(d, false);
+  // The picture's colours become the metafile palette.
   const std::size_t n = std::min<std::size_t>(c.colours.count, kPaletteLimit - 1);
   c.palette.assign(c.colours.block.get(), c.colours.block.get() + n);
   c.colours.count = 0;

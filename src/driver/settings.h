@@ -30,8 +30,9 @@ struct DriverSettings {
   ColourTranslation colour = ColourTranslation::kNormal;
   std::uint8_t character_set = 0;
   void* host_output_record = nullptr;
-  bool native_fills = false;   // the fill mode announces the driver's own hatches
-  bool layer_support = false;  // layers become comment records
+  bool native_fills = false;          // the fill mode announces the driver's own hatches
+  bool layer_support = false;         // layers become comment records
+  bool emulate_transparency = false;  // see-through image cells are drawn in two passes
 };
 
 struct Driver;

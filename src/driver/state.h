@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "driver/cells.h"
 #include "driver/errors.h"
 #include "driver/fonts/system_fonts.h"
 #include "driver/metafile/levels.h"
 #include "driver/metafile/output.h"
 #include "driver/output.h"
+#include "driver/passthrough.h"
 #include "driver/picture.h"
+#include "driver/segments.h"
 #include "driver/settings.h"
 #include "driver/transform.h"
 
@@ -87,6 +90,8 @@ struct DriverState {
   PictureState picture;
   Bundles bundles;
   DeviceOutputSlots slots;
+  SegmentState segments;
+  PassThroughState pass_through;
   SystemFontList system_fonts;  // the installed families, listed at open
   // The fonts of the first FONT LIST, kept for the driver's life, and each FONT LIST entry's
   // closest font among them.
@@ -116,6 +121,7 @@ struct DriverContext {
   void* memory_block = nullptr;
   std::uint32_t palette_object = 0;  // the EMF palette selected at BEGIN METAFILE, or 0
   std::vector<Rgb> palette;          // the last picture's colours, for the metafile palette
+  CellArrayState cells;
 };
 
 struct Driver {

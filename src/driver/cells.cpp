@@ -1,0 +1,311 @@
+// CELL ARRAY: the caller's cells are copied, translated, counted for the palette and placed.
+#include "driver/cells.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/numeric.h"
+#include "driver/handlers.h"
+#include "driver/state.h"
+
+namespace metaink::driver {
+namespace {
+
+// Offsets in the CELL ARRAY record.
+constexpr std::size_t kCornersAt = kParameters;
+constexpr std::size_t kPointBytes = element::kPoint32;
+constexpr std::size_t kNxAt = kCornersAt + 3 * kPointBytes;
+constexpr std::size_t kNyAt = kNxAt + 4;
+constexpr std::size_t kPrecisionAt = kNyAt + 4;
+constexpr std::size_t kCellsAt = kPrecisionAt + 4 + 2;  // after the u16 mode
+
+// A negative precision hands the cells by address; this one stands for precision 0.
+constexpr std::int32_t kAddressedPrecisionZero = -32768;
+constexpr std::int32_t kDirectPrecision = 24;
+constexpr std::size_t kRgbBytes = 3;
+constexpr double kEdgeExtension = 0.5;  // device units added below the lowest row
+constexpr std::int32_t kImageDrawMode = 7;
+
+constexpr std::uint32_t kRopSourceCopy = 0xCC0020;
+constexpr std::uint32_t kRopSourcePaint = 0xEE0086;  // source OR destination
+constexpr std::uint32_t kRopSourceAnd = 0x8800C6;
+constexpr std::uint32_t kRasterOperations[] = {
+    0x000042, 0x8800C6, 0x440328, 0xCC0020, 0x220326, 0xAA0029, 0x660046, 0xEE0086, 0x1100A6,
+    0x990066, 0x550009, 0xDD0228, 0x330008, 0xBB0226, 0x7700E6, 0xFF0062, 0xE20746};
+
+constexpr std::uint32_t kRgbQuadWhite = 0xFFFFFF;
+constexpr std::uint32_t kRgbQuadBlack = 0;
+
+constexpr std::int32_t kNearGrey = 11;  // channels closer than this count as one grey
+constexpr std::uint8_t kFull = 255;
+
+bool valid_depth(std::int32_t precision) {
+  constexpr std::int32_t kDepths[] = {0, 1, 4, 8, 16, 24, 32};
+  return std::find(std::begin(kDepths), std::end(kDepths), precision) != std::end(kDepths);
+}
+
+std::int32_t bits_per_cell(std::int32_t precision) { return std::max(precision, 1); }
+
+std::uint8_t grey_of(const std::uint8_t* cell) {
+  return static_cast<std::uint8_t>((3 * cell[0] + 6 * cell[1] + cell[2]) / 10);
+}
+
+std::uint32_t quad_of_rgb(const Rgb& c) {
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+Rgb rgb_of_colour(Colour c) {
+  return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+          static_cast<std::uint8_t>(c >> 16)};
+}
+
+// Cell `i` of a row of sub-byte cells, and its replacement.
+std::uint32_t get_cell(const std::uint8_t* row, std::int32_t i, std::int32_t bits) {
+  const std::int32_t bit = i * bits;
+  const std::int32_t shift = 8 - bits - bit % 8;
+  return (row[bit / 8] >> shift) & ((1u << bits) - 1);
+}
+void set_cell(std::uint8_t* row, std::int32_t i, std::int32_t bits, std::uint32_t value) {
+  const std::int32_t bit = i * bits;
+  const std::int32_t shift = 8 - bits - bit % 8;
+  const auto mask = static_cast<std::uint8_t>(((1u << bits) - 1) << shift);
+  row[bit / 8] = static_cast<std::uint8_t>((row[bit / 8] & ~mask) | (value << shift & mask));
+}
+
+// Reverses the order of the cells in every row.
+void mirror_rows(std::vector<std::uint8_t>& image, const CellImage& shape, std::uint32_t row) {
+  const std::int32_t bits = bits_per_cell(shape.precision);
+  for (std::int32_t y = 0; y < shape.ny; ++y) {
+    std::uint8_t* r = image.data() + static_cast<std::size_t>(y) * row;
+    if (bits >= 8) {
+      const std::size_t cell = static_cast<std::size_t>(bits) / 8;
+      for (std::int32_t a = 0, b = shape.nx - 1; a < b; ++a, --b)
+        std::swap_ranges(r + a * cell, r + (a + 1) * cell, r + b * cell);
+      continue;
+    }
+    for (std::int32_t a = 0, b = shape.nx - 1; a < b; ++a, --b) {
+      const std::uint32_t left = get_cell(r, a, bits);
+      set_cell(r, a, bits, get_cell(r, b, bits));
+      set_cell(r, b, bits, left);
+    }
+  }
+}
+
+void flip_rows(std::vector<std::uint8_t>& image, std::int32_t ny, std::uint32_t row) {
+  for (std::int32_t a = 0, b = ny - 1; a < b; ++a, --b)
+    std::swap_ranges(image.begin() + a * static_cast<std::ptrdiff_t>(row),
+                     image.begin() + (a + 1) * static_cast<std::ptrdiff_t>(row),
+                     image.begin() + b * static_cast<std::ptrdiff_t>(row));
+}
+
+// Rows along x and columns along y: the image needs no turning.
+bool upright(const CellPlacement& at) { return at.p.y == at.r.y && at.q.x == at.r.x; }
+
+Point point_at(const Element& e, std::size_t offset) {
+  return {field_at<double>(e, offset), field_at<double>(e, offset + 8),
+          field_at<std::uint16_t>(e, offset + 16)};
+}
+
+}  // namespace
+
+std::uint32_t cell_row_bytes(std::int32_t nx, std::int32_t precision) {
+  const auto bits = checked_mul(static_cast<std::size_t>(std::max(nx, 0)),
+                                static_cast<std::size_t>(bits_per_cell(precision)));
+  if (!bits || *bits > 0x7FFFFFF0u * std::size_t{8}) return 0;
+  return static_cast<std::uint32_t>((*bits + 7) / 8 + 3) / 4 * 4;
+}
+
+std::uint32_t cell_array_rop(std::uint32_t mode) {
+  return mode < std::size(kRasterOperations) ? kRasterOperations[mode] : kRopSourceCopy;
+}
+
+void dd_translate_colors(std::int32_t count, std::uint8_t* row, std::uint32_t mode) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::uint8_t* c = row + static_cast<std::size_t>(i) * kRgbBytes;
+    const auto near = [](int a, int b) { return std::abs(a - b) < kNearGrey; };
+    switch (static_cast<ColourTranslation>(mode)) {
+      case ColourTranslation::kInverseGrays:
+        if (!near(c[0], c[1]) || !near(c[1], c[2]) || !near(c[0], c[2])) break;
+        [[fallthrough]];
+      case ColourTranslation::kInverse:
+        for (std::size_t k = 0; k < kRgbBytes; ++k) c[k] = static_cast<std::uint8_t>(kFull - c[k]);
+        break;
+      case ColourTranslation::kGrayScale:
+        c[0] = c[1] = c[2] = grey_of(c);
+        break;
+      case ColourTranslation::kInverseGrayScale:
+        c[0] = c[1] = c[2] = static_cast<std::uint8_t>(kFull - grey_of(c));
+        break;
+      default:
+        return;
+    }
+  }
+}
+
+void dd_cell_array(Driver& d, const Element& e) {
+  const CellPlacement at{point_at(e, kCornersAt), point_at(e, kCornersAt + kPointBytes),
+                         point_at(e, kCornersAt + 2 * kPointBytes)};
+  const auto nx = field_at<std::int32_t>(e, kNxAt);
+  const auto ny = field_at<std::int32_t>(e, kNyAt);
+  std::int32_t precision = field_at<std::int32_t>(e, kPrecisionAt);
+  const bool addressed = precision < 0;
+  if (addressed) precision = precision == kAddressedPrecisionZero ? 0 : -precision;
+  if (nx < 1 || ny < 1) return;
+  const std::uint32_t row = cell_row_bytes(nx, precision);
+  const auto size = checked_mul(row, static_cast<std::size_t>(ny));
+  const std::uint8_t* source = nullptr;
+  if (addressed) {
+    source = reinterpret_cast<const std::uint8_t*>(
+        static_cast<std::uintptr_t>(field_at<std::uint64_t>(e, kCellsAt)));
+  } else if (size && e.record.size() >= kCellsAt + *size) {
+    source = e.record.data() + kCellsAt;
+  }
+  if (!valid_depth(precision) || row == 0 || !size || source == nullptr) {
+    push_error(d.state.errors, DriverError::kWrite);
+    return;
+  }
+  // The caller's cells stay as they are: the work is done on a copy.
+  std::vector<std::uint8_t> cells(source, source + *size);
+  CellArrayState& cs = d.context.cells;
+  if (precision == kDirectPrecision) {
+    cs.saw_24_bit = true;
+    std::uint32_t count = 0;
+    if (quant_reduce(cs.histogram, cells, static_cast<std::uint32_t>(nx),
+                     static_cast<std::uint32_t>(ny), count, QuantMode::kCount, {}) != 0) {
+      push_error(d.state.errors, DriverError::kGlobalMemory);
+      return;
+    }
+    // Translated while the cells are R, G, B, so that greys weigh red and blue as elsewhere.
+    const auto mode = static_cast<std::uint32_t>(d.state.settings.colour);
+    for (std::int32_t y = 0; y < ny; ++y) {
+      std::uint8_t* r = cells.data() + static_cast<std::size_t>(y) * row;
+      if (d.state.settings.colour != ColourTranslation::kNormal) dd_translate_colors(nx, r, mode);
+      for (std::int32_t x = 0; x < nx; ++x) std::swap(r[x * kRgbBytes], r[x * kRgbBytes + 2]);
+    }
+  }
+  dd_draw_cell_array(d, at, kEdgeExtension, {nx, ny, precision, cells});
+}
+
+void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_extension,
+                        const CellImage& image) {
+  CellArrayState& cs = d.context.cells;
+  if (!upright(placement) && cs.turn != nullptr) {
+    cs.turn(d, placement, edge_extension, image);
+    return;
+  }
+  const std::uint32_t row = cell_row_bytes(image.nx, image.precision);
+  std::vector<std::uint8_t> work(image.cells.begin(), image.cells.end());
+  std::array<Point, 4> corners{placement.p,
+                               placement.q,
+                               placement.r,
+                               {placement.p.x + placement.q.x - placement.r.x,
+                                placement.p.y + placement.q.y - placement.r.y, 0}};
+  d.state.transform.slots.forward(d.state.transform.current, corners);
+  Point& p = corners[0];
+  Point& q = corners[1];
+  Point& r = corners[2];
+  Point& s = corners[3];
+  if (p.x > r.x) mirror_rows(work, image, row);
+  // The bitmap keeps its last row first; the first row belongs at the larger device y when R
+  // lies below Q.
+  if (r.y <= q.y) flip_rows(work, image.ny, row);
+  if (p.y > q.y) {
+    p.y += edge_extension;
+    r.y += edge_extension;
+  } else {
+    q.y += edge_extension;
+    s.y += edge_extension;
+  }
+  double min_x = p.x, max_x = p.x, min_y = p.y, max_y = p.y;
+  for (const Point& c : corners) {
+    min_x = std::min(min_x, c.x);
+    max_x = std::max(max_x, c.x);
+    min_y = std::min(min_y, c.y);
+    max_y = std::max(max_y, c.y);
+  }
+  const std::int32_t x = round_nearest(min_x);
+  const std::int32_t y = round_nearest(min_y);
+  const std::int32_t width =
+      saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_x)) - x) + 1);
+  const std::int32_t height =
+      saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_y)) - y) + 1);
+  // Images are drawn in the OR mode; the picture's own mode comes back after them.
+  const std::int32_t mode = current_level(d.context.levels).draw_mode;
+  if (mode != kImageDrawMode) dd_apply_draw_mode(d, kImageDrawMode);
+  d.state.slots.cell_array(d, image.precision, image.nx, image.ny, x, y, width, height, work);
+  if (mode != kImageDrawMode) dd_apply_draw_mode(d, mode);
+}
+
+void dd_out_cell_array(Driver& d, std::int32_t precision, std::int32_t width, std::int32_t height,
+                       std::int32_t x, std::int32_t y, std::int32_t target_width,
+                       std::int32_t target_height, std::span<const std::uint8_t> bits) {
+  d.state.slots.load_fill(d);
+  BitmapHeader header;
+  header.width = width;
+  header.height = height;
+  header.bit_count = static_cast<std::uint16_t>(bits_per_cell(precision));
+  std::vector<std::uint32_t> palette(dib_palette_entries(header.bit_count), 0);
+  std::vector<Rgb> colours(palette.size());
+  const PictureState& pic = d.state.picture;
+  const Rgb auxiliary = rgb_of_colour(colour_of_slot(d, pic.auxiliary_colour));
+  if (precision == 0) {
+    colours = {rgb_of_colour(d.state.bundles.fill.colour), auxiliary};
+    dd_add_colors(d.context.colours, colours, d.state.errors);
+  } else {
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = pic.current_table[i];
+  }
+  MetafileOutput* out = d.context.output.get();
+  const bool clipped = dd_emit_clip_rect(d);
+  const DibPlacement place{x, y, target_width, target_height, 0};
+  const bool transparent =
+      !palette.empty() && d.context.cells.transparent && d.state.settings.emulate_transparency;
+  if (!transparent) {
+    std::transform(colours.begin(), colours.end(), palette.begin(), quad_of_rgb);
+    mf_stretch_dib(out, {x, y, target_width, target_height, cell_array_rop(d.context.cells.mode)},
+                   header, palette, bits);
+  } else {
+    // The see-through cells first punch white holes into nothing else, then the real colours
+    // are ANDed into the picture, the see-through cells white so that they keep what lies below.
+    const auto see_through = [&](std::size_t i) {
+      return precision == 0 ? i == 1 : colours[i] == auxiliary;
+    };
+    for (std::size_t i = 0; i < palette.size(); ++i)
+      palette[i] = see_through(i) ? kRgbQuadBlack : kRgbQuadWhite;
+    DibPlacement first = place;
+    first.raster_operation = kRopSourcePaint;
+    mf_stretch_dib(out, first, header, palette, bits);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+      palette[i] = see_through(i) ? kRgbQuadWhite : quad_of_rgb(colours[i]);
+    DibPlacement second = place;
+    second.raster_operation = kRopSourceAnd;
+    mf_stretch_dib(out, second, header, palette, bits);
+  }
+  if (clipped) dd_pop_level(d.context.levels, out);
+}
+
+void reduce_picture_colours(Driver& d) {
+  ColourList& list = d.context.colours;
+  CellArrayState& cs = d.context.cells;
+  constexpr std::uint32_t kPaletteColours = 255;  // and white after them
+  if (list.count <= kPaletteColours + 1 && !cs.saw_24_bit) return;
+  cs.saw_24_bit = false;
+  // The list is counted as one row of 24-bit pixels beside the images' histogram.
+  std::vector<std::uint8_t> row((std::size_t{list.count} * kRgbBytes + 3) / 4 * 4, 0);
+  for (std::uint32_t i = 0; i < list.count; ++i) {
+    const Rgb& c = list.block[i];
+    std::memcpy(row.data() + i * kRgbBytes, &c, kRgbBytes);
+  }
+  std::array<Rgb, kPaletteColours> reduced{};
+  std::uint32_t count = kPaletteColours;
+  if (quant_reduce(cs.histogram, row, list.count, 1, count, QuantMode::kReduce, reduced) != 0) {
+    push_error(d.state.errors, DriverError::kGlobalMemory);
+    list.count = 0;
+    return;
+  }
+  list.count = 0;
+  dd_add_colors(list, std::span(reduced).first(count), d.state.errors);
+}
+
+}  // namespace metaink::driver

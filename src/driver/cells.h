@@ -1,0 +1,70 @@
+// Cell arrays: raster images that a picture places on a parallelogram.
+//
+// The handler copies the caller's cells (it never changes them), turns 24-bit cells into the
+// metafile's blue-green-red order after the "Color Mode" translation, counts them for the
+// picture's palette, and places the image. An upright image (rows along x or y, no slant) is
+// mirrored and flipped as its corners ask and written into their bounding box; a turned one goes
+// to the `turn` function of `CellArrayDrawing` when a drawing routine has put one there, and is
+// otherwise written unturned into the same box.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/geometry.h"
+#include "base/palette.h"
+
+namespace metaink::driver {
+
+struct Driver;
+
+// The parallelogram of an image in VDC: P at the first cell of the first row, Q diagonally
+// opposite at the last cell of the last row, R at the end of the first row.
+struct CellPlacement {
+  Point p;
+  Point q;
+  Point r;
+};
+
+// An image: `ny` rows of `nx` cells of `precision` bits (0 and 1 both one bit), top row first,
+// each row padded to 4 bytes.
+struct CellImage {
+  std::int32_t nx = 0;
+  std::int32_t ny = 0;
+  std::int32_t precision = 0;
+  std::span<const std::uint8_t> cells;
+};
+
+using TurnedCellArray = void (*)(Driver&, const CellPlacement&, double edge_extension,
+                                 const CellImage&);
+
+// The cell-array state of a driver context.
+struct CellArrayState {
+  std::uint16_t mode = 3;          // chooses the raster operation; 3 copies the source
+  bool transparent = false;        // the auxiliary colour is see-through (palette images)
+  bool saw_24_bit = false;         // a 24-bit image was drawn in this picture
+  QuantState histogram;            // its colours, for the palette at END PICTURE
+  TurnedCellArray turn = nullptr;  // draws images on turned or slanted parallelograms
+};
+
+// Colour translation by "Color Mode" (1 to 4; others leave the cells) of `count` 3-byte cells.
+void dd_translate_colors(std::int32_t count, std::uint8_t* row, std::uint32_t mode);
+
+// Bytes of one row, padded to 4; 0 when the size overflows.
+std::uint32_t cell_row_bytes(std::int32_t nx, std::int32_t precision);
+
+// The raster operation of a cell-array mode; modes outside the table copy the source.
+std::uint32_t cell_array_rop(std::uint32_t mode);
+
+// Places an image (rows as CellImage describes them) in device units; upright images only: see
+// above. Pushes 300 when a working image cannot be had.
+void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_extension,
+                        const CellImage& image);
+
+// The cell-array output slot: one image of width x height cells, rows bottom first, into the
+// target rectangle (device units), with its palette from the colour table.
+void dd_out_cell_array(Driver& d, std::int32_t precision, std::int32_t width, std::int32_t height,
+                       std::int32_t x, std::int32_t y, std::int32_t target_width,
+                       std::int32_t target_height, std::span<const std::uint8_t> bits);
+
+}  // namespace metaink::driver

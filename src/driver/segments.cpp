@@ -1,0 +1,103 @@
+// BEGIN SEGMENT, END SEGMENT and COPY SEGMENT as they reach the driver directly.
+#include "driver/segments.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/handlers.h"
+#include "driver/state.h"
+#include "metaink/driver.h"
+
+namespace metaink::driver {
+namespace {
+
+const Segment* find_segment(const SegmentState& s, std::uint32_t id) {
+  for (const SegmentList* list : {&s.outside, &s.inside}) {
+    const auto found = std::find_if(list->segments.begin(), list->segments.end(),
+                                    [id](const Segment& g) { return g.id == id; });
+    if (found != list->segments.end()) return &*found;
+  }
+  return nullptr;
+}
+
+// The copy transformation (x' = a x + c y + e, y' = b x + d y + f in VDC) applied before the
+// current one.
+void compose_copy(PointTransformState& state, const double (&m)[4], double e, double f) {
+  PointTransform& t = state.current;
+  const double a = m[0], b = m[1], c = m[2], dd = m[3];
+  const PointTransform old = t;
+  t.a11 = a * old.a11 + b * old.a21;
+  t.a12 = a * old.a12 + b * old.a22;
+  t.a21 = c * old.a11 + dd * old.a21;
+  t.a22 = c * old.a12 + dd * old.a22;
+  const double px = old.pre_offset_x, py = old.pre_offset_y;
+  const double tx = (1 - a) * px - c * py + e;
+  const double ty = (1 - dd) * py - b * px + f;
+  const double dx = tx * old.a11 + ty * old.a21;
+  const double dy = tx * old.a12 + ty * old.a22;
+  t.offset_x += dx;
+  t.offset_y += dy;
+  t.base_offset_x += dx;
+  t.base_offset_y += dy;
+  state.slots.forward = dd_xform_points;
+}
+
+}  // namespace
+
+void dd_begin_segment(Driver& d, const Element& e) {
+  SegmentState& s = d.state.segments;
+  std::uint32_t& word = d.state.state_word;
+  SegmentList* list = nullptr;
+  if (word == kStateMetafile || word == kStatePictureClosed) {
+    word = kStateSegmentInMetafile;
+    list = &s.outside;
+  } else if (word == kStatePictureDescription) {
+    word = kStateSegmentInDescription;
+    list = &s.inside;
+  } else if (word == kStatePictureBody) {
+    word = kStateSegmentInBody;
+    list = &s.inside;
+  } else {
+    return;
+  }
+  list->segments.push_back({field_at<std::uint32_t>(e, kParameters), {}});
+  list->open = list->segments.size() - 1;
+}
+
+void dd_end_segment(Driver& d, const Element&) {
+  SegmentState& s = d.state.segments;
+  std::uint32_t& word = d.state.state_word;
+  if (word == kStateSegmentInMetafile) {
+    word = kStateMetafile;
+    s.outside.open = kNoOpenSegment;
+  } else if (word == kStateSegmentInDescription || word == kStateSegmentInBody) {
+    word = word == kStateSegmentInDescription ? kStatePictureDescription : kStatePictureBody;
+    s.inside.open = kNoOpenSegment;
+  }
+}
+
+void dd_copy_segment(Driver& d, const Element& e) {
+  // The identifier, the matrix (a, b, c, d), the translation (e, f) and the flag.
+  auto r = e.reader();
+  const auto id = static_cast<std::uint32_t>(r.index());
+  double m[4];
+  for (double& v : m) v = r.real();
+  const double tx = r.vdc();
+  const double ty = r.vdc();
+  const bool transform = r.word() != 0;
+  const Segment* segment = find_segment(d.state.segments, id);
+  if (segment == nullptr) return;
+  if (transform) {
+    dd_push_xform(d.state.transform);
+    compose_copy(d.state.transform, m, tx, ty);
+  }
+  // Each element is replayed from a copy, so that its handler may write its reply over it.
+  std::vector<std::uint8_t>& scratch = d.state.segments.replay;
+  for (const std::vector<std::uint8_t>& stored : segment->elements) {
+    scratch.assign(stored.begin(), stored.end());
+    dd_entry32(0, DRIVER_OP_ELEMENT, scratch.data(), static_cast<std::uint32_t>(scratch.size()));
+  }
+  if (transform) dd_pop_xform(d.state.transform);
+}
+
+}  // namespace metaink::driver

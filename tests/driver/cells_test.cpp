@@ -1,0 +1,287 @@
+// Cell arrays through the exported functions: the images that the metafile reader decodes from
+// the file against the cells that the filter sent.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver/cells.h"
+#include "driver/import.h"
+#include "driver/state.h"
+#include "support/metafile_reader.h"
+
+namespace metaink::test {
+namespace {
+
+using metaink::testing::Format;
+using metaink::testing::Image;
+using metaink::testing::Metafile;
+using metaink::testing::must_read;
+
+constexpr std::uint32_t kWmfStretchDib = 0x0F43, kEmfStretchDiBits = 81, kWmfSetRop2 = 0x0104;
+constexpr std::size_t kWmfRopAt = 0, kEmfRopAt = 60;
+constexpr std::int32_t kNx = 3, kNy = 2;
+constexpr std::uint32_t kExtentX = 300, kExtentY = 200;
+
+// The six colours of the 3 x 2 image, row by row from the first (top) row.
+constexpr std::uint32_t kColours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x0A141E};
+
+std::uint32_t image_type(Format f) {
+  return f == Format::kEmf ? kEmfStretchDiBits : kWmfStretchDib;
+}
+
+std::uint32_t rop_of(const metaink::testing::MetaRecord& r, Format f) {
+  return r.u32(f == Format::kEmf ? kEmfRopAt : kWmfRopAt);
+}
+
+// The cells of the image at `precision`: 24-bit colours, or indexes into kColours (1 bit: index
+// parity).
+std::vector<std::uint8_t> cells_of(std::int32_t precision) {
+  const std::uint32_t row = driver::cell_row_bytes(kNx, precision);
+  std::vector<std::uint8_t> cells(row * kNy, 0);
+  for (std::int32_t y = 0; y < kNy; ++y) {
+    for (std::int32_t x = 0; x < kNx; ++x) {
+      const auto i = static_cast<std::uint32_t>(y * kNx + x);
+      std::uint8_t* r = cells.data() + row * static_cast<std::uint32_t>(y);
+      switch (precision) {
+        case 24:
+          r[3 * x] = static_cast<std::uint8_t>(kColours[i] >> 16);
+          r[3 * x + 1] = static_cast<std::uint8_t>(kColours[i] >> 8);
+          r[3 * x + 2] = static_cast<std::uint8_t>(kColours[i]);
+          break;
+        case 8:
+          r[x] = static_cast<std::uint8_t>(i);
+          break;
+        case 4:
+          r[x / 2] |= static_cast<std::uint8_t>(i << (x % 2 == 0 ? 4 : 0));
+          break;
+        default:
+          r[0] |= static_cast<std::uint8_t>((i % 2) << (7 - x));
+      }
+    }
+  }
+  return cells;
+}
+
+std::uint32_t wanted(std::int32_t precision, std::int32_t x, std::int32_t y) {
+  const auto i = static_cast<std::uint32_t>(y * kNx + x);
+  return kColours[precision == 1 ? i % 2 : i];
+}
+
+struct Placement {
+  const char* name;
+  CgiPoint p, q, r;
+  bool mirrored, flipped;  // as seen on the page: columns right to left, rows bottom to top
+};
+
+// VDC y runs up: the first row at the top means P and R at y = kExtentY.
+const Placement kPlacements[] = {
+    {"upright", point(0, kExtentY), point(kExtentX, 0), point(kExtentX, kExtentY), false, false},
+    {"mirrored", point(kExtentX, kExtentY), point(0, 0), point(0, kExtentY), true, false},
+    {"flipped", point(0, 0), point(kExtentX, kExtentY), point(kExtentX, 0), false, true},
+};
+
+struct Drawn {
+  Bytes bytes;
+  std::vector<std::uint16_t> statuses;
+};
+
+// One picture of extent kExtentX x kExtentY in `kind` with the colour table of kColours, running
+// `draw` in its body.
+template <typename Draw>
+Drawn picture(int kind, Draw draw, const std::string& extra = "") {
+  Import im(kind, Target::kMemory, extra);
+  C_OpenDevice(im.ctx, "cells");
+  C_BeginPic(im.ctx, "cells");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {point(0, 0), point(kExtentX, kExtentY)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  CgiDirectColour table[6];
+  for (int i = 0; i < 6; ++i)
+    table[i] = {kColours[i] >> 16, (kColours[i] >> 8) & 0xFF, kColours[i] & 0xFF};
+  CSetColrTable(im.ctx, 0, 6, table);
+  Drawn out;
+  draw(im, out.statuses);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  out.bytes = im.result();
+  return out;
+}
+
+std::uint16_t cell_array(Import& im, const Placement& at, std::int32_t precision, bool addressed,
+                         const std::vector<std::uint8_t>& cells) {
+  const CgiPoint corners[3] = {at.p, at.q, at.r};
+  const std::int32_t dims[2] = {kNx, kNy};
+  return CCellArray(im.ctx, corners, dims, addressed ? -precision : precision, 0, cells.data());
+}
+
+TEST(CellArray, ImagesKeepTheirColoursAndOrientationAndTheCallersCells) {
+  for (int kind : {kPlaceableWmf, kEmf}) {
+    const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
+    for (std::int32_t precision : {24, 8, 4, 1}) {
+      for (bool addressed : {false, true}) {
+        for (const Placement& at : kPlacements) {
+          const std::string what = std::to_string(kind) + " " + std::to_string(precision) +
+                                   (addressed ? " by address " : " inline ") + at.name;
+          const std::vector<std::uint8_t> sent = cells_of(precision);
+          std::vector<std::uint8_t> cells = sent;
+          const Drawn drawn = picture(kind, [&](Import& im, std::vector<std::uint16_t>& s) {
+            s.push_back(cell_array(im, at, precision, addressed, cells));
+          });
+          EXPECT_EQ(drawn.statuses[0], 0) << what;
+          EXPECT_EQ(cells, sent) << what;
+          const Metafile file = must_read(drawn.bytes);
+          ASSERT_EQ(file.count(image_type(format)), 1u) << what;
+          const auto& record = file.only(image_type(format));
+          EXPECT_EQ(rop_of(record, format), 0xCC0020u) << what;
+          const std::optional<Image> image = metaink::testing::image_of(record, format);
+          ASSERT_TRUE(image) << what;
+          ASSERT_EQ(image->width, kNx);
+          ASSERT_EQ(image->height, kNy);
+          EXPECT_EQ(image->bit_count, precision);
+          for (std::int32_t y = 0; y < kNy; ++y) {
+            for (std::int32_t x = 0; x < kNx; ++x) {
+              const std::int32_t cx = at.mirrored ? kNx - 1 - x : x;
+              const std::int32_t cy = at.flipped ? kNy - 1 - y : y;
+              EXPECT_EQ(image->pixel(x, y), wanted(precision, cx, cy))
+                  << what << " at " << x << "," << y;
+            }
+          }
+          // The whole picture width, and a height in proportion.
+          const auto& box = image->destination;
+          EXPECT_GT(box.right - box.left, 0) << what;
+          EXPECT_NEAR(double(box.right - box.left) / (box.bottom - box.top), 1.5, 0.05) << what;
+        }
+      }
+    }
+  }
+}
+
+TEST(CellArray, ColourModesTranslateEachCellOnce) {
+  const struct {
+    int mode;
+    std::uint32_t in, out;
+  } cases[] = {
+      {104, 0x0A141E, 0xF5EBE1},  // inverse
+      {105, 0x787D82, 0x87827D},  // near-grey: inverted
+      {105, 0x788782, 0x788782},  // not grey: kept
+      {106, 0x0A141E, 0x121212},  // grey (3 R + 6 G + B) / 10
+      {107, 0x0A141E, 0xEDEDED}, {103, 0x0A141E, 0x0A141E},
+  };
+  for (const auto& c : cases) {
+    const std::uint8_t cells[4] = {static_cast<std::uint8_t>(c.in >> 16),
+                                   static_cast<std::uint8_t>(c.in >> 8),
+                                   static_cast<std::uint8_t>(c.in), 0};
+    const Drawn drawn = picture(
+        kEmf,
+        [&](Import& im, std::vector<std::uint16_t>&) {
+          const CgiPoint corners[3] = {point(0, kExtentY), point(kExtentX, 0),
+                                       point(kExtentX, kExtentY)};
+          const std::int32_t dims[2] = {1, 1};
+          CCellArray(im.ctx, corners, dims, 24, 0, cells);
+        },
+        "Color Mode=" + std::to_string(c.mode) + "\n");
+    const Metafile file = must_read(drawn.bytes);
+    const auto image = metaink::testing::image_of(file.only(kEmfStretchDiBits), Format::kEmf);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(0, 0), c.out) << c.mode << " " << std::hex << c.in;
+  }
+}
+
+TEST(CellArray, ModesChooseTheRasterOperation) {
+  const struct {
+    std::uint32_t mode, rop;
+  } cases[] = {{0, 0x000042}, {3, 0xCC0020},  {5, 0xAA0029},  {8, 0x1100A6},
+               {9, 0x990066}, {16, 0xE20746}, {17, 0xCC0020}, {900, 0xCC0020}};
+  for (const auto& c : cases) EXPECT_EQ(driver::cell_array_rop(c.mode), c.rop) << c.mode;
+  const Drawn drawn = picture(kPlaceableWmf, [&](Import& im, std::vector<std::uint16_t>&) {
+    driver::open_driver()->context.cells.mode = 12;
+    cell_array(im, kPlacements[0], 8, false, cells_of(8));
+  });
+  const Metafile file = must_read(drawn.bytes);
+  EXPECT_EQ(rop_of(file.only(kWmfStretchDib), Format::kWmf), 0x330008u);
+  // The image is drawn in draw mode 7, and the picture's copy mode comes back after it.
+  std::vector<std::uint16_t> rop2;
+  for (const auto* r : file.all(kWmfSetRop2)) rop2.push_back(r->u16(0));
+  EXPECT_EQ(rop2, (std::vector<std::uint16_t>{15, 13}));
+}
+
+TEST(CellArray, ImagesThatNoBitmapHoldsAreRefused) {
+  const std::vector<std::uint8_t> cells = cells_of(8);
+  const Drawn drawn = picture(kEmf, [&](Import& im, std::vector<std::uint16_t>& s) {
+    const CgiPoint corners[3] = {kPlacements[0].p, kPlacements[0].q, kPlacements[0].r};
+    const std::int32_t none[2] = {0, kNy};
+    const std::int32_t huge[2] = {0x7FFFFFFF, 0x7FFFFFFF};
+    const std::int32_t dims[2] = {kNx, kNy};
+    s.push_back(CCellArray(im.ctx, corners, none, 8, 0, cells.data()));
+    s.push_back(CCellArray(im.ctx, corners, dims, 3, 0, cells.data()));
+    s.push_back(CCellArray(im.ctx, corners, dims, 2, 0, cells.data()));
+    // Too large for any record: the binding refuses it before the driver sees it.
+    s.push_back(CCellArray(im.ctx, corners, huge, -8, 0, cells.data()));
+    s.push_back(CCellArray(im.ctx, corners, dims, -8, 0, nullptr));
+  });
+  EXPECT_EQ(drawn.statuses,
+            (std::vector<std::uint16_t>{0, DRIVER_ERROR_WRITE, DRIVER_ERROR_WRITE,
+                                        DRIVER_ERROR_GLOBAL_MEMORY, DRIVER_ERROR_WRITE}));
+  EXPECT_EQ(must_read(drawn.bytes).count(kEmfStretchDiBits), 0u);
+}
+
+TEST(CellArray, SeeThroughCellsKeepTheBackground) {
+  // One-bit cells: 1 is the auxiliary colour and stays see-through.
+  const Drawn drawn = picture(
+      kEmf,
+      [&](Import& im, std::vector<std::uint16_t>&) {
+        const CgiColour aux = rgb(0, 0, 255);
+        CSetAuxColr(im.ctx, &aux);
+        driver::open_driver()->context.cells.transparent = true;
+        const CgiPoint corners[3] = {kPlacements[0].p, kPlacements[0].q, kPlacements[0].r};
+        const std::int32_t dims[2] = {kNx, kNy};
+        const std::uint8_t cells[8] = {0xA0, 0, 0, 0, 0x40, 0, 0, 0};
+        CCellArray(im.ctx, corners, dims, 0, 0, cells);
+      },
+      "Emulate Transparency=TRUE\n");
+  const Metafile file = must_read(drawn.bytes);
+  const auto passes = file.all(kEmfStretchDiBits);
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_EQ(rop_of(*passes[0], Format::kEmf), 0xEE0086u);
+  EXPECT_EQ(rop_of(*passes[1], Format::kEmf), 0x8800C6u);
+  const auto mask = metaink::testing::image_of(*passes[0], Format::kEmf);
+  const auto paint = metaink::testing::image_of(*passes[1], Format::kEmf);
+  ASSERT_TRUE(mask && paint);
+  // OR with white then AND with the colours: see-through cells are black then white.
+  EXPECT_EQ(mask->palette, (std::vector<std::uint32_t>{0xFFFFFF, 0x000000}));
+  EXPECT_EQ(paint->palette[1], 0xFFFFFFu);
+  EXPECT_EQ(paint->pixel(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(paint->pixel(1, 0), paint->palette[0]);
+}
+
+TEST(CellArray, TheImagesColoursBecomeThePalette) {
+  // Channels whose low three bits are all set come through the histogram exactly.
+  constexpr std::uint32_t kKept[] = {0xFF0F0F, 0x0FFF0F, 0x0F0FFF};
+  std::vector<Rgb> palette;
+  picture(kEmf, [&](Import& im, std::vector<std::uint16_t>&) {
+    std::uint8_t cells[12] = {};
+    for (int i = 0; i < 3; ++i) {
+      cells[3 * i] = static_cast<std::uint8_t>(kKept[i] >> 16);
+      cells[3 * i + 1] = static_cast<std::uint8_t>(kKept[i] >> 8);
+      cells[3 * i + 2] = static_cast<std::uint8_t>(kKept[i]);
+    }
+    const CgiPoint corners[3] = {kPlacements[0].p, kPlacements[0].q, kPlacements[0].r};
+    const std::int32_t dims[2] = {3, 1};
+    CCellArray(im.ctx, corners, dims, 24, 0, cells);
+    C_EndPic(im.ctx);
+    palette = driver::open_driver()->context.palette;
+    C_BeginPic(im.ctx, "next");
+    C_BeginPicBody(im.ctx);
+  });
+  for (std::uint32_t c : kKept) {
+    const Rgb rgb{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                  static_cast<std::uint8_t>(c)};
+    EXPECT_NE(std::find(palette.begin(), palette.end(), rgb), palette.end()) << std::hex << c;
+  }
+  EXPECT_LE(palette.size(), 255u);
+}
+
+}  // namespace
+}  // namespace metaink::test
