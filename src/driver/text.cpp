@@ -90,6 +90,22 @@ Point turned(const Driver& d, const TextState& text, double x, double y) {
           text.position.y + (dy * std::cos(a) + dx * std::sin(a)) / sy, 0};
 }
 
+// Where a run starting at `run_left` is anchored under the text-align flags: the layout's centre
+// or right end for those alignments, else the run's left end; its baseline, its lower edge for
+// bottom alignment, else its upper edge.
+Point reference(const Driver& d, const TextState& text, std::uint32_t flags, double run_left) {
+  const TextState::Layout& lay = text.layout;
+  const std::uint32_t horizontal = flags & kAlignCentre;
+  const std::uint32_t vertical = flags & kAlignBaseline;
+  double x = run_left;
+  if (horizontal == kAlignCentre) x = lay.left + lay.width / 2;
+  if (horizontal == kAlignRight) x = lay.left + lay.width;
+  const double y = vertical == kAlignBaseline ? lay.baseline
+                   : vertical == kAlignBottom ? lay.lower
+                                              : lay.upper;
+  return turned(d, text, x, y);
+}
+
 struct TextOutput {
   std::int32_t escapement = 0;
   std::uint32_t flags = 0;
@@ -175,15 +191,6 @@ void write_run(Driver& d, const TextState& text, const TextRun& run, const TextO
 
   Characters chars = characters_of(run, font.char_set);
   const TextState::Layout& lay = text.layout;
-  const std::uint32_t horizontal = how.flags & kAlignCentre;
-  const std::uint32_t vertical = how.flags & kAlignBaseline;
-  const double ref_y = vertical == kAlignBaseline ? lay.baseline
-                       : vertical == kAlignBottom ? lay.lower
-                       : (how.flags & ~kAlignUpdatePosition) == 0 &&
-                               text.runs.front().attributes.vertical == kVerticalTop &&
-                               lay.angle == 0
-                           ? text.position.y
-                           : lay.upper;
   // Device advances of each byte, the character extra included; 0 for a trail byte.
   platform::FontRequest request{font.face, device_font_height(h * sy), font.weight, font.italic,
                                 font.pitch_and_family};
@@ -204,10 +211,8 @@ void write_run(Driver& d, const TextState& text, const TextRun& run, const TextO
       chars = reversed(chars);
       std::reverse(advances.begin(), advances.end());
     }
-    double x = run_left;
-    if (horizontal == kAlignCentre) x = lay.left + lay.width / 2;
-    if (horizontal == kAlignRight) x = lay.left + lay.width;
-    mf_text_out(out, device_pair(d, turned(d, text, x, ref_y)), chars.bytes, advances);
+    mf_text_out(out, device_pair(d, reference(d, text, how.flags, run_left)), chars.bytes,
+                advances);
   } else {
     // One character at a time down or up the path, a cap advance apart.
     const double step = path == kPathUp ? run.metrics.cap : -run.metrics.cap;
@@ -289,8 +294,9 @@ void dd_out_text(Driver& d, TextState& text) {
   const bool clipped = dd_emit_clip_rect(d);
   for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
     how.shadow_pass = pass == 0;
-    const Point start = turned(d, text, text.layout.left, text.layout.baseline);
-    mf_moveto(out, device_pair(d, start));
+    // The current position starts where the first run written is anchored: the left end, also
+    // for path left, whose last run is written first.
+    mf_moveto(out, device_pair(d, reference(d, text, how.flags, text.layout.left)));
     write_runs(d, text, how);
   }
   if (clipped) dd_pop_level(d.context.levels, out);

@@ -167,6 +167,28 @@ TEST(Text, PathLeftWritesTheLastPartFirstAndEachReversedByCharacter) {
   }
 }
 
+// Players that follow the current position and players that follow the reference point draw the
+// text in the same place.
+TEST(Text, TheCurrentPositionStartsAtTheFirstRunsAnchor) {
+  constexpr std::uint32_t kWmfMoveTo = 0x0214;
+  struct Case {
+    std::uint16_t horizontal, vertical;
+    double base_y;
+  } cases[] = {{2, 4, 0}, {3, 1, 0}, {0, 0, 1}, {0, 5, 0}};
+  for (const Case& k : cases) {
+    const Metafile m = picture(kStandardWmf, [&](BindingContext* c) {
+      CSetTextAlign(c, k.horizontal, k.vertical, v(0), v(0));
+      const CgiValue vectors[4] = {v(-k.base_y), v(1 - k.base_y), v(1 - k.base_y), v(k.base_y)};
+      CSetCharOri(c, vectors);
+      const CgiPoint at = pt(500, 500);
+      CText(c, &at, 1, "anchored");
+    });
+    const MetaRecord& move = m.only(kWmfMoveTo);
+    const auto text = text_of(m.only(kWmfTextOut), Format::kWmf);
+    EXPECT_EQ(text->at, (metaink::testing::Pair{move.i16(2), move.i16(0)})) << k.horizontal;
+  }
+}
+
 TEST(Text, AShadowedTextIsWrittenTwiceShadowColourFirst) {
   const Metafile m = picture(kStandardWmf, [](BindingContext* c) {
     const CgiColour grey = rgb(128, 128, 128);
