@@ -129,22 +129,22 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kUnderlineMode, dd_underline_mode, 0x9FFF},
     {el::kScriptMode, dd_script_mode, 0x9FFF},
     {el::kShadowMode, dd_shadow_mode, 0x9FFF},
-    {0x620, nullptr, 0x9FFF},  // CHARACTER MODE
-    {0x627, nullptr, 0x9FFF},  // LINE CAP TYPE
-    {0x628, nullptr, 0x9FFF},  // LINE JOIN TYPE
-    {0x629, nullptr, 0x9FFF},  // EDGE JOIN TYPE
-    {0x646, nullptr, 0x9FFF},  // LINE CAP ATTRIBUTE
-    {0x649, nullptr, 0x9FFF},  // BEGIN EFFECT DEFINITION
-    {0x650, nullptr, 0x9FFF},  // END EFFECT DEFINITION
-    {0x651, nullptr, 0x9FFF},  // LINE END STYLE ATTRIBUTE
-    {0x652, nullptr, 0x9FFF},  // BEGIN DATA
-    {0x653, nullptr, 0x9FFF},  // DATA
-    {0x654, nullptr, 0x9FFF},  // END DATA
-    {0x656, nullptr, 0x9FFF},  // EPS MODE
-    {0x657, nullptr, 0x9FFF},  // FILL MODE
-    {0x660, nullptr, 0x9FFF},  // BEGIN LAYER
-    {0x661, nullptr, 0x9FFF},  // END LAYER
-    {0x662, nullptr, 0x9FFF},  // LAYER VISIBILITY
+    {0x620, dd_character_mode, 0x9FFF},  // CHARACTER MODE
+    {0x627, nullptr, 0x9FFF},            // LINE CAP TYPE
+    {0x628, nullptr, 0x9FFF},            // LINE JOIN TYPE
+    {0x629, nullptr, 0x9FFF},            // EDGE JOIN TYPE
+    {0x646, nullptr, 0x9FFF},            // LINE CAP ATTRIBUTE
+    {0x649, nullptr, 0x9FFF},            // BEGIN EFFECT DEFINITION
+    {0x650, nullptr, 0x9FFF},            // END EFFECT DEFINITION
+    {0x651, nullptr, 0x9FFF},            // LINE END STYLE ATTRIBUTE
+    {0x652, nullptr, 0x9FFF},            // BEGIN DATA
+    {0x653, nullptr, 0x9FFF},            // DATA
+    {0x654, nullptr, 0x9FFF},            // END DATA
+    {0x656, nullptr, 0x9FFF},            // EPS MODE
+    {0x657, nullptr, 0x9FFF},            // FILL MODE
+    {0x660, nullptr, 0x9FFF},            // BEGIN LAYER
+    {0x661, nullptr, 0x9FFF},            // END LAYER
+    {0x662, nullptr, 0x9FFF},            // LAYER VISIBILITY
     {el::kTextOffset, dd_text_offset, 0x9FFF},
     {0x801, nullptr, 0x9D28},  // COPY SEGMENT
     {el::kDrawMode, dd_draw_mode, 0x9C08},

@@ -68,6 +68,10 @@ struct TextAttributes {
   std::uint16_t horizontal = kHorizontalNormal;
   std::uint16_t vertical = kVerticalNormal;
   std::uint16_t underline = 0;
+  Colour underline_colour = kBlack;
+  std::uint16_t character_mode = 0;  // 0 to 2
+  bool character_flag = false;
+  Colour character_colour = kBlack;
   std::uint16_t script = 0;  // 0 none, 1 superscript, 2 subscript
   bool shadow = false;
   Colour shadow_colour = kBlack;
@@ -140,6 +144,7 @@ void dd_text_path(Driver& d, const Element& e);
 void dd_text_alignment(Driver& d, const Element& e);
 void dd_underline_mode(Driver& d, const Element& e);
 void dd_script_mode(Driver& d, const Element& e);
+void dd_character_mode(Driver& d, const Element& e);
 void dd_shadow_mode(Driver& d, const Element& e);
 void dd_text_offset(Driver& d, const Element& e);
 

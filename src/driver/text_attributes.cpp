@@ -119,6 +119,17 @@ void dd_text_alignment(Driver& d, const Element& e) {
 void dd_underline_mode(Driver& d, const Element& e) {
   auto r = e.reader();
   attributes(d).underline = r.word();
+  attributes(d).underline_colour = read_colour(d, r);
+}
+
+void dd_character_mode(Driver& d, const Element& e) {
+  constexpr std::uint16_t kCharacterModeMax = 2;
+  auto r = e.reader();
+  TextAttributes& a = attributes(d);
+  const std::uint16_t mode = r.word();
+  a.character_mode = mode <= kCharacterModeMax ? mode : 0;
+  a.character_flag = r.word() != 0;
+  a.character_colour = read_colour(d, r);
 }
 
 void dd_script_mode(Driver& d, const Element& e) {

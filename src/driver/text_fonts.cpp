@@ -60,6 +60,7 @@ DriverFontAttributes attributes_of(const Driver& d, const TextAttributes& a) {
   }
   if (!pictures.empty()) {
     std::vector<FontCandidate> candidates;
+    candidates.reserve(pictures.size());
     for (const PictureFont& p : pictures) candidates.push_back(font_candidate(p.attributes));
     const FontMatch match = font_best_match(a.font_name, candidates);
     return pictures[static_cast<std::size_t>(match.index)].attributes;

@@ -97,7 +97,7 @@ std::uint16_t dd_text_extent(Driver& d, TextState& text, TextExtent& extent) {
     RunMetrics& rm = run.metrics;
     rm.ascent = m.ascent / sy;
     rm.cap = std::round(h * kCapOfEm) / sy;
-    rm.half_ascent = (m.ascent / 2) / sy;
+    rm.half_ascent = std::floor(m.ascent / 2.0) / sy;  // the integer half
     rm.external_leading = m.external_leading / sy;
     rm.descent = m.descent / sy;
     rm.widest = m.max_width * factor / sx;

@@ -23,7 +23,6 @@ using metaink::testing::text_of;
 
 constexpr std::uint32_t kWmfCreateFont = 0x02FB, kWmfTextOut = 0x0521, kWmfSetTextColor = 0x0209;
 constexpr std::uint32_t kEmfExtCreateFont = 82, kEmfExtTextOutA = 83;
-constexpr double kExtent = 1000;
 constexpr double kHeight = 40;
 
 CgiValue v(double value) { return cgi_f64(value); }
