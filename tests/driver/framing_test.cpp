@@ -398,3 +398,23 @@ TEST(Import, WithoutAHostRecordTheMemoryResultIsLetGo) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(Import, ANamedFileOtherThanTmpIsItselfTheResult) {
+  for (int kind : {kStandardWmf, kPlaceableWmf, kEmf}) {
+    Import im(kind, Target::kFile);
+    C_Term(im.ctx);
+    im.output = im.folder + "/picture.wmf";
+    ASSERT_EQ(C_Init(im.ctx, im.output.c_str(), "", 1, im.setup, &im.host), 0);
+    corner_squares(im.ctx);
+    EXPECT_EQ(im.host.result_handle, 0u) << kind;
+    const Metafile file = must_read(im.result());
+    EXPECT_EQ(file.placeable.has_value(), kind == kPlaceableWmf) << kind;
+    EXPECT_EQ(squares_of(file).size(), 4u) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
