@@ -188,6 +188,29 @@ TEST(Text, TheCurrentPositionStartsAtTheFirstRunsAnchor) {
   }
 }
 
+TEST(Text, VerticalPathsWriteOneCharacterAtATimeACapAdvanceApart) {
+  for (int kind : kKinds) {
+    for (std::uint16_t path : {std::uint16_t{2}, std::uint16_t{3}}) {
+      const Metafile m = picture(kind, [&](BindingContext* c) {
+        CSetTextPath(c, path);
+        const CgiPoint at = pt(500, 500);
+        CText(c, &at, 1, "abc");
+      });
+      const auto records = m.all(text_type(kind));
+      ASSERT_EQ(records.size(), 3u) << kind;
+      std::vector<metaink::testing::Pair> at;
+      at.reserve(records.size());
+      for (const MetaRecord* r : records) at.push_back(text_of(*r, format_of(kind))->at);
+      // Device y grows downwards: up the path it falls from character to character.
+      const int sign = path == 2 ? -1 : 1;
+      EXPECT_EQ(at[0].first, at[2].first) << kind;
+      EXPECT_GT(sign * (at[1].second - at[0].second), 0) << kind << " " << path;
+      // Rounding moves each point by at most one unit.
+      EXPECT_NEAR(at[1].second - at[0].second, at[2].second - at[1].second, 2) << kind;
+    }
+  }
+}
+
 TEST(Text, AShadowedTextIsWrittenTwiceShadowColourFirst) {
   const Metafile m = picture(kStandardWmf, [](BindingContext* c) {
     const CgiColour grey = rgb(128, 128, 128);
