@@ -187,6 +187,10 @@ void write_run(Driver& d, const TextState& text, const TextRun& run, const TextO
   if (level.text_colour != colour) {
     mf_set_textcolor(out, colour);
     level.text_colour = colour;
+    // The picture's colours make the metafile palette.
+    const Rgb rgb{static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+                  static_cast<std::uint8_t>(colour >> 16)};
+    dd_add_colors(d.context.colours, std::span(&rgb, 1), d.state.errors);
   }
 
   Characters chars = characters_of(run, font.char_set);
