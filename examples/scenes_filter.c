@@ -1,8 +1,10 @@
 /* The gallery's scenes, as an import filter would send them: one call per element. */
 #include "scenes_filter.h"
 
+#include <string.h>
+
 enum { kWidth = 2000, kHeight = 1000 };
-enum { kDirectColour = 1, kSolidInterior = 1, kEdgesOn = 1 };
+enum { kDirectColour = 1, kSolidInterior = 1, kEdgesOn = 1, kFontsByName = 1 };
 
 static CgiPoint at(int x, int y) {
   CgiPoint p;
@@ -23,6 +25,7 @@ static CgiColour colour(uint32_t red, uint32_t green, uint32_t blue) {
 static void begin(BindingContext* ctx, const char* name) {
   const CgiPoint extent[2] = {at(0, 0), at(kWidth, kHeight)};
   C_OpenDevice(ctx, name);
+  CSetFontSelMode(ctx, kFontsByName);
   C_BeginPic(ctx, name);
   CSetColrSelMode(ctx, kDirectColour);
   CSetVDCExtent(ctx, extent);
@@ -198,10 +201,61 @@ static void image(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {{"corners", corners},
-                              {"lines", lines},
-                              {"polygons", polygons},
-                              {"background", background},
-                              {"curves", curves},
-                              {"image", image},
-                              {0, 0}};
+static void font(BindingContext* ctx, const char* name) {
+  CgiFont f = {0};
+  f.index = (int32_t)strlen(name);
+  strncpy(f.name, name, sizeof f.name - 1);
+  CSetTextFont(ctx, &f);
+}
+
+/* Text in three faces, a text of parts that change colour and size, a centred line, and a line
+ * turned a quarter turn up the left edge. A thin cross marks each text's position. */
+static void text(BindingContext* ctx) {
+  enum { kCentre = 2, kBase = 4, kMark = 12 };
+  const CgiColour ink = colour(20, 20, 60), red = colour(200, 30, 30), grey = colour(150, 150, 150);
+  const CgiColour green = colour(0, 130, 60);
+  const CgiValue turned[4] = {cgi_i16(-1), cgi_i16(0), cgi_i16(0), cgi_i16(1)};
+  static const int marks[6][2] = {{200, 820}, {200, 650},  {200, 480},
+                                  {200, 300}, {1100, 120}, {120, 150}};
+  CgiPoint positions[6];
+  int i;
+  for (i = 0; i < 6; ++i) positions[i] = at(marks[i][0], marks[i][1]);
+  begin(ctx, "text");
+  CSetLineColr(ctx, &grey);
+  for (i = 0; i < 6; ++i) {
+    const int x = marks[i][0], y = marks[i][1];
+    const CgiPoint across[2] = {at(x - kMark, y), at(x + kMark, y)};
+    const CgiPoint down[2] = {at(x, y - kMark), at(x, y + kMark)};
+    CLine(ctx, 2, across);
+    CLine(ctx, 2, down);
+  }
+  CSetTextColr(ctx, &ink);
+  CSetCharHt(ctx, cgi_i16(90));
+  font(ctx, "Arial");
+  CText(ctx, &positions[0], 1, "Arial: the quick brown fox");
+  font(ctx, "Times New Roman");
+  CText(ctx, &positions[1], 1, "Times New Roman: jumps over");
+  font(ctx, "Courier New");
+  CText(ctx, &positions[2], 1, "Courier New: lazy dog");
+  font(ctx, "Arial Bold");
+  CText(ctx, &positions[3], 0, "Parts ");
+  CSetTextColr(ctx, &red);
+  CAppendText(ctx, 0, "change ");
+  CSetTextColr(ctx, &green);
+  CSetCharHt(ctx, cgi_i16(60));
+  CAppendText(ctx, 1, "colour and size");
+  font(ctx, "Arial Italic");
+  CSetTextColr(ctx, &ink);
+  CSetCharHt(ctx, cgi_i16(70));
+  CSetTextAlign(ctx, kCentre, kBase, cgi_f64(0), cgi_f64(0));
+  CText(ctx, &positions[4], 1, "centred on its mark");
+  CSetTextAlign(ctx, 0, 0, cgi_f64(0), cgi_f64(0));
+  CSetCharOri(ctx, turned);
+  font(ctx, "Arial");
+  CText(ctx, &positions[5], 1, "upwards");
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {
+    {"corners", corners}, {"lines", lines}, {"polygons", polygons}, {"background", background},
+    {"curves", curves},   {"image", image}, {"text", text},         {0, 0}};

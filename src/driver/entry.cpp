@@ -15,6 +15,7 @@
 #include "driver/handlers.h"
 #include "driver/messages.h"
 #include "driver/state.h"
+#include "driver/text.h"
 #include "metaink/driver.h"
 #include "platform/export.h"
 
@@ -71,9 +72,9 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kPolyline, dd_polyline, 0xBD28},
     {el::kDisjointPolyline, dd_disjoint_polyline, 0x9D28},
     {0x403, nullptr, 0x9D28},  // POLYMARKER
-    {0x404, nullptr, 0x9D08},  // TEXT
-    {0x405, nullptr, 0x9D08},  // RESTRICTED TEXT
-    {0x406, nullptr, 0x9D48},  // APPEND TEXT
+    {el::kText, dd_text, 0x9D08},
+    {el::kRestrictedText, dd_restricted_text, 0x9D08},
+    {el::kAppendText, dd_append_text, 0x9D48},
     {el::kPolygon, dd_polygon, 0x9D28},
     {el::kPolygonSet, dd_polygon_set, 0x9D28},
     {el::kCellArray, dd_cell_array, 0x9C08},
@@ -95,15 +96,15 @@ constexpr DispatchEntry kDispatch[] = {
     {0x506, nullptr, 0x9D88},  // MARKER TYPE
     {0x507, nullptr, 0x9D88},  // MARKER SIZE
     {0x508, nullptr, 0x9D88},  // MARKER COLOUR
-    {0x513, nullptr, 0x9DC8},  // CHARACTER SET INDEX
-    {0x50B, nullptr, 0x9DC8},  // TEXT PRECISION
-    {0x50C, nullptr, 0x9DC8},  // CHARACTER EXPANSION FACTOR
-    {0x50D, nullptr, 0x9DC8},  // CHARACTER SPACING
-    {0x50E, nullptr, 0x9DC8},  // TEXT COLOUR
-    {0x50F, nullptr, 0x9DC8},  // CHARACTER HEIGHT
-    {0x510, nullptr, 0x9D88},  // CHARACTER ORIENTATION
-    {0x511, nullptr, 0x9D88},  // TEXT PATH
-    {0x512, nullptr, 0x9D88},  // TEXT ALIGNMENT
+    {el::kCharacterSetIndex, dd_character_set_index, 0x9DC8},
+    {el::kTextPrecision, dd_text_precision, 0x9DC8},
+    {el::kCharacterExpansionFactor, dd_character_expansion, 0x9DC8},
+    {el::kCharacterSpacing, dd_character_spacing, 0x9DC8},
+    {el::kTextColour, dd_text_colour, 0x9DC8},
+    {el::kCharacterHeight, dd_character_height, 0x9DC8},
+    {el::kCharacterOrientation, dd_character_orientation, 0x9D88},
+    {el::kTextPath, dd_text_path, 0x9D88},
+    {el::kTextAlignment, dd_text_alignment, 0x9D88},
     {el::kInteriorStyle, dd_interior_style, 0x9D88},
     {el::kFillColour, dd_fill_colour, 0x9D88},
     {0x518, nullptr, 0x9D88},  // HATCH INDEX
@@ -122,21 +123,21 @@ constexpr DispatchEntry kDispatch[] = {
     {0x57C, nullptr, 0x9D88},  // GRADIENT ANGLE
     {0x57D, nullptr, 0x9D88},  // GRADIENT DESCRIPTION
     {0x57E, nullptr, 0x9D88},  // GRADIENT STYLE
-    {0x5FD, nullptr, 0x9DC8},  // TEXT FONT
+    {el::kTextFontByName, dd_text_font, 0x9DC8},
     // CHARACTER SET arrives before the first picture too, and its code table outlives pictures.
-    {0x5E3, nullptr, 0x9DDE},
+    {el::kCharacterSet, dd_character_set, 0x9DDE},
     {el::kEscape, dd_escape, 0x9FFF},
-    {0x611, nullptr, 0x9FFF},  // UNDERLINE MODE
-    {0x612, nullptr, 0x9FFF},  // SCRIPT MODE
-    {0x613, nullptr, 0x9FFF},  // SHADOW MODE
-    {0x620, nullptr, 0x9FFF},  // CHARACTER MODE
-    {0x627, nullptr, 0x9FFF},  // LINE CAP TYPE
-    {0x628, nullptr, 0x9FFF},  // LINE JOIN TYPE
-    {0x629, nullptr, 0x9FFF},  // EDGE JOIN TYPE
-    {0x646, nullptr, 0x9FFF},  // LINE CAP ATTRIBUTE
-    {0x649, nullptr, 0x9FFF},  // BEGIN EFFECT DEFINITION
-    {0x650, nullptr, 0x9FFF},  // END EFFECT DEFINITION
-    {0x651, nullptr, 0x9FFF},  // LINE END STYLE ATTRIBUTE
+    {el::kUnderlineMode, dd_underline_mode, 0x9FFF},
+    {el::kScriptMode, dd_script_mode, 0x9FFF},
+    {el::kShadowMode, dd_shadow_mode, 0x9FFF},
+    {0x620, dd_character_mode, 0x9FFF},  // CHARACTER MODE
+    {0x627, nullptr, 0x9FFF},            // LINE CAP TYPE
+    {0x628, nullptr, 0x9FFF},            // LINE JOIN TYPE
+    {0x629, nullptr, 0x9FFF},            // EDGE JOIN TYPE
+    {0x646, nullptr, 0x9FFF},            // LINE CAP ATTRIBUTE
+    {0x649, nullptr, 0x9FFF},            // BEGIN EFFECT DEFINITION
+    {0x650, nullptr, 0x9FFF},            // END EFFECT DEFINITION
+    {0x651, nullptr, 0x9FFF},            // LINE END STYLE ATTRIBUTE
     {el::kBeginData, dd_begin_data, 0x9FFF},
     {el::kData, dd_data, 0x9FFF},
     {el::kEndData, dd_end_data, 0x9FFF},
@@ -145,14 +146,14 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kBeginLayer, dd_begin_layer, 0x9FFF},
     {el::kEndLayer, dd_end_layer, 0x9FFF},
     {el::kLayerVisibility, dd_layer_visibility, 0x9FFF},
-    {0x664, nullptr, 0x9FFF},  // TEXT OFFSET
+    {el::kTextOffset, dd_text_offset, 0x9FFF},
     {el::kCopySegment, dd_copy_segment, 0x9D28},
     {el::kDrawMode, dd_draw_mode, 0x9C08},
     {el::kInquireErrorStack, dd_inquire_error_stack, 0x017F},
     {el::kPopErrorStack, dd_pop_error_stack, 0x3FFE},
     {el::kEmptyErrorStack, dd_empty_error_stack, 0x3FFE},
-    {0x6FC, nullptr, 0x0008},  // INQUIRE TEXT EXTENT
-    {0x5FF, nullptr, 0x0008},  // INQUIRE FONT METRICS
+    {el::kTextExtent, dd_inq_text_extent, 0x0008},
+    {el::kFontMetrics, dd_inq_font_metrics, 0x0008},
 };
 constexpr std::size_t kDispatchRows = std::size(kDispatch);
 static_assert(kDispatchRows == 111);

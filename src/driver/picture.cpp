@@ -80,6 +80,8 @@ void dd_begin_picture(Driver& d, const Element&) {
   write_postscript_ignore(d, true);
   mf_save_dc(out);
   PictureState& pic = s.picture;
+  s.text_attributes = default_text_attributes();
+  s.text_runs.runs.clear();
   pic.protected_count = 0;
   pic.current_table.fill(Rgb{0, 0, 0});
   pic.defined_table.fill(Rgb{0, 0, 0});
@@ -126,9 +128,10 @@ void dd_begin_picture_body(Driver& d, const Element&) {
   s.state_word = kStatePictureBody;
   if (pic.colour_selection == kColourIndexed) {
     s.bundles.line.colour = s.bundles.fill.colour = s.bundles.edge.colour =
-        colour_of_rgb(pic.current_table[1]);
+        s.text_attributes.colour = colour_of_rgb(pic.current_table[1]);
   } else {
-    s.bundles.line.colour = s.bundles.fill.colour = s.bundles.edge.colour = kBlack;
+    s.bundles.line.colour = s.bundles.fill.colour = s.bundles.edge.colour =
+        s.text_attributes.colour = kBlack;
     if (!pic.background_set) pic.background = {255, 255, 255};
   }
   set_picture_mapping(d);
@@ -180,6 +183,7 @@ void dd_end_picture(Driver& d, const Element&) {
   DriverContext& c = d.context;
   reduce_picture_colours(d);
   write_postscript_ignore(d, false);
+  s.text_runs.runs.clear();
   // The picture's colours become the metafile palette.
   const std::size_t n = std::min<std::size_t>(c.colours.count, kPaletteLimit - 1);
   c.palette.assign(c.colours.block.get(), c.colours.block.get() + n);

@@ -7,6 +7,7 @@
 // entry looks the open driver up with `open_driver`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "driver/picture.h"
 #include "driver/segments.h"
 #include "driver/settings.h"
+#include "driver/text.h"
 #include "driver/transform.h"
 
 struct HostRecord;
@@ -97,6 +99,10 @@ struct DriverState {
   // closest font among them.
   std::vector<PictureFont> picture_fonts;
   std::vector<FontListMatch> font_matches;
+  TextAttributes text_attributes;
+  // CHARACTER SET's code table, kept across pictures.
+  std::array<std::uint32_t, kCharacterSetCodes> character_set_codes{};
+  TextState text_runs;  // the parts of the open text
   // BEGIN or END PICTURE is running BEGIN or END METAFILE for "Send Metafiles".
   bool picture_runs_metafile = false;
 };

@@ -1,6 +1,7 @@
 #include "driver/metafile/records.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "base/numeric.h"
@@ -649,6 +650,65 @@ void mf_close_figure(MetafileOutput* out) { emf_record(out, emf::kCloseFigure); 
 
 void mf_select_clip_path(MetafileOutput* out, std::int32_t region_mode) {
   emf_value_record(out, emf::kSelectClipPath, static_cast<std::uint32_t>(region_mode));
+}
+
+}  // namespace metaink::driver
+
+namespace metaink::driver {
+
+void mf_set_textalign(MetafileOutput* out, std::uint32_t flags) {
+  value_record(out, wmf::kSetTextAlign, emf::kSetTextAlign, static_cast<std::int32_t>(flags));
+}
+
+void mf_set_textcharextra(MetafileOutput* out, std::int32_t extra) {
+  MetafileOutput* o = writable(out);
+  if (o == nullptr || is_emf(*o)) return;
+  begin_wmf(*o, wmf::kSetTextCharExtra);
+  put_i16(*o, extra);
+  finish_record(*o);
+}
+
+void mf_text_out(MetafileOutput* out, DevicePair at, std::span<const std::uint8_t> characters,
+                 std::span<const std::int32_t> advances) {
+  MetafileOutput* o = writable(out);
+  if (o == nullptr) return;
+  constexpr std::uint8_t kPad = 0;
+  if (is_emf(*o)) {
+    // Offsets from the record's start: the fixed part is 76 bytes, then the characters padded
+    // to 4 bytes, then the advances.
+    constexpr std::uint32_t kStringOffset = 76;
+    constexpr std::uint32_t kGraphicsModeCompatible = 1;
+    constexpr float kUnitScale = 1.0f;
+    const auto count = saturate<std::uint32_t>(characters.size());
+    const std::uint32_t padded = (count + 3) / 4 * 4;
+    begin_emf(*o, emf::kExtTextOutA);
+    for (std::int32_t v : {0, 0, -1, -1}) put_i32(*o, v);
+    put_u32(*o, kGraphicsModeCompatible);
+    put_u32(*o, std::bit_cast<std::uint32_t>(kUnitScale));
+    put_u32(*o, std::bit_cast<std::uint32_t>(kUnitScale));
+    put_i32(*o, at.x);
+    put_i32(*o, at.y);
+    put_u32(*o, count);
+    put_u32(*o, kStringOffset);
+    put_u32(*o, 0);  // options
+    for (std::int32_t v : {0, 0, -1, -1}) put_i32(*o, v);
+    put_u32(*o, kStringOffset + padded);
+    put_bytes(*o, characters);
+    for (std::uint32_t i = count; i < padded; ++i) put_bytes(*o, {&kPad, 1});
+    for (std::uint32_t i = 0; i < count; ++i) put_i32(*o, i < advances.size() ? advances[i] : 0);
+  } else {
+    if (characters.size() > static_cast<std::size_t>(INT16_MAX)) {
+      push(*o, DriverError::kWrite);
+      return;
+    }
+    begin_wmf(*o, wmf::kTextOut);
+    put_u16(*o, static_cast<std::uint16_t>(characters.size()));
+    put_bytes(*o, characters);
+    if (characters.size() % 2 != 0) put_bytes(*o, {&kPad, 1});
+    put_i16(*o, at.y);
+    put_i16(*o, at.x);
+  }
+  finish_record(*o);
 }
 
 }  // namespace metaink::driver

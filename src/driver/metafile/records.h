@@ -32,6 +32,8 @@ enum Function : std::uint16_t {
   kRestoreDc = 0x0127,
   kSelectObject = 0x012D,
   kDeleteObject = 0x01F0,
+  kSetTextCharExtra = 0x0108,
+  kSetTextAlign = 0x012E,
   kSetBkColor = 0x0201,
   kSetTextColor = 0x0209,
   kSetWindowOrg = 0x020B,
@@ -43,6 +45,7 @@ enum Function : std::uint16_t {
   kCreateFont = 0x02FB,
   kCreateBrush = 0x02FC,
   kPolygon = 0x0324,
+  kTextOut = 0x0521,
   kPolyline = 0x0325,
   kExcludeClipRect = 0x0415,
   kIntersectClipRect = 0x0416,
@@ -64,6 +67,7 @@ enum Type : std::uint32_t {
   kSetBkMode = 18,
   kSetPolyFillMode = 19,
   kSetRop2 = 20,
+  kSetTextAlign = 22,
   kSetTextColor = 24,
   kSetBkColor = 25,
   kMoveToEx = 27,
@@ -87,6 +91,7 @@ enum Type : std::uint32_t {
   kSelectClipPath = 67,
   kStretchDiBits = 81,
   kExtCreateFontIndirectW = 82,
+  kExtTextOutA = 83,
   kPolyBezier16 = 85,
   kPolygon16 = 86,
   kPolyline16 = 87,
@@ -248,5 +253,27 @@ void mf_begin_path(MetafileOutput* out);                                  // EMF
 void mf_end_path(MetafileOutput* out);                                    // EMF only
 void mf_close_figure(MetafileOutput* out);                                // EMF only
 void mf_select_clip_path(MetafileOutput* out, std::int32_t region_mode);  // EMF only
+
+// ---- Text ----------------------------------------------------------------------------------
+
+// Text-align flags as the player takes them.
+enum TextAlignFlag : std::uint32_t {
+  kAlignLeftTop = 0,
+  kAlignUpdatePosition = 1,
+  kAlignRight = 2,
+  kAlignCentre = 6,
+  kAlignBottom = 8,
+  kAlignBaseline = 24,
+};
+
+void mf_set_textalign(MetafileOutput* out, std::uint32_t flags);
+// The extra space after every character, in device units. WMF only: EMF carries it in the
+// advances of each text record.
+void mf_set_textcharextra(MetafileOutput* out, std::int32_t extra);
+// One string of 8-bit characters at `at`. WMF writes TextOut; EMF writes EXTTEXTOUTA with one
+// advance per byte (`advances`, 0 for missing entries) and bounds and rectangle left empty
+// (0, 0, -1, -1), so that players measure the text themselves.
+void mf_text_out(MetafileOutput* out, DevicePair at, std::span<const std::uint8_t> characters,
+                 std::span<const std::int32_t> advances);
 
 }  // namespace metaink::driver

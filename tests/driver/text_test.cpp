@@ -1,0 +1,339 @@
+// Text as the metafile and the text inquiries show it, judged by the metafile reader and by the
+// platform's own measurement of the face that the text asks for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "driver/import.h"
+#include "driver/state.h"
+#include "platform/fonts.h"
+#include "support/metafile_reader.h"
+
+namespace metaink::test {
+namespace {
+
+using metaink::testing::Format;
+using metaink::testing::Metafile;
+using metaink::testing::MetaRecord;
+using metaink::testing::must_read;
+using metaink::testing::text_of;
+
+constexpr std::uint32_t kWmfCreateFont = 0x02FB, kWmfTextOut = 0x0521, kWmfSetTextColor = 0x0209;
+constexpr std::uint32_t kEmfExtCreateFont = 82, kEmfExtTextOutA = 83;
+constexpr double kHeight = 40;
+
+CgiValue v(double value) { return cgi_f64(value); }
+CgiPoint pt(double x, double y) { return {v(x), v(y)}; }
+
+void set_font(BindingContext* ctx, const char* name) {
+  CgiFont font{};
+  font.index = static_cast<std::int32_t>(std::strlen(name));
+  std::strncpy(font.name, name, sizeof font.name - 1);
+  CSetTextFont(ctx, &font);
+}
+
+// A 1000 x 1000 picture in direct colour, text in "Arial" of height 40, whose body `draw` fills.
+// `inquire` runs inside the body with the driver still open.
+Metafile picture(int kind, const std::function<void(BindingContext*)>& draw) {
+  Import im(kind);
+  C_OpenDevice(im.ctx, "x");
+  CSetVDCType(im.ctx, 1);
+  CSetFontSelMode(im.ctx, 1);
+  C_BeginPic(im.ctx, "x");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {pt(0, 0), pt(1000, 1000)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  set_font(im.ctx, "Arial");
+  CSetCharHt(im.ctx, v(kHeight));
+  draw(im.ctx);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  return must_read(im.result());
+}
+
+Format format_of(int kind) { return kind == kEmf ? Format::kEmf : Format::kWmf; }
+std::uint32_t text_type(int kind) { return kind == kEmf ? kEmfExtTextOutA : kWmfTextOut; }
+std::uint32_t font_type(int kind) { return kind == kEmf ? kEmfExtCreateFont : kWmfCreateFont; }
+
+std::vector<std::string> texts(const Metafile& m, int kind) {
+  std::vector<std::string> out;
+  for (const MetaRecord* r : m.all(text_type(kind)))
+    out.push_back(text_of(*r, format_of(kind))->bytes);
+  return out;
+}
+
+// The escapement of a font record (tenths of a degree).
+std::int32_t escapement(const MetaRecord& font, int kind) {
+  return kind == kEmf ? font.i32(4 + 8) : font.i16(4);
+}
+std::int32_t font_height(const MetaRecord& font, int kind) {
+  return kind == kEmf ? font.i32(4) : font.i16(0);
+}
+
+// The fonts that texts asked for, without the stock font that a WMF makes for itself.
+std::vector<const MetaRecord*> fonts_of(const Metafile& m, int kind) {
+  constexpr std::size_t kWmfFace = 18;
+  std::vector<const MetaRecord*> fonts;
+  for (const MetaRecord* r : m.all(font_type(kind))) {
+    const bool stock = kind != kEmf && r->size() > kWmfFace + 6 &&
+                       std::memcmp(r->data.data() + kWmfFace, "System", 6) == 0;
+    if (!stock) fonts.push_back(r);
+  }
+  return fonts;
+}
+const MetaRecord& only_font(const Metafile& m, int kind) {
+  const auto fonts = fonts_of(m, kind);
+  EXPECT_EQ(fonts.size(), 1u);
+  return fonts.empty() ? m.records.back() : *fonts.front();
+}
+
+const int kKinds[] = {kStandardWmf, kEmf};
+
+TEST(Text, AHundredAppendedPartsAndTheLineAfterThemAreAllThere) {
+  for (int kind : kKinds) {
+    std::string expected;
+    const Metafile m = picture(kind, [&](BindingContext* c) {
+      const CgiPoint at = pt(100, 500);
+      CText(c, &at, 0, "p0 ");
+      expected = "p0 ";
+      for (int i = 1; i < 100; ++i) {
+        std::string part = std::to_string(i);
+        part.insert(part.begin(), 'p');
+        part.push_back(' ');
+        CAppendText(c, i == 99 ? 1 : 0, part.c_str());
+        expected += part;
+      }
+      const CgiPoint below = pt(100, 300);
+      CText(c, &below, 1, "the line after");
+    });
+    std::string joined;
+    const auto all = texts(m, kind);
+    ASSERT_EQ(all.size(), 101u) << kind;
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) joined += all[i];
+    EXPECT_EQ(joined, expected) << kind;
+    EXPECT_EQ(all.back(), "the line after") << kind;
+    // The attributes did not change between the parts: one font serves them all.
+    EXPECT_EQ(fonts_of(m, kind).size(), 1u) << kind;
+  }
+}
+
+TEST(Text, AFontIsWrittenAgainOnlyWhenAPartChangesIt) {
+  for (int kind : kKinds) {
+    const Metafile m = picture(kind, [](BindingContext* c) {
+      const CgiPoint at = pt(100, 500);
+      CText(c, &at, 0, "big ");
+      CSetCharHt(c, v(kHeight / 2));
+      CAppendText(c, 1, "small");
+    });
+    const auto fonts = fonts_of(m, kind);
+    ASSERT_EQ(fonts.size(), 2u) << kind;
+    EXPECT_GT(std::abs(font_height(*fonts[0], kind)), std::abs(font_height(*fonts[1], kind)));
+  }
+}
+
+TEST(Text, EscapementFollowsTheBaseVector) {
+  struct Case {
+    double base_x, base_y;
+    std::int32_t escapement;
+  } cases[] = {{1, 0, 3600}, {0, 1, 900}, {-1, 0, 1800}, {0, -1, 2700}};
+  for (int kind : kKinds) {
+    for (const Case& k : cases) {
+      const Metafile m = picture(kind, [&](BindingContext* c) {
+        const CgiValue vectors[4] = {v(-k.base_y), v(k.base_x), v(k.base_x), v(k.base_y)};
+        CSetCharOri(c, vectors);
+        const CgiPoint at = pt(500, 500);
+        CText(c, &at, 1, "turned");
+      });
+      EXPECT_EQ(escapement(only_font(m, kind), kind), k.escapement)
+          << kind << " " << k.base_x << "," << k.base_y;
+    }
+  }
+}
+
+TEST(Text, PathLeftWritesTheLastPartFirstAndEachReversedByCharacter) {
+  for (int kind : kKinds) {
+    const Metafile m = picture(kind, [](BindingContext* c) {
+      CSetTextPath(c, 1);
+      const CgiPoint at = pt(900, 500);
+      CText(c, &at, 0, "abc");
+      CAppendText(c, 1, "de");
+    });
+    EXPECT_EQ(texts(m, kind), (std::vector<std::string>{"ed", "cba"})) << kind;
+  }
+}
+
+// Players that follow the current position and players that follow the reference point draw the
+// text in the same place.
+TEST(Text, TheCurrentPositionStartsAtTheFirstRunsAnchor) {
+  constexpr std::uint32_t kWmfMoveTo = 0x0214;
+  struct Case {
+    std::uint16_t horizontal, vertical;
+    double base_y;
+  } cases[] = {{2, 4, 0}, {3, 1, 0}, {0, 0, 1}, {0, 5, 0}};
+  for (const Case& k : cases) {
+    const Metafile m = picture(kStandardWmf, [&](BindingContext* c) {
+      CSetTextAlign(c, k.horizontal, k.vertical, v(0), v(0));
+      const CgiValue vectors[4] = {v(-k.base_y), v(1 - k.base_y), v(1 - k.base_y), v(k.base_y)};
+      CSetCharOri(c, vectors);
+      const CgiPoint at = pt(500, 500);
+      CText(c, &at, 1, "anchored");
+    });
+    const MetaRecord& move = m.only(kWmfMoveTo);
+    const auto text = text_of(m.only(kWmfTextOut), Format::kWmf);
+    EXPECT_EQ(text->at, (metaink::testing::Pair{move.i16(2), move.i16(0)})) << k.horizontal;
+  }
+}
+
+TEST(Text, VerticalPathsWriteOneCharacterAtATimeACapAdvanceApart) {
+  for (int kind : kKinds) {
+    for (std::uint16_t path : {std::uint16_t{2}, std::uint16_t{3}}) {
+      const Metafile m = picture(kind, [&](BindingContext* c) {
+        CSetTextPath(c, path);
+        const CgiPoint at = pt(500, 500);
+        CText(c, &at, 1, "abc");
+      });
+      const auto records = m.all(text_type(kind));
+      ASSERT_EQ(records.size(), 3u) << kind;
+      std::vector<metaink::testing::Pair> at;
+      at.reserve(records.size());
+      for (const MetaRecord* r : records) at.push_back(text_of(*r, format_of(kind))->at);
+      // Device y grows downwards: up the path it falls from character to character.
+      const int sign = path == 2 ? -1 : 1;
+      EXPECT_EQ(at[0].first, at[2].first) << kind;
+      EXPECT_GT(sign * (at[1].second - at[0].second), 0) << kind << " " << path;
+      // Rounding moves each point by at most one unit.
+      EXPECT_NEAR(at[1].second - at[0].second, at[2].second - at[1].second, 2) << kind;
+    }
+  }
+}
+
+TEST(Text, AShadowedTextIsWrittenTwiceShadowColourFirst) {
+  const Metafile m = picture(kStandardWmf, [](BindingContext* c) {
+    const CgiColour grey = rgb(128, 128, 128);
+    C_SetShadowMode(c, 1, &grey, v(10), v(10));
+    const CgiColour red = rgb(255, 0, 0);
+    CSetTextColr(c, &red);
+    const CgiPoint at = pt(100, 500);
+    CText(c, &at, 1, "shadow");
+  });
+  EXPECT_EQ(texts(m, kStandardWmf).size(), 2u);
+  const auto colours = m.all(kWmfSetTextColor);
+  ASSERT_EQ(colours.size(), 2u);
+  EXPECT_EQ(colours[0]->u32(0), 0x02808080u);
+  EXPECT_EQ(colours[1]->u32(0), 0x020000FFu);
+}
+
+TEST(Text, ATinyHeightStillAsksForAFontOfSomeSize) {
+  const Metafile m = picture(kEmf, [](BindingContext* c) {
+    CSetCharHt(c, v(0.0001));
+    const CgiPoint at = pt(100, 500);
+    CText(c, &at, 1, "tiny");
+  });
+  EXPECT_LE(font_height(only_font(m, kEmf), kEmf), -1);
+}
+
+TEST(Text, EmfTextCarriesOneAdvancePerCharacterThatAddUpToItsWidth) {
+  const Metafile m = picture(kEmf, [](BindingContext* c) {
+    const CgiPoint at = pt(100, 500);
+    CText(c, &at, 1, "Width");
+  });
+  const MetaRecord& r = m.only(kEmfExtTextOutA);
+  constexpr std::size_t kDxOffset = 64;  // of the record's parameters
+  const std::uint32_t dx = r.u32(kDxOffset) - 8;
+  const std::u16string units = u"Width";
+  const platform::FontMetrics face =
+      platform::font_metrics({u"Arial", font_height(only_font(m, kEmf), kEmf)});
+  const auto advances =
+      platform::font_advances({u"Arial", font_height(only_font(m, kEmf), kEmf)}, units);
+  ASSERT_FALSE(face.face.empty());
+  for (std::size_t i = 0; i < units.size(); ++i) EXPECT_EQ(r.i32(dx + 4 * i), advances[i]) << i;
+}
+
+// The inquiries measure with the face that the name chooses, as the platform measures it.
+TEST(Text, FontMetricsAndTextExtentAreThoseOfTheChosenFace) {
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "x");
+  CSetVDCType(im.ctx, 1);
+  CSetFontSelMode(im.ctx, 1);
+  C_BeginPic(im.ctx, "x");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {pt(0, 0), pt(1000, 1000)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  set_font(im.ctx, "Arial");
+  CSetCharHt(im.ctx, v(kHeight));
+  const double scale = driver::open_driver()->state.mapping_scale_y;
+  const std::int32_t em = -static_cast<std::int32_t>(std::lround(kHeight * scale / 0.727));
+  const platform::FontMetrics face = platform::font_metrics({u"Arial", em});
+
+  CgiValue metrics[11] = {};
+  EXPECT_EQ(CInqFontMetrics(im.ctx, metrics), 0);
+  EXPECT_NEAR(metrics[0].f64 * scale, face.ascent, 0.01);
+  EXPECT_NEAR(-metrics[6].f64 * scale, face.descent, 0.01);
+  EXPECT_NEAR(metrics[9].f64 * scale, face.height, 0.01);
+  EXPECT_NEAR(metrics[10].f64 * scale, face.average_width, 0.01);
+
+  const std::u16string word = u"Extent";
+  double width = 0;
+  for (std::int32_t a : platform::font_advances({u"Arial", em}, word)) width += a;
+  const CgiPoint corners[2] = {pt(0, 0), pt(1000, 1000)};
+  const CgiValue vectors[4] = {v(0), v(1), v(1), v(0)};
+  const std::uint16_t alignment[2] = {0, 0};
+  CgiFont font{};
+  font.index = 5;
+  std::strcpy(font.name, "Arial");
+  const CgiPoint at = pt(200, 300);
+  CgiPoint box[5] = {};
+  CInqTextExtent(im.ctx, corners, v(0), v(0), v(kHeight), vectors, 0, alignment, &font, 0, &at,
+                 "Extent", box);
+  EXPECT_NEAR(box[1].x.f64, 200, 1e-9);                            // left end at the position
+  EXPECT_NEAR((box[2].x.f64 - box[1].x.f64) * scale, width, 0.5);  // as wide as its advances
+  EXPECT_NEAR(box[0].x.f64, box[2].x.f64, 1e-9);  // the next text starts at its end
+  EXPECT_NEAR((box[3].y.f64 - box[2].y.f64) * scale, face.ascent + face.descent, 0.5);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+}
+
+TEST(Text, ARestrictedTextWiderThanItsBoxIsPressedIntoIt) {
+  const Metafile m = picture(kStandardWmf, [](BindingContext* c) {
+    const CgiPoint at = pt(100, 500);
+    CRestrText(c, v(50), v(40), &at, 1, "a long line in a short box");
+  });
+  const MetaRecord& font = only_font(m, kStandardWmf);
+  EXPECT_GT(font.i16(2), 0);  // a width, narrower than the face's own
+  const platform::FontMetrics face = platform::font_metrics({u"Arial", font.i16(0)});
+  EXPECT_LT(font.i16(2), face.average_width);
+}
+
+TEST(TextAttributes, OutOfRangeValuesAreIgnoredOrReplaced) {
+  picture(kEmf, [](BindingContext* c) {
+    const driver::TextAttributes& a = driver::open_driver()->state.text_attributes;
+    CSetCharHt(c, v(-2.0));
+    EXPECT_EQ(a.height, 1.0);
+    const CgiValue zero_base[4] = {v(0), v(1), v(0), v(0)};
+    const CgiValue turned[4] = {v(-1), v(0), v(0), v(1)};
+    CSetCharOri(c, turned);
+    CSetCharOri(c, zero_base);
+    EXPECT_EQ(a.base.y, 1.0);
+    CSetTextPath(c, 4);
+    EXPECT_EQ(a.path, 0);
+    CSetTextAlign(c, 5, 0, v(0), v(0));
+    CSetTextAlign(c, 2, 7, v(0), v(0));
+    EXPECT_EQ(a.horizontal, 0);
+    CSetCharExpanFactor(c, v(0));
+    EXPECT_EQ(a.expansion, 1.0);
+    // A CHARACTER SET index beyond the code table's eight entries changes nothing.
+    C_SetCharacterSet(c, 0x40000100, 9);
+    C_SetCharacterSet(c, 0x40000100, 1);
+    for (std::uint32_t code : driver::open_driver()->state.character_set_codes)
+      EXPECT_TRUE(code == 0 || code == 0x40000100u);
+    EXPECT_EQ(a.character_set_code, 0x40000100u);
+  });
+}
+
+}  // namespace
+}  // namespace metaink::test
