@@ -9,6 +9,7 @@
 #include "binding/context.h"
 #include "binding/convert.h"
 #include "binding/layer.h"
+#include "binding/reply_readers.h"
 #include "binding/slots.h"
 
 namespace metaink::binding {
@@ -25,8 +26,6 @@ template <typename T>
 void store(void* at, T value) {
   std::memcpy(at, &value, sizeof value);
 }
-
-std::size_t items(std::int32_t n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
 
 constexpr std::size_t kReplyClear = 12;
 
@@ -348,77 +347,6 @@ std::uint16_t get_indexes16(Context& c, std::int32_t n, void* out) {
   return 0;
 }
 
-std::uint16_t get_words16(Context& c, std::int32_t n, void* out) {
-  read_reply(c, out, 2 * items(n));
-  return 0;
-}
-
-std::uint16_t get_reals16(Context& c, std::int32_t n, void* out) {
-  auto* cells = static_cast<CgiValue*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    double v = 0;
-    read_reply(c, &v, 8);
-    double_to_real(c, &cells[i], v);
-  }
-  return 0;
-}
-
-std::uint16_t get_vdcs16(Context& c, std::int32_t n, void* out) {
-  auto* cells = static_cast<CgiValue*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    std::int16_t v = 0;
-    read_reply(c, &v, 2);
-    store_vdc_rounded(c, &cells[i], v / c.scaling.x_scale);
-  }
-  return 0;
-}
-
-std::uint16_t get_points16(Context& c, std::int32_t n, void* out) {
-  auto* points = static_cast<CgiPoint*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    std::int16_t xy[2] = {};
-    read_reply(c, xy, element::kPoint16);
-    store_vdc_rounded(c, &points[i].x, xy[0] / c.scaling.x_scale + c.scaling.x_offset);
-    store_vdc_rounded(c, &points[i].y, xy[1] / c.scaling.y_scale + c.scaling.y_offset);
-  }
-  return 0;
-}
-
-std::uint16_t get_dev_points16(Context& c, std::int32_t n, void* out) {
-  auto* points = static_cast<CgiPoint*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    std::int16_t xy[2] = {};
-    read_reply(c, xy, element::kPoint16);
-    store_device_point(c, points[i], xy[0], xy[1]);
-  }
-  return 0;
-}
-
-std::uint16_t get_direct_colours16(Context& c, std::int32_t n, void* out) {
-  auto* colours = static_cast<CgiDirectColour*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    std::uint8_t rgb[3] = {};
-    read_reply(c, rgb, 3);
-    colours[i] = {rgb[0], rgb[1], rgb[2]};
-  }
-  return 0;
-}
-
-std::uint16_t get_colour_indexes16(Context& c, std::int32_t n, void* out) {
-  auto* colours = static_cast<CgiColour*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    std::uint16_t v = 0;
-    read_reply(c, &v, 2);
-    colours[i].first = unsigned_at(c.precision.colour_index, v);
-  }
-  return 0;
-}
-
-std::uint16_t get_bytes16(Context& c, std::int32_t n, void* out) {
-  read_reply(c, out, items(n));
-  return 0;
-}
-
 }  // namespace
 
 void install_slots16(Context& c) {
@@ -455,16 +383,16 @@ void install_slots16(Context& c) {
   s.end_reply = end_reply16;
   s.get_ints = get_ints16;
   s.get_indexes = get_indexes16;
-  s.get_words = get_words16;
-  s.get_reals = get_reals16;
-  s.get_vdcs = get_vdcs16;
-  s.get_points = get_points16;
+  s.get_words = replies::get_words;
+  s.get_reals = replies::get_reals;
+  s.get_vdcs = replies::get_vdcs<std::int16_t>;
+  s.get_points = replies::get_points<std::int16_t, element::kPoint16>;
   s.get_vdcs_dbl = get_vdcs_dbl;
   s.get_vdc_pairs_dbl = get_vdc_pairs_dbl;
-  s.get_dev_points = get_dev_points16;
-  s.get_direct_colours = get_direct_colours16;
-  s.get_colour_indexes = get_colour_indexes16;
-  s.get_bytes = get_bytes16;
+  s.get_dev_points = replies::get_dev_points<std::int16_t, element::kPoint16>;
+  s.get_direct_colours = replies::get_direct_colours;
+  s.get_colour_indexes = replies::get_colour_indexes<std::uint16_t>;
+  s.get_bytes = replies::get_bytes;
 }
 
 }  // namespace metaink::binding

@@ -7,6 +7,7 @@
 #include "binding/colour_writer.h"
 #include "binding/context.h"
 #include "binding/convert.h"
+#include "binding/reply_readers.h"
 #include "binding/slots.h"
 
 namespace metaink::binding {
@@ -23,8 +24,6 @@ template <typename T>
 void store(void* at, T value) {
   std::memcpy(at, &value, sizeof value);
 }
-
-std::size_t items(std::int32_t n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
 
 std::uint16_t begin32(Context& c, element::Code code) {
   if (c.first_error == 0) c.current_code = code;
@@ -288,77 +287,6 @@ std::uint16_t get_indexes(Context& c, std::int32_t n, void* out) {
   return 0;
 }
 
-std::uint16_t get_words(Context& c, std::int32_t n, void* out) {
-  read_reply(c, out, 2 * items(n));
-  return 0;
-}
-
-std::uint16_t get_reals(Context& c, std::int32_t n, void* out) {
-  auto* cells = static_cast<CgiValue*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    double v = 0;
-    read_reply(c, &v, 8);
-    double_to_real(c, &cells[i], v);
-  }
-  return 0;
-}
-
-std::uint16_t get_vdcs(Context& c, std::int32_t n, void* out) {
-  auto* cells = static_cast<CgiValue*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    double v = 0;
-    read_reply(c, &v, 8);
-    store_vdc_rounded(c, &cells[i], v / c.scaling.x_scale);
-  }
-  return 0;
-}
-
-std::uint16_t get_points(Context& c, std::int32_t n, void* out) {
-  auto* points = static_cast<CgiPoint*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    double xy[3] = {};
-    read_reply(c, xy, element::kPoint32);
-    store_vdc_rounded(c, &points[i].x, xy[0] / c.scaling.x_scale + c.scaling.x_offset);
-    store_vdc_rounded(c, &points[i].y, xy[1] / c.scaling.y_scale + c.scaling.y_offset);
-  }
-  return 0;
-}
-
-std::uint16_t get_dev_points(Context& c, std::int32_t n, void* out) {
-  auto* points = static_cast<CgiPoint*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    double xy[3] = {};
-    read_reply(c, xy, element::kPoint32);
-    store_device_point(c, points[i], xy[0], xy[1]);
-  }
-  return 0;
-}
-
-std::uint16_t get_direct_colours(Context& c, std::int32_t n, void* out) {
-  auto* colours = static_cast<CgiDirectColour*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    std::uint8_t rgb[3] = {};
-    read_reply(c, rgb, 3);
-    colours[i] = {rgb[0], rgb[1], rgb[2]};
-  }
-  return 0;
-}
-
-std::uint16_t get_colour_indexes(Context& c, std::int32_t n, void* out) {
-  auto* colours = static_cast<CgiColour*>(out);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    std::uint32_t v = 0;
-    read_reply(c, &v, 4);
-    colours[i].first = unsigned_at(c.precision.colour_index, v);
-  }
-  return 0;
-}
-
-std::uint16_t get_bytes(Context& c, std::int32_t n, void* out) {
-  read_reply(c, out, items(n));
-  return 0;
-}
-
 }  // namespace
 
 void store_vdc_rounded(const Context& c, CgiValue* cell, double value) {
@@ -499,16 +427,16 @@ void install_slots32(Context& c) {
   s.end_reply = end_reply_none;
   s.get_ints = get_ints;
   s.get_indexes = get_indexes;
-  s.get_words = get_words;
-  s.get_reals = get_reals;
-  s.get_vdcs = get_vdcs;
-  s.get_points = get_points;
+  s.get_words = replies::get_words;
+  s.get_reals = replies::get_reals;
+  s.get_vdcs = replies::get_vdcs<double>;
+  s.get_points = replies::get_points<double, element::kPoint32>;
   s.get_vdcs_dbl = get_vdcs_dbl;
   s.get_vdc_pairs_dbl = get_vdc_pairs_dbl;
-  s.get_dev_points = get_dev_points;
-  s.get_direct_colours = get_direct_colours;
-  s.get_colour_indexes = get_colour_indexes;
-  s.get_bytes = get_bytes;
+  s.get_dev_points = replies::get_dev_points<double, element::kPoint32>;
+  s.get_direct_colours = replies::get_direct_colours;
+  s.get_colour_indexes = replies::get_colour_indexes<std::uint32_t>;
+  s.get_bytes = replies::get_bytes;
 }
 
 }  // namespace metaink::binding
