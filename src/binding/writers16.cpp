@@ -9,7 +9,7 @@
 #include "binding/context.h"
 #include "binding/convert.h"
 #include "binding/layer.h"
-#include "binding/reply_readers.h"
+#include "binding/shared_slots.h"
 #include "binding/slots.h"
 
 namespace metaink::binding {
@@ -95,23 +95,6 @@ std::uint16_t put_ints16(Context& c, std::int32_t n, const void* values) {
 
 std::uint16_t put_indexes16(Context& c, std::int32_t n, const void* values) {
   return put_i16s(c, n, values, c.precision.index);
-}
-
-std::uint16_t put_words16(Context& c, std::int32_t n, const void* values) {
-  if (!pad_to(c, 2)) return c.element_error;
-  std::uint8_t* at = claim(c, 2 * items(n));
-  if (!at) return c.element_error;
-  if (n > 0) std::memcpy(at, values, 2 * items(n));
-  return 0;
-}
-
-std::uint16_t put_reals16(Context& c, std::int32_t n, const void* values) {
-  if (!pad_to(c, 8)) return c.element_error;
-  std::uint8_t* at = claim(c, 8 * items(n));
-  if (!at) return c.element_error;
-  const auto* in = static_cast<const CgiValue*>(values);
-  for (std::size_t i = 0; i < items(n); ++i) store<double>(at + 8 * i, real_to_double(c, &in[i]));
-  return 0;
 }
 
 std::uint16_t put_vdcs16(Context& c, std::int32_t n, const void* values) {
@@ -237,28 +220,6 @@ std::uint16_t put_colours16(Context& c, std::int32_t n, const void* values) {
   return c.element_error;
 }
 
-std::uint16_t put_data16(Context& c, std::int32_t n, const void* values) {
-  if (!pad_to(c, 2)) return c.element_error;
-  std::uint8_t* at = claim(c, 2 + items(n));
-  if (!at) return c.element_error;
-  store<std::uint16_t>(at, static_cast<std::uint16_t>(items(n)));
-  if (n > 0 && values) std::memcpy(at + 2, values, items(n));
-  return 0;
-}
-
-std::uint16_t put_strings16(Context& c, std::int32_t n, const void* values) {
-  if (!pad_to(c, 2)) return c.element_error;
-  const auto* in = static_cast<const char* const*>(values);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    const std::size_t bytes = string_bytes(c, in[i]);
-    std::uint8_t* at = claim(c, 2 + bytes);
-    if (!at) return c.element_error;
-    store<std::uint16_t>(at, static_cast<std::uint16_t>(bytes));
-    if (bytes) std::memcpy(at + 2, in[i], bytes);
-  }
-  return 0;
-}
-
 std::uint16_t put_cell_data16(Context& c, std::int32_t n, const void* data,
                               std::int32_t precision) {
   if (caller_int(c, precision) < 0) {
@@ -355,8 +316,8 @@ void install_slots16(Context& c) {
   s.end = end16;
   s.ints = put_ints16;
   s.indexes = put_indexes16;
-  s.words = put_words16;
-  s.reals = put_reals16;
+  s.words = shared::put_words;
+  s.reals = shared::put_reals;
   s.vdcs = put_vdcs16;
   s.points = put_points16;
   s.flagged_points = put_flagged_points16;
@@ -369,8 +330,8 @@ void install_slots16(Context& c) {
   s.colour_indexes = put_colour_indexes16;
   s.colours = put_colours16;
   s.calibration_tables = put_nothing;
-  s.data = put_data16;
-  s.strings = put_strings16;
+  s.data = shared::put_data<std::uint16_t>;
+  s.strings = shared::put_strings<std::uint16_t>;
   s.cell_data = put_cell_data16;
   s.fonts = put_fonts16;
   s.raw = drop16;
@@ -383,16 +344,16 @@ void install_slots16(Context& c) {
   s.end_reply = end_reply16;
   s.get_ints = get_ints16;
   s.get_indexes = get_indexes16;
-  s.get_words = replies::get_words;
-  s.get_reals = replies::get_reals;
-  s.get_vdcs = replies::get_vdcs<std::int16_t>;
-  s.get_points = replies::get_points<std::int16_t, element::kPoint16>;
+  s.get_words = shared::get_words;
+  s.get_reals = shared::get_reals;
+  s.get_vdcs = shared::get_vdcs<std::int16_t>;
+  s.get_points = shared::get_points<std::int16_t, element::kPoint16>;
   s.get_vdcs_dbl = get_vdcs_dbl;
   s.get_vdc_pairs_dbl = get_vdc_pairs_dbl;
-  s.get_dev_points = replies::get_dev_points<std::int16_t, element::kPoint16>;
-  s.get_direct_colours = replies::get_direct_colours;
-  s.get_colour_indexes = replies::get_colour_indexes<std::uint16_t>;
-  s.get_bytes = replies::get_bytes;
+  s.get_dev_points = shared::get_dev_points<std::int16_t, element::kPoint16>;
+  s.get_direct_colours = shared::get_direct_colours;
+  s.get_colour_indexes = shared::get_colour_indexes<std::uint16_t>;
+  s.get_bytes = shared::get_bytes;
 }
 
 }  // namespace metaink::binding

@@ -7,7 +7,7 @@
 #include "binding/colour_writer.h"
 #include "binding/context.h"
 #include "binding/convert.h"
-#include "binding/reply_readers.h"
+#include "binding/shared_slots.h"
 #include "binding/slots.h"
 
 namespace metaink::binding {
@@ -75,23 +75,6 @@ std::uint16_t put_indexes(Context& c, std::int32_t n, const void* values) {
   const auto* in = static_cast<const std::int32_t*>(values);
   for (std::size_t i = 0; i < items(n); ++i)
     store<std::int32_t>(at + 4 * i, caller_index(c, in[i]));
-  return 0;
-}
-
-std::uint16_t put_words(Context& c, std::int32_t n, const void* values) {
-  if (!pad_to(c, 2)) return c.element_error;
-  std::uint8_t* at = claim(c, 2 * items(n));
-  if (!at) return c.element_error;
-  if (n > 0) std::memcpy(at, values, 2 * items(n));
-  return 0;
-}
-
-std::uint16_t put_reals(Context& c, std::int32_t n, const void* values) {
-  if (!pad_to(c, 8)) return c.element_error;
-  std::uint8_t* at = claim(c, 8 * items(n));
-  if (!at) return c.element_error;
-  const auto* in = static_cast<const CgiValue*>(values);
-  for (std::size_t i = 0; i < items(n); ++i) store<double>(at + 8 * i, real_to_double(c, &in[i]));
   return 0;
 }
 
@@ -195,28 +178,6 @@ std::uint16_t put_colours(Context& c, std::int32_t n, const void* values) {
   for (std::size_t i = 0; i < items(n); ++i)
     write_colour_slot(c, in[i], at + element::kColourSlot32 * i);
   return pad_to(c, 8) ? 0 : c.element_error;
-}
-
-std::uint16_t put_data(Context& c, std::int32_t n, const void* values) {
-  if (!pad_to(c, 4)) return c.element_error;
-  std::uint8_t* at = claim(c, 4 + items(n));
-  if (!at) return c.element_error;
-  store<std::uint32_t>(at, static_cast<std::uint32_t>(items(n)));
-  if (n > 0 && values) std::memcpy(at + 4, values, items(n));
-  return 0;
-}
-
-std::uint16_t put_strings(Context& c, std::int32_t n, const void* values) {
-  if (!pad_to(c, 4)) return c.element_error;
-  const auto* in = static_cast<const char* const*>(values);
-  for (std::size_t i = 0; i < items(n); ++i) {
-    const std::size_t bytes = string_bytes(c, in[i]);
-    std::uint8_t* at = claim(c, 4 + bytes);
-    if (!at) return c.element_error;
-    store<std::uint32_t>(at, static_cast<std::uint32_t>(bytes));
-    if (bytes) std::memcpy(at + 4, in[i], bytes);
-  }
-  return 0;
 }
 
 std::uint16_t put_cell_data(Context& c, std::int32_t n, const void* data, std::int32_t precision) {
@@ -325,7 +286,7 @@ std::uint16_t put_raw(Context& c, std::int32_t n, const void* values) {
 }
 
 std::uint16_t put_word_list(Context& c, std::int32_t n, const void* values) {
-  return put_words(c, n, values);
+  return shared::put_words(c, n, values);
 }
 
 std::uint16_t put_align(Context& c, std::int32_t to) {
@@ -399,8 +360,8 @@ void install_slots32(Context& c) {
   s.end = end32;
   s.ints = put_ints;
   s.indexes = put_indexes;
-  s.words = put_words;
-  s.reals = put_reals;
+  s.words = shared::put_words;
+  s.reals = shared::put_reals;
   s.vdcs = put_vdcs;
   s.points = put_points;
   s.flagged_points = put_flagged_points;
@@ -413,8 +374,8 @@ void install_slots32(Context& c) {
   s.colour_indexes = put_colour_indexes;
   s.colours = put_colours;
   s.calibration_tables = put_nothing;
-  s.data = put_data;
-  s.strings = put_strings;
+  s.data = shared::put_data<std::uint32_t>;
+  s.strings = shared::put_strings<std::uint32_t>;
   s.cell_data = put_cell_data;
   s.fonts = put_fonts;
   s.raw = put_raw;
@@ -427,16 +388,16 @@ void install_slots32(Context& c) {
   s.end_reply = end_reply_none;
   s.get_ints = get_ints;
   s.get_indexes = get_indexes;
-  s.get_words = replies::get_words;
-  s.get_reals = replies::get_reals;
-  s.get_vdcs = replies::get_vdcs<double>;
-  s.get_points = replies::get_points<double, element::kPoint32>;
+  s.get_words = shared::get_words;
+  s.get_reals = shared::get_reals;
+  s.get_vdcs = shared::get_vdcs<double>;
+  s.get_points = shared::get_points<double, element::kPoint32>;
   s.get_vdcs_dbl = get_vdcs_dbl;
   s.get_vdc_pairs_dbl = get_vdc_pairs_dbl;
-  s.get_dev_points = replies::get_dev_points<double, element::kPoint32>;
-  s.get_direct_colours = replies::get_direct_colours;
-  s.get_colour_indexes = replies::get_colour_indexes<std::uint32_t>;
-  s.get_bytes = replies::get_bytes;
+  s.get_dev_points = shared::get_dev_points<double, element::kPoint32>;
+  s.get_direct_colours = shared::get_direct_colours;
+  s.get_colour_indexes = shared::get_colour_indexes<std::uint32_t>;
+  s.get_bytes = shared::get_bytes;
 }
 
 }  // namespace metaink::binding

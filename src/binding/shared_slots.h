@@ -1,6 +1,6 @@
-// The reply readers that both slot sets share. A reply holds the same values under either
-// record protocol; only the width of a field on the wire differs (`Wire`), so each reader is
-// written once and instantiated per protocol.
+// The writers and reply readers that both slot sets share. A parameter holds the same values
+// under either record protocol; only the width of a field on the wire differs (`Wire`, `Length`),
+// so each is written once and instantiated per protocol.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,54 @@ inline std::size_t items(std::int32_t n) { return n > 0 ? static_cast<std::size_
 
 }  // namespace metaink::binding
 
-namespace metaink::binding::replies {
+namespace metaink::binding::shared {
+
+inline std::uint16_t put_words(Context& c, std::int32_t n, const void* values) {
+  if (!pad_to(c, 2)) return c.element_error;
+  std::uint8_t* at = claim(c, 2 * items(n));
+  if (!at) return c.element_error;
+  if (n > 0) std::memcpy(at, values, 2 * items(n));
+  return 0;
+}
+
+inline std::uint16_t put_reals(Context& c, std::int32_t n, const void* values) {
+  if (!pad_to(c, 8)) return c.element_error;
+  std::uint8_t* at = claim(c, 8 * items(n));
+  if (!at) return c.element_error;
+  const auto* in = static_cast<const CgiValue*>(values);
+  for (std::size_t i = 0; i < items(n); ++i) {
+    const double v = real_to_double(c, &in[i]);
+    std::memcpy(at + 8 * i, &v, sizeof v);
+  }
+  return 0;
+}
+
+// Counted writes: the length field is `Length` wide and aligned to its own width.
+template <typename Length>
+std::uint16_t put_data(Context& c, std::int32_t n, const void* values) {
+  if (!pad_to(c, sizeof(Length))) return c.element_error;
+  std::uint8_t* at = claim(c, sizeof(Length) + items(n));
+  if (!at) return c.element_error;
+  const auto length = static_cast<Length>(items(n));
+  std::memcpy(at, &length, sizeof length);
+  if (n > 0 && values) std::memcpy(at + sizeof(Length), values, items(n));
+  return 0;
+}
+
+template <typename Length>
+std::uint16_t put_strings(Context& c, std::int32_t n, const void* values) {
+  if (!pad_to(c, sizeof(Length))) return c.element_error;
+  const auto* in = static_cast<const char* const*>(values);
+  for (std::size_t i = 0; i < items(n); ++i) {
+    const std::size_t bytes = string_bytes(c, in[i]);
+    std::uint8_t* at = claim(c, sizeof(Length) + bytes);
+    if (!at) return c.element_error;
+    const auto length = static_cast<Length>(bytes);
+    std::memcpy(at, &length, sizeof length);
+    if (bytes) std::memcpy(at + sizeof(Length), in[i], bytes);
+  }
+  return 0;
+}
 
 inline std::uint16_t get_words(Context& c, std::int32_t n, void* out) {
   read_reply(c, out, 2 * items(n));
@@ -100,4 +147,4 @@ std::uint16_t get_dev_points(Context& c, std::int32_t n, void* out) {
   return 0;
 }
 
-}  // namespace metaink::binding::replies
+}  // namespace metaink::binding::shared
