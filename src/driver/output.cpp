@@ -12,7 +12,6 @@
 namespace metaink::driver {
 namespace {
 
-constexpr std::uint32_t kPenSolid = 0;
 constexpr std::uint32_t kBrushSolid = 0;
 // A level that holds a stock object records it by this bit and the stock id, so that a
 // remembered object matches only what the player really holds.
@@ -36,18 +35,18 @@ std::int32_t device_width(const Driver& d, double vdc_width) {
 
 }  // namespace
 
-void select_pen(Driver& d, std::int32_t width, Colour colour) {
+void select_pen(Driver& d, std::int32_t width, Colour colour, std::uint32_t style) {
   AttributeLevel& level = current_level(d.context.levels);
-  if (level.pen != 0 && level.pen_style == kPenSolid && level.pen_width == width &&
+  if (level.pen != 0 && level.pen_style == style && level.pen_width == width &&
       level.pen_colour == colour)
     return;
   MetafileOutput* out = d.context.output.get();
-  const auto pen = static_cast<std::uint32_t>(mf_create_pen(out, kPenSolid, width, colour));
+  const auto pen = static_cast<std::uint32_t>(mf_create_pen(out, style, width, colour));
   if (pen == 0) return;
   mf_select_object(out, pen);
   mf_delete_object(out, level.pen);
   level.pen = pen;
-  level.pen_style = kPenSolid;
+  level.pen_style = style;
   level.pen_width = width;
   level.pen_colour = colour;
   remember_colour(d, colour);
@@ -181,7 +180,7 @@ void select_stock_brush(Driver& d, std::int32_t stock) {
 
 void dd_load_line_attrs(Driver& d) {
   const LineBundle& line = d.state.bundles.line;
-  select_pen(d, device_width(d, line.width), line.colour);
+  select_pen(d, device_width(d, line.width), line.colour, pen_style_of_line_type(line.type));
 }
 
 void dd_load_fill_attrs(Driver& d) {
