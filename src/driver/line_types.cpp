@@ -1,6 +1,7 @@
 #include "driver/line_types.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/attribute_defaults.h"
 #include "driver/state.h"
@@ -42,7 +43,56 @@ constexpr PenOfType kPenOfType[] = {
     {-1, kPenStyleDashDotDot},
 };
 
+constexpr double kPenWidthMax = 5.0;
+constexpr double kDashedPenWidthLimit = 2.0;  // dashed pens only below this width
+constexpr std::int32_t kSolidType = 1;
+constexpr std::int32_t kFirstDashedType = 2;
+constexpr std::uint16_t kButtCap = 0;
+constexpr std::uint16_t kRoundCap = 3;
+constexpr std::uint16_t kLastShapedEnd = 7;  // line ends of kinds 1 to 7 replace the cap
+
+// Cap kinds that the pen cannot draw larger than the line width.
+bool cap_too_large(const LineEndStyle& cap) {
+  return (cap.kind == 1 || cap.kind == 4) && (cap.width_factor > 1.0 || cap.length_factor > 1.0);
+}
+
+void end_decides_cap(const LineEndStyle& end, LineEndStyle& cap) {
+  if (end.kind >= 1 && end.kind <= kLastShapedEnd)
+    cap.kind = end.kind == 3 || end.kind == 6 ? kRoundCap : kButtCap;
+}
+
 }  // namespace
+
+DeviceLine device_line(const Driver& d) {
+  const LineShape& shape = d.state.extras.line;
+  DeviceLine line;
+  line.type = d.state.bundles.line.type;
+  line.width = std::round(std::abs(d.state.bundles.line.width * d.state.mapping_scale_y));
+  if (!std::isfinite(line.width)) line.width = 0;
+  line.join = shape.join;
+  line.start_cap = shape.start_cap;
+  line.end_cap = shape.end_cap;
+  line.start_end = shape.start_end;
+  line.end_end = shape.end_end;
+  end_decides_cap(line.start_end, line.start_cap);
+  end_decides_cap(line.end_end, line.end_cap);
+  return line;
+}
+
+bool dd_pen_is_native(const Driver& d, const DeviceLine& line, LineNesting nesting) {
+  if (d.state.settings.native_lines) return true;
+  const bool thin_dashed = line.type >= kFirstDashedType && line.width < kDashedPenWidthLimit;
+  if (!thin_dashed && (line.type != kSolidType || line.width > kPenWidthMax)) return false;
+  if (nesting != LineNesting::kNone) return true;
+  if (line.start_end.kind != 0 || line.end_end.kind != 0) return false;
+  return !cap_too_large(line.start_cap) && !cap_too_large(line.end_cap);
+}
+
+bool dd_solid_pen_is_native(const Driver& d, const DeviceLine& line) {
+  if (d.state.settings.native_lines) return true;
+  if (line.type != kSolidType) return false;
+  return line.width <= kPenWidthMax || (line.join != 0 && line.join != 2);
+}
 
 LineTypeTable default_line_types() {
   LineTypeTable table;

@@ -115,6 +115,30 @@ enum PenStyle : std::uint32_t {
 // The pen style that draws lines of `type`.
 std::uint32_t pen_style_of_line_type(std::int32_t type);
 
+// A line as the pen and the emulation draw it: the current line attributes in device units.
+struct DeviceLine {
+  std::int32_t type = 1;
+  double width = 1;  // device units, a whole number
+  std::uint16_t join = 0;
+  LineEndStyle start_cap, end_cap;
+  LineEndStyle start_end, end_end;
+};
+
+// The current line in device units. A line end of kind 1 to 7 decides the cap at its end: a
+// round cap for kinds 3 and 6, else a butt cap.
+DeviceLine device_line(const Driver& d);
+
+// Why a line is being drawn: directly, by the driver's own emulation of a line, or as the outline
+// of a polygon.
+enum class LineNesting : std::uint8_t { kNone = 0, kEmulation = 1, kOutline = 2 };
+
+// Whether a metafile pen draws `line` as it should: thin dashed or solid lines of at most 5
+// units, without line ends or oversized caps. The "Line Mode" setting can make every line native.
+bool dd_pen_is_native(const Driver& d, const DeviceLine& line, LineNesting nesting);
+// The same for polygon outlines: solid lines of at most 5 units, or wider ones with a join that
+// the pen draws alike.
+bool dd_solid_pen_is_native(const Driver& d, const DeviceLine& line);
+
 // Picture defaults of the attributes kept here, the line, edge, marker and fill bundles included.
 void reset_attribute_extras(Driver& d);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 #include "driver/import.h"
 #include "driver/state.h"
@@ -166,6 +167,70 @@ TEST(LineTypes, DefinitionsReplaceAppendAndOutliveThePicture) {
   EXPECT_EQ(driver::find_line_type(table, 6), nullptr);
   ASSERT_NE(driver::find_line_type(table, -3), nullptr);
   EXPECT_EQ(driver::find_line_type(table, -3)->dashes, (std::vector<std::uint32_t>{1, 3, 1, 8}));
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// Which lines a metafile pen draws, under "Line Mode" 120 (exact lines) and 119 (all native).
+TEST(LineTypes, PensDrawOnlyLinesTheyDrawExactly) {
+  struct Case {
+    const char* what;
+    std::int32_t type;
+    double device_width;
+    std::uint16_t join, start_end, cap_kind;
+    double cap_factor;
+    bool native, outline_native;
+  } cases[] = {
+      {"solid 5", 1, 5, 0, 0, 0, 1, true, true},
+      {"solid 6", 1, 6, 0, 0, 0, 1, false, false},
+      {"solid 6 with a mitre join", 1, 6, 1, 0, 0, 1, false, true},
+      {"dashed 1", 2, 1, 0, 0, 0, 1, true, false},
+      {"dashed 2", 2, 2, 0, 0, 0, 1, false, false},
+      {"arrow head", 1, 1, 0, 1, 0, 1, false, true},
+      {"oversized square cap", 1, 1, 0, 0, 4, 1.5, false, true},
+      {"oversized round cap", 1, 1, 0, 0, 3, 1.5, true, true},
+  };
+  for (const char* mode : {"Line Mode=120\n", "Line Mode=119\n"}) {
+    const bool exact = std::string_view(mode).find("120") != std::string_view::npos;
+    Import im(kEmf, Target::kMemory, mode);
+    C_OpenDevice(im.ctx, "x");
+    C_BeginPic(im.ctx, "x");
+    C_BeginPicBody(im.ctx);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << mode << c.what);
+      driver::Driver& d = *driver::open_driver();
+      d.state.bundles.line.type = c.type;
+      d.state.bundles.line.width = c.device_width / d.state.mapping_scale_y;
+      d.state.extras.line.join = c.join;
+      d.state.extras.line.start_end = {c.start_end, 1, 1};
+      d.state.extras.line.end_cap = {c.cap_kind, c.cap_factor, 1};
+      const driver::DeviceLine line = driver::device_line(d);
+      EXPECT_EQ(line.width, c.device_width);
+      EXPECT_EQ(driver::dd_pen_is_native(d, line, driver::LineNesting::kNone), !exact || c.native);
+      EXPECT_EQ(driver::dd_solid_pen_is_native(d, line), !exact || c.outline_native);
+    }
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+  }
+}
+
+TEST(LineTypes, ALineEndDecidesTheCapAtItsEnd) {
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "x");
+  C_BeginPic(im.ctx, "x");
+  C_BeginPicBody(im.ctx);
+  C_SetLineCapType(im.ctx, 2);
+  C_SetLineEndStyleAttr(im.ctx, 1, 3, cgi_f64(1), cgi_f64(1));
+  C_SetLineEndStyleAttr(im.ctx, 2, 2, cgi_f64(1), cgi_f64(1));
+  const driver::DeviceLine line = driver::device_line(*driver::open_driver());
+  EXPECT_EQ(line.start_cap.kind, 3);
+  EXPECT_EQ(line.end_cap.kind, 0);
   C_EndPic(im.ctx);
   C_CloseDevice(im.ctx);
 }
