@@ -65,6 +65,28 @@ void select_edge_pen(Driver& d) {
 
 bool writes_records(const Driver& d) { return writable(d.context.output.get()) != nullptr; }
 
+constexpr std::uint16_t kWmfSetPixel = 0x041F;
+constexpr std::uint32_t kEmfSetPixelV = 15;
+
+// One pixel in the line colour: what a line of a single point leaves.
+void write_pixel(Driver& d, const DevicePair& at) {
+  MetafileOutput& out = *d.context.output;
+  const Colour colour = d.state.bundles.line.colour;
+  if (is_emf(out)) {
+    begin_emf(out, kEmfSetPixelV);
+    put_i32(out, at.x);
+    put_i32(out, at.y);
+    put_u32(out, colour);
+  } else {
+    begin_wmf(out, kWmfSetPixel);
+    put_u32(out, colour);
+    put_i16(out, at.y);
+    put_i16(out, at.x);
+  }
+  finish_record(out);
+  remember_colour(d, colour);
+}
+
 void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
                        std::span<const std::uint32_t> counts) {
   if (is_emf(out)) {
@@ -233,8 +255,11 @@ void dd_out_polyline(Driver& d, std::span<Point> points) {
   if (points.empty() || !writes_records(d)) return;
   std::vector<DevicePair> pairs(points.size());
   mf_round_points(points, pairs);
-  // A single point is drawn as a line of one unit, which players show as a dot.
-  if (pairs.size() == 1) pairs.push_back({pairs[0].x + 1, pairs[0].y});
+  if (pairs.size() == 1) {
+    // Inside a figure a lone point adds nothing to the outline.
+    if ((d.state.state_word & kStateFigure) == 0) write_pixel(d, pairs[0]);
+    return;
+  }
   const bool clipped = dd_emit_clip_rect(d);
   mf_polyline(d.context.output.get(), pairs);
   if (clipped) dd_pop_level(d.context.levels, d.context.output.get());

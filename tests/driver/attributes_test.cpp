@@ -237,3 +237,26 @@ TEST(LineTypes, ALineEndDecidesTheCapAtItsEnd) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// A line of one point is one pixel in the line colour, at the point.
+TEST(LineTypes, ALineOfOnePointIsAPixel) {
+  constexpr std::uint32_t kWmfSetPixel = 0x041F, kEmfSetPixelV = 15;
+  for (int kind : {kStandardWmf, kEmf}) {
+    SCOPED_TRACE(kind);
+    const Metafile m = picture(kind, [](BindingContext* c) {
+      const CgiColour red = rgb(255, 0, 0);
+      CSetLineColr(c, &red);
+      const CgiPoint same[2] = {point(500, 500), point(500, 500)};
+      CLine(c, 2, same);
+    });
+    EXPECT_EQ(m.count(kWmfPolyline) + m.count(kEmfPolyline16), 0u);
+    const auto& pixel = m.only(kind == kEmf ? kEmfSetPixelV : kWmfSetPixel);
+    EXPECT_EQ(pixel.u32(kind == kEmf ? 8 : 0) & 0xFFFFFF, 0x0000FFu);
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
