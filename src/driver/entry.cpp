@@ -63,7 +63,7 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kDeviceViewportSpecMode, dd_device_viewport_mode, 0x0084},
     {el::kColourSelectionMode, dd_colour_selection_mode, 0x0084},
     // LINE AND EDGE TYPE DEFINITION is a picture descriptor: it runs in descriptions too.
-    {0x211, nullptr, 0x9D2C},
+    {0x211, dd_line_type_def, 0x9D2C},
     {el::kAuxiliaryColour, dd_auxiliary_colour, 0x9D88},
     {el::kTransparency, dd_transparency, 0x9D88},
     {el::kClipRectangle, dd_clip_rectangle, 0x9C88},
@@ -90,12 +90,12 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kEllipticalArcClose, dd_elliptical_arc_close, 0x9D28},
     {el::kNonUniformBSpline, dd_nub, 0xBD28},
     {el::kNonUniformRationalBSpline, dd_nurb, 0xBD28},
-    {0x502, nullptr, 0x9D88},  // LINE TYPE
+    {0x502, dd_line_type, 0x9D88},  // LINE TYPE
     {el::kLineWidth, dd_line_width, 0x9D88},
     {el::kLineColour, dd_line_colour, 0x9D88},
-    {0x506, nullptr, 0x9D88},  // MARKER TYPE
-    {0x507, nullptr, 0x9D88},  // MARKER SIZE
-    {0x508, nullptr, 0x9D88},  // MARKER COLOUR
+    {0x506, dd_marker_type, 0x9D88},    // MARKER TYPE
+    {0x507, dd_marker_size, 0x9D88},    // MARKER SIZE
+    {0x508, dd_marker_colour, 0x9D88},  // MARKER COLOUR
     {el::kCharacterSetIndex, dd_character_set_index, 0x9DC8},
     {el::kTextPrecision, dd_text_precision, 0x9DC8},
     {el::kCharacterExpansionFactor, dd_character_expansion, 0x9DC8},
@@ -107,22 +107,22 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kTextAlignment, dd_text_alignment, 0x9D88},
     {el::kInteriorStyle, dd_interior_style, 0x9D88},
     {el::kFillColour, dd_fill_colour, 0x9D88},
-    {0x518, nullptr, 0x9D88},  // HATCH INDEX
-    {0x519, nullptr, 0x9D88},  // PATTERN INDEX
-    {0x51B, nullptr, 0x9D88},  // EDGE TYPE
+    {0x518, dd_hatch_index, 0x9D88},    // HATCH INDEX
+    {0x519, dd_pattern_index, 0x9D88},  // PATTERN INDEX
+    {0x51B, dd_edge_type, 0x9D88},      // EDGE TYPE
     {el::kEdgeWidth, dd_edge_width, 0x9D88},
     {el::kEdgeColour, dd_edge_colour, 0x9D88},
     {el::kEdgeVisibility, dd_edge_visibility, 0x9D88},
-    {0x51F, nullptr, 0x9D88},  // FILL REFERENCE POINT
+    {0x51F, dd_fill_reference_point, 0x9D88},  // FILL REFERENCE POINT
     {el::kPatternTable, dd_pattern_table, 0x0188},
-    {0x521, nullptr, 0x9D88},  // PATTERN SIZE
+    {0x521, dd_pattern_size, 0x9D88},  // PATTERN SIZE
     {el::kColourTable, dd_colour_table, 0x9D88},
-    {0x52B, nullptr, 0x9D88},  // INTERPOLATED INTERIOR DEFINITION
-    {0x57A, nullptr, 0x9D88},  // GRADIENT OFFSET
-    {0x57B, nullptr, 0x9D88},  // GRADIENT EDGE
-    {0x57C, nullptr, 0x9D88},  // GRADIENT ANGLE
-    {0x57D, nullptr, 0x9D88},  // GRADIENT DESCRIPTION
-    {0x57E, nullptr, 0x9D88},  // GRADIENT STYLE
+    {0x52B, dd_interpolated_interior, 0x9D88},  // INTERPOLATED INTERIOR DEFINITION
+    {0x57A, dd_gradient_offset, 0x9D88},        // GRADIENT OFFSET
+    {0x57B, dd_gradient_edge, 0x9D88},          // GRADIENT EDGE
+    {0x57C, dd_gradient_angle, 0x9D88},         // GRADIENT ANGLE
+    {0x57D, dd_gradient_description, 0x9D88},   // GRADIENT DESCRIPTION
+    {0x57E, dd_gradient_style, 0x9D88},         // GRADIENT STYLE
     {el::kTextFontByName, dd_text_font, 0x9DC8},
     // CHARACTER SET arrives before the first picture too, and its code table outlives pictures.
     {el::kCharacterSet, dd_character_set, 0x9DDE},
@@ -130,19 +130,19 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kUnderlineMode, dd_underline_mode, 0x9FFF},
     {el::kScriptMode, dd_script_mode, 0x9FFF},
     {el::kShadowMode, dd_shadow_mode, 0x9FFF},
-    {0x620, dd_character_mode, 0x9FFF},  // CHARACTER MODE
-    {0x627, nullptr, 0x9FFF},            // LINE CAP TYPE
-    {0x628, nullptr, 0x9FFF},            // LINE JOIN TYPE
-    {0x629, nullptr, 0x9FFF},            // EDGE JOIN TYPE
-    {0x646, nullptr, 0x9FFF},            // LINE CAP ATTRIBUTE
-    {0x649, nullptr, 0x9FFF},            // BEGIN EFFECT DEFINITION
-    {0x650, nullptr, 0x9FFF},            // END EFFECT DEFINITION
-    {0x651, nullptr, 0x9FFF},            // LINE END STYLE ATTRIBUTE
+    {0x620, dd_character_mode, 0x9FFF},      // CHARACTER MODE
+    {0x627, dd_line_cap_type, 0x9FFF},       // LINE CAP TYPE
+    {0x628, dd_line_join_type, 0x9FFF},      // LINE JOIN TYPE
+    {0x629, dd_edge_join_type, 0x9FFF},      // EDGE JOIN TYPE
+    {0x646, dd_line_cap_attribute, 0x9FFF},  // LINE CAP ATTRIBUTE
+    {0x649, nullptr, 0x9FFF},                // BEGIN EFFECT DEFINITION
+    {0x650, nullptr, 0x9FFF},                // END EFFECT DEFINITION
+    {0x651, dd_line_end_style, 0x9FFF},      // LINE END STYLE ATTRIBUTE
     {el::kBeginData, dd_begin_data, 0x9FFF},
     {el::kData, dd_data, 0x9FFF},
     {el::kEndData, dd_end_data, 0x9FFF},
     {el::kEpsMode, dd_eps_mode, 0x9FFF},
-    {0x657, nullptr, 0x9FFF},  // FILL MODE
+    {0x657, dd_fill_mode, 0x9FFF},  // FILL MODE
     {el::kBeginLayer, dd_begin_layer, 0x9FFF},
     {el::kEndLayer, dd_end_layer, 0x9FFF},
     {el::kLayerVisibility, dd_layer_visibility, 0x9FFF},

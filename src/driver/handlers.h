@@ -80,13 +80,35 @@ void dd_polygon(Driver& d, const Element& e);
 void dd_polygon_set(Driver& d, const Element& e);
 void dd_rectangle(Driver& d, const Element& e);
 
+void dd_line_type(Driver& d, const Element& e);
 void dd_line_width(Driver& d, const Element& e);
 void dd_line_colour(Driver& d, const Element& e);
+void dd_marker_type(Driver& d, const Element& e);
+void dd_marker_size(Driver& d, const Element& e);
+void dd_marker_colour(Driver& d, const Element& e);
 void dd_interior_style(Driver& d, const Element& e);
 void dd_fill_colour(Driver& d, const Element& e);
+void dd_hatch_index(Driver& d, const Element& e);
+void dd_pattern_index(Driver& d, const Element& e);
+void dd_edge_type(Driver& d, const Element& e);
 void dd_edge_width(Driver& d, const Element& e);
 void dd_edge_colour(Driver& d, const Element& e);
 void dd_edge_visibility(Driver& d, const Element& e);
+void dd_fill_reference_point(Driver& d, const Element& e);
+void dd_pattern_size(Driver& d, const Element& e);
+void dd_fill_mode(Driver& d, const Element& e);
+void dd_interpolated_interior(Driver& d, const Element& e);
+void dd_gradient_offset(Driver& d, const Element& e);
+void dd_gradient_edge(Driver& d, const Element& e);
+void dd_gradient_angle(Driver& d, const Element& e);
+void dd_gradient_description(Driver& d, const Element& e);
+void dd_gradient_style(Driver& d, const Element& e);
+void dd_line_cap_type(Driver& d, const Element& e);
+void dd_line_join_type(Driver& d, const Element& e);
+void dd_edge_join_type(Driver& d, const Element& e);
+void dd_line_cap_attribute(Driver& d, const Element& e);
+void dd_line_end_style(Driver& d, const Element& e);
+void dd_line_type_def(Driver& d, const Element& e);
 
 void dd_cell_array(Driver& d, const Element& e);
 // Before the picture's colours become the palette: more than a palette holds, or any 24-bit

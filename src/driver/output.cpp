@@ -12,7 +12,6 @@
 namespace metaink::driver {
 namespace {
 
-constexpr std::uint32_t kPenSolid = 0;
 constexpr std::uint32_t kBrushSolid = 0;
 // A level that holds a stock object records it by this bit and the stock id, so that a
 // remembered object matches only what the player really holds.
@@ -36,18 +35,18 @@ std::int32_t device_width(const Driver& d, double vdc_width) {
 
 }  // namespace
 
-void select_pen(Driver& d, std::int32_t width, Colour colour) {
+void select_pen(Driver& d, std::int32_t width, Colour colour, std::uint32_t style) {
   AttributeLevel& level = current_level(d.context.levels);
-  if (level.pen != 0 && level.pen_style == kPenSolid && level.pen_width == width &&
+  if (level.pen != 0 && level.pen_style == style && level.pen_width == width &&
       level.pen_colour == colour)
     return;
   MetafileOutput* out = d.context.output.get();
-  const auto pen = static_cast<std::uint32_t>(mf_create_pen(out, kPenSolid, width, colour));
+  const auto pen = static_cast<std::uint32_t>(mf_create_pen(out, style, width, colour));
   if (pen == 0) return;
   mf_select_object(out, pen);
   mf_delete_object(out, level.pen);
   level.pen = pen;
-  level.pen_style = kPenSolid;
+  level.pen_style = style;
   level.pen_width = width;
   level.pen_colour = colour;
   remember_colour(d, colour);
@@ -65,6 +64,28 @@ void select_edge_pen(Driver& d) {
 }
 
 bool writes_records(const Driver& d) { return writable(d.context.output.get()) != nullptr; }
+
+constexpr std::uint16_t kWmfSetPixel = 0x041F;
+constexpr std::uint32_t kEmfSetPixelV = 15;
+
+// One pixel in the line colour: what a line of a single point leaves.
+void write_pixel(Driver& d, const DevicePair& at) {
+  MetafileOutput& out = *d.context.output;
+  const Colour colour = d.state.bundles.line.colour;
+  if (is_emf(out)) {
+    begin_emf(out, kEmfSetPixelV);
+    put_i32(out, at.x);
+    put_i32(out, at.y);
+    put_u32(out, colour);
+  } else {
+    begin_wmf(out, kWmfSetPixel);
+    put_u32(out, colour);
+    put_i16(out, at.y);
+    put_i16(out, at.x);
+  }
+  finish_record(out);
+  remember_colour(d, colour);
+}
 
 void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
                        std::span<const std::uint32_t> counts) {
@@ -181,7 +202,7 @@ void select_stock_brush(Driver& d, std::int32_t stock) {
 
 void dd_load_line_attrs(Driver& d) {
   const LineBundle& line = d.state.bundles.line;
-  select_pen(d, device_width(d, line.width), line.colour);
+  select_pen(d, device_width(d, line.width), line.colour, pen_style_of_line_type(line.type));
 }
 
 void dd_load_fill_attrs(Driver& d) {
@@ -234,8 +255,11 @@ void dd_out_polyline(Driver& d, std::span<Point> points) {
   if (points.empty() || !writes_records(d)) return;
   std::vector<DevicePair> pairs(points.size());
   mf_round_points(points, pairs);
-  // A single point is drawn as a line of one unit, which players show as a dot.
-  if (pairs.size() == 1) pairs.push_back({pairs[0].x + 1, pairs[0].y});
+  if (pairs.size() == 1) {
+    // Inside a figure a lone point adds nothing to the outline.
+    if ((d.state.state_word & kStateFigure) == 0) write_pixel(d, pairs[0]);
+    return;
+  }
   const bool clipped = dd_emit_clip_rect(d);
   mf_polyline(d.context.output.get(), pairs);
   if (clipped) dd_pop_level(d.context.levels, d.context.output.get());

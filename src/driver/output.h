@@ -97,8 +97,9 @@ bool dd_emit_clip_rect(Driver& d);
 Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot);
 Colour colour_of_rgb(const Rgb& rgb);
 
-// A solid pen of `width` device units, made and selected unless the player holds it already.
-void select_pen(Driver& d, std::int32_t width, Colour colour);
+// A pen of `width` device units and a Windows pen `style` (0 solid), made and selected unless the
+// player holds it already.
+void select_pen(Driver& d, std::int32_t width, Colour colour, std::uint32_t style = 0);
 // Selects a stock pen or brush, deleting the level's own object.
 void select_stock_pen(Driver& d, std::int32_t stock);
 void select_stock_brush(Driver& d, std::int32_t stock);

@@ -108,6 +108,7 @@ void dd_begin_picture(Driver& d, const Element&) {
   pic.device_window = pic.first_device_window = square;
   set_picture_mapping(d);
   s.bundles = Bundles{};
+  reset_attribute_extras(d);
   reset_level(d);
   pic.clip_rectangle = pic.vdc_extent;
   pic.device_clip_active = false;

@@ -52,6 +52,7 @@ bool read_settings(Driver& d) {
   s.host_output_record = r->host_output_record;
   s.native_fills = r->fill_mode == kFillAnnounced;
   s.layer_support = r->layer_support == 1;
+  s.native_lines = r->line_mode == kLineNative;
   s.emulate_transparency = r->emulate_transparency == 1;
   r->host = d.state.host;
   r->palette.count = 0;

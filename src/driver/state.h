@@ -16,6 +16,7 @@
 #include "driver/cells.h"
 #include "driver/errors.h"
 #include "driver/fonts/system_fonts.h"
+#include "driver/line_types.h"
 #include "driver/metafile/levels.h"
 #include "driver/metafile/output.h"
 #include "driver/output.h"
@@ -91,6 +92,9 @@ struct DriverState {
   DriverSettings settings;
   PictureState picture;
   Bundles bundles;
+  AttributeExtras extras;
+  // The dash patterns; definitions made in one picture stay for the next.
+  LineTypeTable line_types = default_line_types();
   DeviceOutputSlots slots;
   SegmentState segments;
   PassThroughState pass_through;

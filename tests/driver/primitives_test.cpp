@@ -57,7 +57,8 @@ TEST(Primitives, EachShapeWritesTheRecordsItShould) {
          QUEN_CRect(c, four + 1);
        },
        0, 1},
-      {"a line of one point", [&](BindingContext* c) { CLine(c, 3, same); }, 1, 0},
+      // A line that collapses to one point leaves a pixel (see the line tests), no polyline.
+      {"a line of one point", [&](BindingContext* c) { CLine(c, 3, same); }, 0, 0},
   };
   for (const Case& c : cases) {
     const Metafile file = picture(c.draw);

@@ -1,0 +1,262 @@
+// The line, marker, fill and edge attribute handlers, the dash patterns and the pens of lines.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string_view>
+
+#include "driver/import.h"
+#include "driver/state.h"
+#include "support/metafile_reader.h"
+
+namespace metaink::test {
+namespace {
+
+using metaink::testing::Metafile;
+using metaink::testing::must_read;
+
+constexpr std::uint32_t kWmfCreatePen = 0x02FA;
+constexpr std::uint32_t kEmfCreatePen = 38;
+constexpr std::uint32_t kWmfPolyline = 0x0325;
+constexpr std::uint32_t kEmfPolyline16 = 87;
+
+driver::DriverState& state() { return driver::open_driver()->state; }
+
+// A 1000 x 1000 direct-colour picture of `kind` whose body `draw` fills; the finished file.
+Metafile picture(int kind, const std::function<void(BindingContext*)>& draw) {
+  Import im(kind);
+  C_OpenDevice(im.ctx, "x");
+  C_BeginPic(im.ctx, "x");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  draw(im.ctx);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  return must_read(im.result());
+}
+
+TEST(DrawingAttributes, OutOfRangeValuesAreIgnoredOrReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void(BindingContext*)> set;
+    std::function<std::int32_t()> stored;
+    std::int32_t expected;
+  } cases[] = {
+      {"hatch 0", [](BindingContext* c) { CSetFillHatchInd(c, 0); },
+       [] { return state().extras.fill.hatch; }, 1},
+      {"hatch 7", [](BindingContext* c) { CSetFillHatchInd(c, 7); },
+       [] { return state().extras.fill.hatch; }, 1},
+      {"hatch -37", [](BindingContext* c) { CSetFillHatchInd(c, -37); },
+       [] { return state().extras.fill.hatch; }, -37},
+      {"edge type 14", [](BindingContext* c) { CSetEdgeType(c, 14); },
+       [] { return state().bundles.edge.type; }, 1},
+      {"edge type -3", [](BindingContext* c) { CSetEdgeType(c, -3); },
+       [] { return state().bundles.edge.type; }, -3},
+      {"marker type 6", [](BindingContext* c) { CSetMarkerType(c, 6); },
+       [] { return state().extras.marker.type; }, 3},
+      {"marker type -41", [](BindingContext* c) { CSetMarkerType(c, -41); },
+       [] { return state().extras.marker.type; }, -41},
+      {"line type kept as given", [](BindingContext* c) { CSetLineType(c, 77); },
+       [] { return state().bundles.line.type; }, 77},
+      {"line join 2", [](BindingContext* c) { C_SetLineJoinType(c, 2); },
+       [] { return state().extras.line.join; }, 2},
+      {"line join 3 ignored", [](BindingContext* c) { C_SetLineJoinType(c, 3); },
+       [] { return state().extras.line.join; }, 0},
+      {"cap type 4 on both ends", [](BindingContext* c) { C_SetLineCapType(c, 4); },
+       [] { return state().extras.line.start_cap.kind * 10 + state().extras.line.end_cap.kind; },
+       44},
+      {"cap type 5 ignored", [](BindingContext* c) { C_SetLineCapType(c, 5); },
+       [] { return state().extras.line.start_cap.kind; }, 0},
+      {"line end 14 at the end only",
+       [](BindingContext* c) { C_SetLineEndStyleAttr(c, 2, 14, cgi_f64(2), cgi_f64(3)); },
+       [] { return state().extras.line.start_end.kind * 100 + state().extras.line.end_end.kind; },
+       14},
+      {"line end 15 ignored",
+       [](BindingContext* c) { C_SetLineEndStyleAttr(c, 3, 15, cgi_f64(1), cgi_f64(1)); },
+       [] { return state().extras.line.end_end.kind; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::int32_t got = -999;
+    picture(kEmf, [&](BindingContext* ctx) {
+      c.set(ctx);
+      got = c.stored();
+    });
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST(DrawingAttributes, APictureStartsFromTheDefaults) {
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "x");
+  for (int pic = 0; pic < 2; ++pic) {
+    C_BeginPic(im.ctx, "x");
+    C_BeginPicBody(im.ctx);
+    EXPECT_EQ(state().bundles.line.type, 1);
+    EXPECT_EQ(state().extras.marker.type, 3);
+    EXPECT_EQ(state().extras.fill.hatch, 1);
+    EXPECT_EQ(state().extras.line.end_cap.kind, 0);
+    CSetLineType(im.ctx, 4);
+    CSetMarkerType(im.ctx, 1);
+    CSetFillHatchInd(im.ctx, 3);
+    C_SetLineCapType(im.ctx, 2);
+    C_EndPic(im.ctx);
+  }
+  C_CloseDevice(im.ctx);
+}
+
+TEST(DrawingAttributes, AGradientDescriptionKeepsItsStops) {
+  picture(kEmf, [](BindingContext* c) {
+    const CgiValue stops[2] = {cgi_f64(0.25), cgi_f64(0.75)};
+    const CgiColour colours[3] = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)};
+    C_SetGradientDescription(c, 1, 2, stops, colours, 0);
+    const driver::MultiStopGradient& g = state().extras.multi_stop;
+    EXPECT_EQ(g.positions.size(), 2u);
+    ASSERT_EQ(g.colours.size(), 3u);
+  });
+}
+
+// The pen style that each line type draws with, as the metafile's pen records give it.
+TEST(LineTypes, EachTypeDrawsWithItsPenStyle) {
+  const struct {
+    std::int32_t type;
+    std::uint16_t style;
+  } cases[] = {{1, 6},  {2, 1},  {9, 1}, {3, 2},  {12, 2}, {-2, 2}, {4, 3},
+               {11, 3}, {-3, 3}, {5, 4}, {13, 4}, {-1, 4}, {-4, 5}, {7, 6}};
+  for (int kind : {kStandardWmf, kEmf}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << " type " << c.type);
+      const Metafile m = picture(kind, [&](BindingContext* ctx) {
+        CSetLineType(ctx, c.type);
+        const CgiPoint line[2] = {point(100, 500), point(900, 500)};
+        CLine(ctx, 2, line);
+      });
+      // The line's pen is the last one made before the line; EMF pens begin with the object
+      // number.
+      const std::size_t line = m.only(kind == kEmf ? kEmfPolyline16 : kWmfPolyline).offset;
+      const metaink::testing::MetaRecord* pen = nullptr;
+      for (const auto* r : m.all(kind == kEmf ? kEmfCreatePen : kWmfCreatePen))
+        if (r->offset < line) pen = r;
+      ASSERT_NE(pen, nullptr);
+      EXPECT_EQ(kind == kEmf ? pen->u32(4) : pen->u16(0), c.style);
+    }
+  }
+}
+
+TEST(LineTypes, DefinitionsReplaceAppendAndOutliveThePicture) {
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "x");
+  C_BeginPic(im.ctx, "x");
+  const std::int32_t replaced[3] = {6, 2, 1};
+  CSetLineEdgeTypeDef(im.ctx, 2, cgi_f64(-1), 3, replaced);
+  const std::int32_t added[2] = {5, 5};
+  CSetLineEdgeTypeDef(im.ctx, 20, cgi_f64(-1), 2, added);
+  CSetLineEdgeTypeDef(im.ctx, 21, cgi_f64(-1), 0, added);
+  C_BeginPicBody(im.ctx);
+  C_EndPic(im.ctx);
+  C_BeginPic(im.ctx, "x");
+  const driver::LineTypeTable& table = state().line_types;
+  const driver::LineTypeDef* two = driver::find_line_type(table, 2);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->dashes, (std::vector<std::uint32_t>{6, 2, 1}));
+  ASSERT_NE(driver::find_line_type(table, 20), nullptr);
+  EXPECT_EQ(driver::find_line_type(table, 20)->dashes.size(), 2u);
+  // No dashes is no pattern: the type is drawn solid.
+  EXPECT_EQ(driver::find_line_type(table, 21), nullptr);
+  EXPECT_EQ(driver::find_line_type(table, 6), nullptr);
+  ASSERT_NE(driver::find_line_type(table, -3), nullptr);
+  EXPECT_EQ(driver::find_line_type(table, -3)->dashes, (std::vector<std::uint32_t>{1, 3, 1, 8}));
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// Which lines a metafile pen draws, under "Line Mode" 120 (exact lines) and 119 (all native).
+TEST(LineTypes, PensDrawOnlyLinesTheyDrawExactly) {
+  struct Case {
+    const char* what;
+    std::int32_t type;
+    double device_width;
+    std::uint16_t join, start_end, cap_kind;
+    double cap_factor;
+    bool native, outline_native;
+  } cases[] = {
+      {"solid 5", 1, 5, 0, 0, 0, 1, true, true},
+      {"solid 6", 1, 6, 0, 0, 0, 1, false, false},
+      {"solid 6 with a mitre join", 1, 6, 1, 0, 0, 1, false, true},
+      {"dashed 1", 2, 1, 0, 0, 0, 1, true, false},
+      {"dashed 2", 2, 2, 0, 0, 0, 1, false, false},
+      {"arrow head", 1, 1, 0, 1, 0, 1, false, true},
+      {"oversized square cap", 1, 1, 0, 0, 4, 1.5, false, true},
+      {"oversized round cap", 1, 1, 0, 0, 3, 1.5, true, true},
+  };
+  for (const char* mode : {"Line Mode=120\n", "Line Mode=119\n"}) {
+    const bool exact = std::string_view(mode).find("120") != std::string_view::npos;
+    Import im(kEmf, Target::kMemory, mode);
+    C_OpenDevice(im.ctx, "x");
+    C_BeginPic(im.ctx, "x");
+    C_BeginPicBody(im.ctx);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << mode << c.what);
+      driver::Driver& d = *driver::open_driver();
+      d.state.bundles.line.type = c.type;
+      d.state.bundles.line.width = c.device_width / d.state.mapping_scale_y;
+      d.state.extras.line.join = c.join;
+      d.state.extras.line.start_end = {c.start_end, 1, 1};
+      d.state.extras.line.end_cap = {c.cap_kind, c.cap_factor, 1};
+      const driver::DeviceLine line = driver::device_line(d);
+      EXPECT_EQ(line.width, c.device_width);
+      EXPECT_EQ(driver::dd_pen_is_native(d, line, driver::LineNesting::kNone), !exact || c.native);
+      EXPECT_EQ(driver::dd_solid_pen_is_native(d, line), !exact || c.outline_native);
+    }
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+  }
+}
+
+TEST(LineTypes, ALineEndDecidesTheCapAtItsEnd) {
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "x");
+  C_BeginPic(im.ctx, "x");
+  C_BeginPicBody(im.ctx);
+  C_SetLineCapType(im.ctx, 2);
+  C_SetLineEndStyleAttr(im.ctx, 1, 3, cgi_f64(1), cgi_f64(1));
+  C_SetLineEndStyleAttr(im.ctx, 2, 2, cgi_f64(1), cgi_f64(1));
+  const driver::DeviceLine line = driver::device_line(*driver::open_driver());
+  EXPECT_EQ(line.start_cap.kind, 3);
+  EXPECT_EQ(line.end_cap.kind, 0);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// A line of one point is one pixel in the line colour, at the point.
+TEST(LineTypes, ALineOfOnePointIsAPixel) {
+  constexpr std::uint32_t kWmfSetPixel = 0x041F, kEmfSetPixelV = 15;
+  for (int kind : {kStandardWmf, kEmf}) {
+    SCOPED_TRACE(kind);
+    const Metafile m = picture(kind, [](BindingContext* c) {
+      const CgiColour red = rgb(255, 0, 0);
+      CSetLineColr(c, &red);
+      const CgiPoint same[2] = {point(500, 500), point(500, 500)};
+      CLine(c, 2, same);
+    });
+    EXPECT_EQ(m.count(kWmfPolyline) + m.count(kEmfPolyline16), 0u);
+    const auto& pixel = m.only(kind == kEmf ? kEmfSetPixelV : kWmfSetPixel);
+    EXPECT_EQ(pixel.u32(kind == kEmf ? 8 : 0) & 0xFFFFFF, 0x0000FFu);
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
