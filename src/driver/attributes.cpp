@@ -35,6 +35,10 @@ void dd_interior_style(Driver& d, const Element& e) {
   d.state.bundles.fill.interior_style = field_at<std::uint16_t>(e, kParameters);
 }
 
+void dd_hatch_index(Driver& d, const Element& e) {
+  d.state.bundles.fill.hatch = field_at<std::int32_t>(e, kParameters);
+}
+
 void dd_fill_colour(Driver& d, const Element& e) {
   d.state.bundles.fill.colour = colour_param(d, e);
 }

@@ -107,7 +107,7 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kTextAlignment, dd_text_alignment, 0x9D88},
     {el::kInteriorStyle, dd_interior_style, 0x9D88},
     {el::kFillColour, dd_fill_colour, 0x9D88},
-    {0x518, nullptr, 0x9D88},  // HATCH INDEX
+    {el::kHatchIndex, dd_hatch_index, 0x9D88},
     {0x519, nullptr, 0x9D88},  // PATTERN INDEX
     {0x51B, nullptr, 0x9D88},  // EDGE TYPE
     {el::kEdgeWidth, dd_edge_width, 0x9D88},

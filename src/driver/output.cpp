@@ -14,6 +14,26 @@ namespace {
 
 constexpr std::uint32_t kPenSolid = 0;
 constexpr std::uint32_t kBrushSolid = 0;
+constexpr std::uint32_t kBrushHatched = 2;
+constexpr std::uint16_t kTransparencyOff = 0;
+
+// The metafile hatch style (0 horizontal, 1 vertical, 2 forward diagonal, 3 backward diagonal,
+// 4 cross, 5 diagonal cross) of each hatch index from kFirstHatch to kLastHatch; the picture's
+// other indexes hatch horizontally.
+constexpr std::int32_t kFirstHatch = -37;
+constexpr std::int32_t kLastHatch = 6;
+constexpr std::uint8_t kHatchStyles[kLastHatch - kFirstHatch + 1] = {
+    0, 5, 2, 2, 2, 1, 0, 0, 2, 2,  // -37 to -28
+    2, 5, 4, 2, 3, 1, 0, 4, 2, 2,  // -27 to -18
+    2, 5, 4, 2, 3, 1, 0, 5, 5, 5,  // -17 to -8
+    5, 5, 4, 2, 3, 1, 0, 0, 0, 1,  // -7 to 2
+    3, 2, 4, 5,                    // 3 to 6
+};
+
+std::int32_t hatch_style(std::int32_t index) {
+  if (index < kFirstHatch || index > kLastHatch) return 0;
+  return kHatchStyles[index - kFirstHatch];
+}
 // A level that holds a stock object records it by this bit and the stock id, so that a
 // remembered object matches only what the player really holds.
 constexpr std::uint32_t kHeldStock = 0x100;
@@ -97,8 +117,13 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
 void out_polygons(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
   if (points.size() < 2 || !writes_records(d)) return;
   const bool edges = d.state.bundles.edge.visible != 0 && d.state.bundles.polygon_edges;
-  const bool filled = d.state.bundles.fill.interior_style == kSolid;
+  const std::uint16_t style = d.state.bundles.fill.interior_style;
+  const bool filled = style == kSolid || style == kHatch;
   if (!edges && !filled) return;
+  // An opaque picture shows the auxiliary colour between the hatch lines.
+  if (style == kHatch && d.state.picture.transparency == kTransparencyOff)
+    dd_level_bkcolor(d.context.levels, d.context.output.get(),
+                     colour_of_slot(d, d.state.picture.auxiliary_colour));
   if (edges) {
     select_edge_pen(d);
   } else {
@@ -186,21 +211,26 @@ void dd_load_line_attrs(Driver& d) {
 
 void dd_load_fill_attrs(Driver& d) {
   const FillBundle& fill = d.state.bundles.fill;
-  if (fill.interior_style != kSolid) {
+  if (fill.interior_style != kSolid && fill.interior_style != kHatch) {
     select_stock_brush(d, kStockNullBrush);
     return;
   }
+  const bool hatched = fill.interior_style == kHatch;
+  const std::uint32_t kind = hatched ? kBrushHatched : kBrushSolid;
+  const std::int32_t hatch = hatched ? hatch_style(fill.hatch) : 0;
   AttributeLevel& level = current_level(d.context.levels);
-  if (level.brush != 0 && level.brush_kind == kBrushSolid && level.brush_colour == fill.colour)
+  if (level.brush != 0 && level.brush_kind == kind && level.brush_colour == fill.colour &&
+      level.brush_hatch == hatch)
     return;
   MetafileOutput* out = d.context.output.get();
-  const auto brush = static_cast<std::uint32_t>(mf_create_brush(out, kBrushSolid, fill.colour, 0));
+  const auto brush = static_cast<std::uint32_t>(mf_create_brush(out, kind, fill.colour, hatch));
   if (brush == 0) return;
   mf_select_object(out, brush);
   mf_delete_object(out, level.brush);
   level.brush = brush;
-  level.brush_kind = kBrushSolid;
+  level.brush_kind = kind;
   level.brush_colour = fill.colour;
+  level.brush_hatch = hatch;
   remember_colour(d, fill.colour);
 }
 
@@ -242,8 +272,16 @@ void dd_out_polyline(Driver& d, std::span<Point> points) {
 }
 
 void dd_out_polygon(Driver& d, std::span<Point> points) {
-  const auto n = static_cast<std::uint32_t>(points.size());
-  out_polygons(d, points, std::span(&n, 1));
+  if (points.size() < 2) return;
+  // An open ring is closed on a copy, with an edge as visible as the polygon's others.
+  std::vector<Point> ring(points.begin(), points.end());
+  if (ring.back().x != ring.front().x || ring.back().y != ring.front().y) {
+    Point closing = ring.front();
+    closing.flag = d.state.bundles.edge.visible != 0 ? kPointEdgeVisible : 0;
+    ring.push_back(closing);
+  }
+  const auto n = static_cast<std::uint32_t>(ring.size());
+  out_polygons(d, ring, std::span(&n, 1));
 }
 
 void dd_out_disjoint(Driver& d, std::span<Point> points) {
