@@ -39,6 +39,10 @@ void dd_hatch_index(Driver& d, const Element& e) {
   d.state.bundles.fill.hatch = field_at<std::int32_t>(e, kParameters);
 }
 
+void dd_pattern_index(Driver& d, const Element& e) {
+  d.state.bundles.fill.pattern = field_at<std::int32_t>(e, kParameters);
+}
+
 void dd_fill_colour(Driver& d, const Element& e) {
   d.state.bundles.fill.colour = colour_param(d, e);
 }

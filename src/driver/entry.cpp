@@ -108,7 +108,7 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kInteriorStyle, dd_interior_style, 0x9D88},
     {el::kFillColour, dd_fill_colour, 0x9D88},
     {el::kHatchIndex, dd_hatch_index, 0x9D88},
-    {0x519, nullptr, 0x9D88},  // PATTERN INDEX
+    {el::kPatternIndex, dd_pattern_index, 0x9D88},
     {0x51B, nullptr, 0x9D88},  // EDGE TYPE
     {el::kEdgeWidth, dd_edge_width, 0x9D88},
     {el::kEdgeColour, dd_edge_colour, 0x9D88},

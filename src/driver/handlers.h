@@ -85,6 +85,7 @@ void dd_line_colour(Driver& d, const Element& e);
 void dd_interior_style(Driver& d, const Element& e);
 void dd_fill_colour(Driver& d, const Element& e);
 void dd_hatch_index(Driver& d, const Element& e);
+void dd_pattern_index(Driver& d, const Element& e);
 void dd_edge_width(Driver& d, const Element& e);
 void dd_edge_colour(Driver& d, const Element& e);
 void dd_edge_visibility(Driver& d, const Element& e);

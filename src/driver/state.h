@@ -116,6 +116,7 @@ struct DriverContext {
   std::uint64_t host_value = 0;
   AttributeLevels levels;
   ColourList colours;
+  bool mono_brush = false;  // the selected brush is a one-bit pattern
   std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;
   // The setup record taken at open, and whether the open made it.

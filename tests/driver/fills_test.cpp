@@ -2,6 +2,7 @@
 // the closed ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "driver/import.h"
@@ -21,9 +22,10 @@ constexpr std::uint32_t kRgbMask = 0x00FFFFFF;
 
 const CgiPoint kTriangle[3] = {point(100, 100), point(900, 100), point(500, 800)};
 
-// A standard WMF of a 1000 x 1000 direct-colour picture whose body `draw` fills.
-Metafile picture(const std::function<void(BindingContext*)>& draw) {
-  Import im(kStandardWmf);
+// A metafile (a standard WMF unless `kind` says otherwise) of a 1000 x 1000 direct-colour
+// picture whose body `draw` fills.
+Metafile picture(const std::function<void(BindingContext*)>& draw, int kind = kStandardWmf) {
+  Import im(kind);
   C_OpenDevice(im.ctx, "x");
   C_BeginPic(im.ctx, "x");
   CSetColrSelMode(im.ctx, 1);
@@ -98,6 +100,50 @@ TEST(Fills, APolygonIsClosedOnce) {
     const std::vector<Pair> ring = points_of(*polygon, file.format);
     ASSERT_EQ(ring.size(), 4u);
     EXPECT_EQ(ring.front(), ring.back());
+  }
+}
+
+TEST(Fills, APatternBrushIsStoredBottomUpInBlueGreenRed) {
+  constexpr std::uint32_t kEmfPatternBrush = 94, kEmfMonoBrush = 93, kWmfPatternBrush = 0x0142,
+                          kEmfPolygon16 = 86;
+  constexpr std::uint16_t kWmfDibPattern = 5, kWmfMonoPattern = 3;
+  // Top row red, green; bottom row blue, white.
+  const std::uint8_t cells[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  // Bottom row first as B, G, R, each row padded to 8 bytes.
+  const std::uint8_t expected[16] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+  for (const int kind : {kStandardWmf, kEmf}) {
+    const Metafile file = picture(
+        [&](BindingContext* ctx) {
+          CSetPatTable(ctx, 9, 2, 2, 24, cells);
+          CSetFillIntStyle(ctx, 2);
+          CSetFillPatInd(ctx, 9);
+          CPolygon(ctx, 3, kTriangle);
+          // The one-bit default pattern 1.
+          CSetFillPatInd(ctx, 1);
+          CPolygon(ctx, 3, kTriangle);
+        },
+        kind);
+    const bool emf = kind == kEmf;
+    const auto& brush = *file.all(emf ? kEmfPatternBrush : kWmfPatternBrush).at(0);
+    const std::size_t header = emf ? 24 : 4;
+    if (!emf) {
+      EXPECT_EQ(brush.u16(0), kWmfDibPattern);
+    }
+    EXPECT_EQ(brush.i32(header + 4), 2);
+    EXPECT_EQ(brush.i32(header + 8), 2);
+    EXPECT_EQ(brush.u16(header + 14), 24);
+    ASSERT_EQ(brush.size(), header + 40 + sizeof expected) << kind;
+    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected),
+                           brush.data.begin() + static_cast<std::ptrdiff_t>(header + 40)))
+        << kind;
+    if (emf) {
+      EXPECT_EQ(file.count(kEmfMonoBrush), 1u);
+    } else {
+      const auto brushes = file.all(kWmfPatternBrush);
+      EXPECT_EQ(brushes.size(), 2u);
+      EXPECT_EQ(brushes.back()->u16(0), kWmfMonoPattern);
+    }
+    EXPECT_EQ(file.count(emf ? kEmfPolygon16 : kWmfPolygon), 2u) << kind;
   }
 }
 
