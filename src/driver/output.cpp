@@ -6,6 +6,7 @@
 
 #include "base/numeric.h"
 #include "driver/cells.h"
+#include "driver/handlers.h"
 #include "driver/metafile/records.h"
 #include "driver/state.h"
 
@@ -352,6 +353,12 @@ void dd_out_polyline(Driver& d, std::span<Point> points) {
 
 void dd_out_polygon(Driver& d, std::span<Point> points) {
   if (points.size() < 2) return;
+  if (d.context.figure_points) {
+    dd_new_region(d);
+    dd_figure_add_points(d, points);
+    dd_new_region(d);
+    return;
+  }
   // An open ring is closed on a copy, with an edge as visible as the polygon's others.
   std::vector<Point> ring(points.begin(), points.end());
   if (ring.back().x != ring.front().x || ring.back().y != ring.front().y) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "driver/import.h"
 #include "support/metafile_reader.h"
@@ -144,6 +145,66 @@ TEST(Fills, APatternBrushIsStoredBottomUpInBlueGreenRed) {
       EXPECT_EQ(brushes.back()->u16(0), kWmfMonoPattern);
     }
     EXPECT_EQ(file.count(emf ? kEmfPolygon16 : kWmfPolygon), 2u) << kind;
+  }
+}
+
+// The part of the clip box that the rectangular rings cover, by the alternate rule: each ring
+// inside the one before it is a hole.
+double covered_fraction(const std::vector<std::vector<Pair>>& rings,
+                        const metaink::testing::Box& clip) {
+  const auto [cl, cr] = std::minmax(clip.left, clip.right);
+  const auto [ct, cb] = std::minmax(clip.top, clip.bottom);
+  double area = 0;
+  double sign = 1;
+  for (const auto& ring : rings) {
+    std::int32_t l = ring[0].first, r = l, t = ring[0].second, b = t;
+    for (const Pair& p : ring) {
+      l = std::min(l, p.first), r = std::max(r, p.first);
+      t = std::min(t, p.second), b = std::max(b, p.second);
+    }
+    const double w = std::max(0, std::min(r, cr) - std::max(l, cl));
+    const double h = std::max(0, std::min(b, cb) - std::max(t, ct));
+    area += sign * w * h;
+    sign = -sign;
+  }
+  return area / (double(cr - cl) * double(cb - ct));
+}
+
+TEST(Figures, AFigureWithAHoleUnderAClipRectangleCoversTheSameAreaInBothFormats) {
+  constexpr std::uint32_t kWmfPolyPolygon = 0x0538, kEmfPolyPolygon16 = 91, kWmfIntersect = 0x0416,
+                          kEmfIntersect = 30;
+  const CgiPoint outer[2] = {point(100, 100), point(900, 900)};
+  const CgiPoint hole[2] = {point(300, 300), point(700, 700)};
+  const CgiPoint clip[2] = {point(0, 0), point(600, 1000)};
+  // Outer 500 x 800 and hole 300 x 400 inside the clip's 600 x 1000.
+  constexpr double kExpected = (500.0 * 800 - 300.0 * 400) / (600.0 * 1000);
+  for (const int kind : {kStandardWmf, kEmf}) {
+    const bool emf = kind == kEmf;
+    const Metafile file = picture(
+        [&](BindingContext* ctx) {
+          CSetClipRect(ctx, clip);
+          CSetClipInd(ctx, 1);
+          CSetFillIntStyle(ctx, 1);
+          CBeginFigure(ctx);
+          QUEN_CRect(ctx, outer);
+          CNewRegion(ctx);
+          QUEN_CRect(ctx, hole);
+          CEndFigure(ctx);
+        },
+        kind);
+    const auto& set = file.only(emf ? kEmfPolyPolygon16 : kWmfPolyPolygon);
+    const auto rings = metaink::testing::polygons_of(set, file.format);
+    ASSERT_EQ(rings.size(), 2u) << kind;
+    for (const auto& ring : rings) {
+      EXPECT_EQ(ring.size(), 5u) << kind;
+      EXPECT_EQ(ring.front(), ring.back()) << kind;
+    }
+    // The clip rectangle that brackets the fill: the last one before it.
+    std::optional<metaink::testing::Box> box;
+    for (const auto* r : file.all(emf ? kEmfIntersect : kWmfIntersect))
+      if (r->offset < set.offset) box = metaink::testing::box_of(*r, file.format);
+    ASSERT_TRUE(box) << kind;
+    EXPECT_NEAR(covered_fraction(rings, *box), kExpected, 0.01) << kind;
   }
 }
 
