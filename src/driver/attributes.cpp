@@ -124,13 +124,13 @@ void dd_fill_colour(Driver& d, const Element& e) {
 
 void dd_hatch_index(Driver& d, const Element& e) {
   const auto index = field_at<std::int32_t>(e, kParameters);
-  d.state.extras.fill.hatch =
+  d.state.bundles.fill.hatch =
       index != 0 && in_range(index, kHatchLowest, kHatchHighest) ? index : 1;
 }
 
 void dd_pattern_index(Driver& d, const Element& e) {
   const auto index = field_at<std::int32_t>(e, kParameters);
-  d.state.extras.fill.pattern = in_range(index, 0, kPatternHighest) ? index : 1;
+  d.state.bundles.fill.pattern = in_range(index, 0, kPatternHighest) ? index : 1;
 }
 
 void dd_edge_type(Driver& d, const Element& e) {

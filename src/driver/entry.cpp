@@ -48,11 +48,11 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kEndPicture, dd_end_picture, 0x0008},
     {el::kBeginSegment, dd_begin_segment, 0x3FFF},
     {el::kEndSegment, dd_end_segment, 0x3FFF},
-    {0x00D, nullptr, 0x3FFF},  // BEGIN PROTECTION REGION
-    {0x00E, nullptr, 0x3FFF},  // END PROTECTION REGION
-    {0x008, nullptr, 0x9C08},  // BEGIN FIGURE
-    {0x009, nullptr, 0x9C20},  // END FIGURE
-    {0x30A, nullptr, 0x9D20},  // NEW REGION
+    {0x00D, nullptr, 0x3FFF},          // BEGIN PROTECTION REGION
+    {0x00E, nullptr, 0x3FFF},          // END PROTECTION REGION
+    {0x008, dd_begin_figure, 0x9C08},  // BEGIN FIGURE
+    {0x009, dd_end_figure, 0x9C20},    // END FIGURE
+    {0x30A, dd_new_region, 0x9D20},    // NEW REGION
     {0x0FF, dd_setup_message, 0x0001},
     {el::kFontList, dd_font_list, 0x0002},
     {el::kCharacterSetList, dd_character_set_list, 0x0002},
@@ -107,9 +107,9 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kTextAlignment, dd_text_alignment, 0x9D88},
     {el::kInteriorStyle, dd_interior_style, 0x9D88},
     {el::kFillColour, dd_fill_colour, 0x9D88},
-    {0x518, dd_hatch_index, 0x9D88},    // HATCH INDEX
-    {0x519, dd_pattern_index, 0x9D88},  // PATTERN INDEX
-    {0x51B, dd_edge_type, 0x9D88},      // EDGE TYPE
+    {el::kHatchIndex, dd_hatch_index, 0x9D88},
+    {el::kPatternIndex, dd_pattern_index, 0x9D88},
+    {0x51B, dd_edge_type, 0x9D88},  // EDGE TYPE
     {el::kEdgeWidth, dd_edge_width, 0x9D88},
     {el::kEdgeColour, dd_edge_colour, 0x9D88},
     {el::kEdgeVisibility, dd_edge_visibility, 0x9D88},

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "base/geometry.h"
 #include "element/reader.h"
 
 namespace metaink::driver {
@@ -77,6 +78,12 @@ void store_default_patterns(Driver& d);
 void dd_polyline(Driver& d, const Element& e);
 void dd_disjoint_polyline(Driver& d, const Element& e);
 void dd_polygon(Driver& d, const Element& e);
+void dd_begin_figure(Driver& d, const Element& e);
+void dd_new_region(Driver& d, const Element& e);
+void dd_end_figure(Driver& d, const Element& e);
+// Appends points to the open figure with visible edges; closes its current subpolygon.
+void dd_figure_add_points(Driver& d, std::span<const Point> points);
+void dd_new_region(Driver& d);
 void dd_polygon_set(Driver& d, const Element& e);
 void dd_rectangle(Driver& d, const Element& e);
 

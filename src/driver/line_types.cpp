@@ -129,12 +129,12 @@ void reset_attribute_extras(Driver& d) {
   b.edge.type = def.edge_type;
   b.fill.interior_style = def.interior_style;
   b.edge.visible = def.edge_visibility;
+  b.fill.hatch = def.hatch_index;
+  b.fill.pattern = def.pattern_index;
   AttributeExtras& x = d.state.extras;
   x = AttributeExtras{};
   x.marker.type = def.marker_type;
   x.marker.size = def.marker_size;
-  x.fill.hatch = def.hatch_index;
-  x.fill.pattern = def.pattern_index;
   x.fill.fill_rule = def.fill_rule;
 }
 

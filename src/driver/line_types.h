@@ -63,8 +63,6 @@ struct MultiStopGradient {
 };
 
 struct FillExtras {
-  std::int32_t hatch = 1;
-  std::int32_t pattern = 1;
   Point reference{};
   Point pattern_size[2]{};
   std::uint16_t fill_rule = 0;  // 0 alternate, 1 non-zero winding

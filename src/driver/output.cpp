@@ -6,6 +6,7 @@
 
 #include "base/numeric.h"
 #include "driver/cells.h"
+#include "driver/handlers.h"
 #include "driver/metafile/records.h"
 #include "driver/state.h"
 
@@ -13,6 +14,29 @@ namespace metaink::driver {
 namespace {
 
 constexpr std::uint32_t kBrushSolid = 0;
+constexpr std::uint32_t kBrushHatched = 2;
+constexpr std::uint32_t kBrushPattern = 3;
+constexpr std::uint32_t kBitsPerByte = 8;
+constexpr std::int32_t kRgbPrecision = 24;
+constexpr std::uint16_t kTransparencyOff = 0;
+
+// The metafile hatch style (0 horizontal, 1 vertical, 2 forward diagonal, 3 backward diagonal,
+// 4 cross, 5 diagonal cross) of each hatch index from kFirstHatch to kLastHatch; the picture's
+// other indexes hatch horizontally.
+constexpr std::int32_t kFirstHatch = -37;
+constexpr std::int32_t kLastHatch = 6;
+constexpr std::uint8_t kHatchStyles[kLastHatch - kFirstHatch + 1] = {
+    0, 5, 2, 2, 2, 1, 0, 0, 2, 2,  // -37 to -28
+    2, 5, 4, 2, 3, 1, 0, 4, 2, 2,  // -27 to -18
+    2, 5, 4, 2, 3, 1, 0, 5, 5, 5,  // -17 to -8
+    5, 5, 4, 2, 3, 1, 0, 0, 0, 1,  // -7 to 2
+    3, 2, 4, 5,                    // 3 to 6
+};
+
+std::int32_t hatch_style(std::int32_t index) {
+  if (index < kFirstHatch || index > kLastHatch) return 0;
+  return kHatchStyles[index - kFirstHatch];
+}
 // A level that holds a stock object records it by this bit and the stock id, so that a
 // remembered object matches only what the player really holds.
 constexpr std::uint32_t kHeldStock = 0x100;
@@ -118,8 +142,25 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
 void out_polygons(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
   if (points.size() < 2 || !writes_records(d)) return;
   const bool edges = d.state.bundles.edge.visible != 0 && d.state.bundles.polygon_edges;
-  const bool filled = d.state.bundles.fill.interior_style == kSolid;
+  const std::uint16_t style = d.state.bundles.fill.interior_style;
+  const bool filled = style == kSolid || style == kHatch || style == kPattern;
   if (!edges && !filled) return;
+  // A one-bit pattern paints its set cells in the fill colour and the others in the auxiliary
+  // colour.
+  if (style == kPattern && d.context.mono_brush) {
+    MetafileOutput* out = d.context.output.get();
+    dd_level_bkcolor(d.context.levels, out, d.state.bundles.fill.colour);
+    const Colour aux = colour_of_slot(d, d.state.picture.auxiliary_colour);
+    AttributeLevel& level = current_level(d.context.levels);
+    if (level.text_colour != aux) {
+      mf_set_textcolor(out, aux);
+      level.text_colour = aux;
+    }
+  }
+  // An opaque picture shows the auxiliary colour between the hatch lines.
+  if (style == kHatch && d.state.picture.transparency == kTransparencyOff)
+    dd_level_bkcolor(d.context.levels, d.context.output.get(),
+                     colour_of_slot(d, d.state.picture.auxiliary_colour));
   if (edges) {
     select_edge_pen(d);
   } else {
@@ -205,23 +246,92 @@ void dd_load_line_attrs(Driver& d) {
   select_pen(d, device_width(d, line.width), line.colour, pen_style_of_line_type(line.type));
 }
 
+namespace {
+
+// The pattern of a pattern interior (index 0 is 1); the first of the table when that one is not
+// defined; null for an empty table.
+const Pattern* pattern_of(const Driver& d, std::int32_t index) {
+  const auto& patterns = d.state.picture.patterns;
+  if (patterns.empty()) return nullptr;
+  const std::int32_t wanted = index == 0 ? 1 : index;
+  const auto it = std::find_if(patterns.begin(), patterns.end(),
+                               [wanted](const Pattern& p) { return p.index == wanted; });
+  return it != patterns.end() ? &*it : &patterns.front();
+}
+
+// The pattern as a bottom-up bitmap: rows bottom first, 24-bit cells as B, G, R, each row
+// padded to 4 bytes; the palette from the colour table as B, G, R, 0.
+void select_pattern_brush(Driver& d, const Pattern& p) {
+  BitmapHeader header;
+  header.width = p.nx;
+  header.height = p.ny;
+  header.bit_count = static_cast<std::uint16_t>(std::max(p.precision, 1));
+  const std::uint32_t out_row = dib_row_bytes(p.nx, header.bit_count);
+  const std::size_t in_row = p.rows.size() / static_cast<std::size_t>(p.ny);
+  const std::size_t cells_row =
+      (static_cast<std::size_t>(p.nx) * header.bit_count + 7) / kBitsPerByte;
+  if (out_row == 0 || in_row < cells_row) return;
+  std::vector<std::uint8_t> bits(std::size_t{out_row} * static_cast<std::size_t>(p.ny), 0);
+  for (std::int32_t y = 0; y < p.ny; ++y) {
+    const std::uint8_t* from = p.rows.data() + in_row * static_cast<std::size_t>(p.ny - 1 - y);
+    std::uint8_t* to = bits.data() + std::size_t{out_row} * static_cast<std::size_t>(y);
+    std::copy(from, from + cells_row, to);
+    if (p.precision == kRgbPrecision)
+      for (std::size_t x = 0; x + 2 < cells_row; x += 3) std::swap(to[x], to[x + 2]);
+  }
+  const bool mono = p.precision == 0;
+  std::vector<std::uint32_t> palette(mono ? 2 : dib_palette_entries(header.bit_count), 0);
+  const auto& table = d.state.picture.current_table;
+  for (std::size_t i = 0; !mono && i < palette.size() && i < table.size(); ++i)
+    palette[i] = std::uint32_t{table[i].r} << 16 | std::uint32_t{table[i].g} << 8 | table[i].b;
+  MetafileOutput* out = d.context.output.get();
+  const auto brush =
+      static_cast<std::uint32_t>(mf_create_pattern_brush(out, header, palette, bits, mono));
+  if (brush == 0) return;
+  AttributeLevel& level = current_level(d.context.levels);
+  mf_select_object(out, brush);
+  mf_delete_object(out, level.brush);
+  level.brush = brush;
+  level.brush_kind = kBrushPattern;
+  level.brush_hatch = p.index;
+  d.context.mono_brush = mono;
+}
+
+}  // namespace
+
 void dd_load_fill_attrs(Driver& d) {
   const FillBundle& fill = d.state.bundles.fill;
-  if (fill.interior_style != kSolid) {
+  if (fill.interior_style == kPattern) {
+    const Pattern* p = pattern_of(d, fill.pattern);
+    if (p == nullptr) {
+      select_stock_brush(d, kStockNullBrush);
+      return;
+    }
+    AttributeLevel& level = current_level(d.context.levels);
+    if (level.brush == 0 || level.brush_kind != kBrushPattern || level.brush_hatch != p->index)
+      select_pattern_brush(d, *p);
+    return;
+  }
+  if (fill.interior_style != kSolid && fill.interior_style != kHatch) {
     select_stock_brush(d, kStockNullBrush);
     return;
   }
+  const bool hatched = fill.interior_style == kHatch;
+  const std::uint32_t kind = hatched ? kBrushHatched : kBrushSolid;
+  const std::int32_t hatch = hatched ? hatch_style(fill.hatch) : 0;
   AttributeLevel& level = current_level(d.context.levels);
-  if (level.brush != 0 && level.brush_kind == kBrushSolid && level.brush_colour == fill.colour)
+  if (level.brush != 0 && level.brush_kind == kind && level.brush_colour == fill.colour &&
+      level.brush_hatch == hatch)
     return;
   MetafileOutput* out = d.context.output.get();
-  const auto brush = static_cast<std::uint32_t>(mf_create_brush(out, kBrushSolid, fill.colour, 0));
+  const auto brush = static_cast<std::uint32_t>(mf_create_brush(out, kind, fill.colour, hatch));
   if (brush == 0) return;
   mf_select_object(out, brush);
   mf_delete_object(out, level.brush);
   level.brush = brush;
-  level.brush_kind = kBrushSolid;
+  level.brush_kind = kind;
   level.brush_colour = fill.colour;
+  level.brush_hatch = hatch;
   remember_colour(d, fill.colour);
 }
 
@@ -266,8 +376,22 @@ void dd_out_polyline(Driver& d, std::span<Point> points) {
 }
 
 void dd_out_polygon(Driver& d, std::span<Point> points) {
-  const auto n = static_cast<std::uint32_t>(points.size());
-  out_polygons(d, points, std::span(&n, 1));
+  if (points.size() < 2) return;
+  if (d.context.figure_points) {
+    dd_new_region(d);
+    dd_figure_add_points(d, points);
+    dd_new_region(d);
+    return;
+  }
+  // An open ring is closed on a copy, with an edge as visible as the polygon's others.
+  std::vector<Point> ring(points.begin(), points.end());
+  if (ring.back().x != ring.front().x || ring.back().y != ring.front().y) {
+    Point closing = ring.front();
+    closing.flag = d.state.bundles.edge.visible != 0 ? kPointEdgeVisible : 0;
+    ring.push_back(closing);
+  }
+  const auto n = static_cast<std::uint32_t>(ring.size());
+  out_polygons(d, ring, std::span(&n, 1));
 }
 
 void dd_out_disjoint(Driver& d, std::span<Point> points) {

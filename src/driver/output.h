@@ -25,7 +25,13 @@ using Colour = std::uint32_t;
 inline constexpr Colour kBlack = 0x02000000;
 inline constexpr Colour kWhite = 0x02FFFFFF;
 
-enum InteriorStyle : std::uint16_t { kHollow = 0, kSolid = 1, kEmpty = 4 };
+enum InteriorStyle : std::uint16_t {
+  kHollow = 0,
+  kSolid = 1,
+  kPattern = 2,
+  kHatch = 3,
+  kEmpty = 4
+};
 
 struct LineBundle {
   std::int32_t type = 1;
@@ -36,6 +42,8 @@ struct LineBundle {
 struct FillBundle {
   std::uint16_t interior_style = kHollow;
   Colour colour = kBlack;
+  std::int32_t hatch = 1;    // the hatch index of a hatched interior
+  std::int32_t pattern = 1;  // the pattern table index of a pattern interior
 };
 
 struct EdgeBundle {

@@ -80,6 +80,10 @@ struct DriverState {
   std::string paths[4];
   DriverBuffer reply;  // inquiry handlers write their replies here
   DriverBuffer text;
+  // The points of an open figure, its subpolygons closed as they end; the current one starts at
+  // figure_start. Apart from the text buffer, since both can be pending at once.
+  std::vector<Point> figure;
+  std::size_t figure_start = 0;
   DriverBuffer spare;  // as large as the larger of the two
   void* binding_context = nullptr;
   HostRecord* host = nullptr;  // may be null: acts as an all-zero record
@@ -120,6 +124,8 @@ struct DriverContext {
   std::uint64_t host_value = 0;
   AttributeLevels levels;
   ColourList colours;
+  bool mono_brush = false;     // the selected brush is a one-bit pattern
+  bool figure_points = false;  // an open figure collects the points of its shapes
   std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;
   // The setup record taken at open, and whether the open made it.

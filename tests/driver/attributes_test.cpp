@@ -44,11 +44,11 @@ TEST(DrawingAttributes, OutOfRangeValuesAreIgnoredOrReplaced) {
     std::int32_t expected;
   } cases[] = {
       {"hatch 0", [](BindingContext* c) { CSetFillHatchInd(c, 0); },
-       [] { return state().extras.fill.hatch; }, 1},
+       [] { return state().bundles.fill.hatch; }, 1},
       {"hatch 7", [](BindingContext* c) { CSetFillHatchInd(c, 7); },
-       [] { return state().extras.fill.hatch; }, 1},
+       [] { return state().bundles.fill.hatch; }, 1},
       {"hatch -37", [](BindingContext* c) { CSetFillHatchInd(c, -37); },
-       [] { return state().extras.fill.hatch; }, -37},
+       [] { return state().bundles.fill.hatch; }, -37},
       {"edge type 14", [](BindingContext* c) { CSetEdgeType(c, 14); },
        [] { return state().bundles.edge.type; }, 1},
       {"edge type -3", [](BindingContext* c) { CSetEdgeType(c, -3); },
@@ -95,7 +95,7 @@ TEST(DrawingAttributes, APictureStartsFromTheDefaults) {
     C_BeginPicBody(im.ctx);
     EXPECT_EQ(state().bundles.line.type, 1);
     EXPECT_EQ(state().extras.marker.type, 3);
-    EXPECT_EQ(state().extras.fill.hatch, 1);
+    EXPECT_EQ(state().bundles.fill.hatch, 1);
     EXPECT_EQ(state().extras.line.end_cap.kind, 0);
     CSetLineType(im.ctx, 4);
     CSetMarkerType(im.ctx, 1);

@@ -572,6 +572,74 @@ void mf_set_viewport_org(MetafileOutput* out, std::int32_t x, std::int32_t y) {
   }
 }
 
+namespace {
+
+// The bitmap header, palette and rows of an image or a pattern brush.
+void put_bitmap(MetafileOutput& o, const BitmapHeader& header,
+                std::span<const std::uint32_t> palette, std::span<const std::uint8_t> bits) {
+  put_u32(o, kBitmapHeaderBytes);
+  put_i32(o, header.width);
+  put_i32(o, header.height);
+  put_u16(o, header.planes);
+  put_u16(o, header.bit_count);
+  for (std::uint32_t v : {header.compression, header.size_image}) put_u32(o, v);
+  put_i32(o, header.x_pels_per_meter);
+  put_i32(o, header.y_pels_per_meter);
+  put_u32(o, header.colours_used);
+  put_u32(o, header.colours_important);
+  for (std::uint32_t entry : palette) put_u32(o, entry);
+  put_bytes(o, bits);
+}
+
+// Whether the palette and rows have the sizes that the header gives.
+bool bitmap_fits(const BitmapHeader& header, std::size_t palette_entries, std::size_t bytes) {
+  const std::uint32_t row = dib_row_bytes(header.width, header.bit_count);
+  const std::int64_t rows = header.height < 0 ? -std::int64_t{header.height} : header.height;
+  const auto expected = checked_mul(row, static_cast<std::size_t>(rows));
+  return palette_entries == dib_palette_entries(header.bit_count) && row != 0 && expected &&
+         *expected == bytes;
+}
+
+}  // namespace
+
+std::int16_t mf_create_pattern_brush(MetafileOutput* out, const BitmapHeader& header,
+                                     std::span<const std::uint32_t> palette,
+                                     std::span<const std::uint8_t> bits, bool mono) {
+  // EMF: usage, then the offsets and sizes of the header block and the rows from the record's
+  // start; WMF: the brush style and usage before the bitmap.
+  constexpr std::uint32_t kEmfBrushFixedBytes = 32;
+  constexpr std::uint32_t kUsageRgb = 0, kUsageIndices = 2;
+  constexpr std::uint16_t kStylePattern = 3, kStyleDibPattern = 5;
+  constexpr std::uint32_t kMonoPalette[2] = {0x000000, 0xFFFFFF};
+  MetafileOutput* o = writable(out);
+  if (o == nullptr) return 0;
+  const bool emf_mono = mono && is_emf(*o);
+  const std::span<const std::uint32_t> written = emf_mono ? std::span<const std::uint32_t>{}
+                                                 : mono   ? std::span(kMonoPalette)
+                                                          : palette;
+  constexpr std::size_t kMaxData = std::numeric_limits<std::int32_t>::max() / 2;
+  if (!bitmap_fits(header, mono ? 2 : palette.size(), bits.size()) || bits.size() > kMaxData) {
+    push(*o, DriverError::kWrite);
+    return 0;
+  }
+  const auto info_bytes = static_cast<std::uint32_t>(kBitmapHeaderBytes + 4 * written.size());
+  return create_object(o, kObjectKindOther, wmf::kDibCreatePatternBrush,
+                       mono ? emf::kCreateMonoBrush : emf::kCreateDibPatternBrushPt,
+                       [&](MetafileOutput& r) {
+                         if (is_emf(r)) {
+                           put_u32(r, emf_mono ? kUsageIndices : kUsageRgb);
+                           put_u32(r, kEmfBrushFixedBytes);
+                           put_u32(r, info_bytes);
+                           put_u32(r, kEmfBrushFixedBytes + info_bytes);
+                           put_u32(r, static_cast<std::uint32_t>(bits.size()));
+                         } else {
+                           put_u16(r, mono ? kStylePattern : kStyleDibPattern);
+                           put_u16(r, static_cast<std::uint16_t>(kUsageRgb));
+                         }
+                         put_bitmap(r, header, written, bits);
+                       });
+}
+
 void mf_stretch_dib(MetafileOutput* out, const DibPlacement& place, const BitmapHeader& header,
                     std::span<const std::uint32_t> palette, std::span<const std::uint8_t> bits) {
   MetafileOutput* o = writable(out);
@@ -615,18 +683,7 @@ void mf_stretch_dib(MetafileOutput* out, const DibPlacement& place, const Bitmap
       put_i16(*o, saturate<std::int32_t>(v));
     }
   }
-  put_u32(*o, kBitmapHeaderBytes);
-  put_i32(*o, header.width);
-  put_i32(*o, header.height);
-  put_u16(*o, header.planes);
-  put_u16(*o, header.bit_count);
-  for (std::uint32_t v : {header.compression, header.size_image}) put_u32(*o, v);
-  put_i32(*o, header.x_pels_per_meter);
-  put_i32(*o, header.y_pels_per_meter);
-  put_u32(*o, header.colours_used);
-  put_u32(*o, header.colours_important);
-  for (std::uint32_t entry : palette) put_u32(*o, entry);
-  put_bytes(*o, bits);
+  put_bitmap(*o, header, palette, bits);
   finish_record(*o);
 }
 

@@ -44,6 +44,7 @@ enum Function : std::uint16_t {
   kCreatePen = 0x02FA,
   kCreateFont = 0x02FB,
   kCreateBrush = 0x02FC,
+  kDibCreatePatternBrush = 0x0142,
   kPolygon = 0x0324,
   kTextOut = 0x0521,
   kPolyline = 0x0325,
@@ -78,6 +79,8 @@ enum Type : std::uint32_t {
   kSelectObject = 37,
   kCreatePen = 38,
   kCreateBrushIndirect = 39,
+  kCreateMonoBrush = 93,
+  kCreateDibPatternBrushPt = 94,
   kDeleteObject = 40,
   kEllipse = 42,
   kRectangle = 43,
@@ -207,6 +210,12 @@ void mf_moveto(MetafileOutput* out, DevicePair point);
 // Each returns the new object's number, or 0 (nothing written) when no object could be made.
 std::int16_t mf_create_brush(MetafileOutput* out, std::uint32_t style, std::uint32_t colour,
                              std::int32_t hatch);
+// A brush that tiles a bitmap: the header, its palette (dib_palette_entries of the bit count) and
+// its rows (dib_row_bytes each), bottom row first. A one-bit `mono` brush paints its 0 cells in
+// the text colour and its 1 cells in the background colour, and takes no palette.
+std::int16_t mf_create_pattern_brush(MetafileOutput* out, const BitmapHeader& header,
+                                     std::span<const std::uint32_t> palette,
+                                     std::span<const std::uint8_t> bits, bool mono);
 std::int16_t mf_create_pen(MetafileOutput* out, std::uint32_t style, std::int32_t width,
                            std::uint32_t colour);
 std::int16_t mf_create_font(MetafileOutput* out, const LogicalFont& font);

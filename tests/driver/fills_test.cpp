@@ -1,0 +1,212 @@
+// Polygon interiors as the metafile shows them: brushes, the background between hatch lines and
+// the closed ring.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "driver/import.h"
+#include "support/metafile_reader.h"
+
+namespace metaink::test {
+namespace {
+
+using metaink::testing::Metafile;
+using metaink::testing::must_read;
+using metaink::testing::Pair;
+using metaink::testing::points_of;
+
+constexpr std::uint32_t kWmfPolygon = 0x0324, kWmfCreateBrush = 0x02FC, kWmfSetBkColor = 0x0201;
+constexpr std::uint16_t kBrushHatched = 2;
+constexpr std::uint32_t kRgbMask = 0x00FFFFFF;
+
+const CgiPoint kTriangle[3] = {point(100, 100), point(900, 100), point(500, 800)};
+
+// A metafile (a standard WMF unless `kind` says otherwise) of a 1000 x 1000 direct-colour
+// picture whose body `draw` fills.
+Metafile picture(const std::function<void(BindingContext*)>& draw, int kind = kStandardWmf) {
+  Import im(kind);
+  C_OpenDevice(im.ctx, "x");
+  C_BeginPic(im.ctx, "x");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  draw(im.ctx);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  return must_read(im.result());
+}
+
+TEST(Fills, HatchIndexesChooseTheHatchStyle) {
+  // Indexes outside -37 to 6 hatch horizontally.
+  const struct {
+    std::int32_t index;
+    std::uint16_t style;
+  } cases[] = {{1, 0},   {2, 1},   {3, 3},   {4, 2},   {5, 4},   {6, 5},  {0, 0}, {-37, 0},
+               {-36, 5}, {-35, 2}, {-32, 1}, {-25, 4}, {-23, 3}, {-7, 5}, {7, 0}, {-38, 0}};
+  for (const auto& c : cases) {
+    const Metafile file = picture([&](BindingContext* ctx) {
+      CSetFillIntStyle(ctx, 3);
+      CSetFillHatchInd(ctx, c.index);
+      CPolygon(ctx, 3, kTriangle);
+    });
+    std::vector<const metaink::testing::MetaRecord*> hatched;
+    for (const auto* r : file.all(kWmfCreateBrush))
+      if (r->u16(0) == kBrushHatched) hatched.push_back(r);
+    ASSERT_EQ(hatched.size(), 1u) << c.index;
+    EXPECT_EQ(hatched[0]->u16(6), c.style) << c.index;
+    EXPECT_EQ(file.count(kWmfPolygon), 1u) << c.index;
+  }
+}
+
+TEST(Fills, OpaqueHatchesShowTheAuxiliaryColourOnce) {
+  const Metafile file = picture([&](BindingContext* ctx) {
+    const CgiColour aux = rgb(0, 0, 255);
+    CSetAuxColr(ctx, &aux);
+    CSetTran(ctx, 0);
+    CSetFillIntStyle(ctx, 3);
+    CPolygon(ctx, 3, kTriangle);
+    CPolygon(ctx, 3, kTriangle);
+  });
+  const auto polygons = file.all(kWmfPolygon);
+  ASSERT_EQ(polygons.size(), 2u);
+  const metaink::testing::MetaRecord* last_background = nullptr;
+  std::size_t between = 0;
+  for (const auto& r : file.records) {
+    if (r.offset >= polygons[1]->offset) break;
+    if (r.type != kWmfSetBkColor) continue;
+    if (r.offset < polygons[0]->offset) {
+      last_background = &r;
+    } else {
+      ++between;
+    }
+  }
+  ASSERT_NE(last_background, nullptr);
+  EXPECT_EQ(last_background->u32(0) & kRgbMask, 0xFF0000u);
+  EXPECT_EQ(between, 0u);
+}
+
+TEST(Fills, APolygonIsClosedOnce) {
+  const CgiPoint closed[4] = {kTriangle[0], kTriangle[1], kTriangle[2], kTriangle[0]};
+  const Metafile file = picture([&](BindingContext* ctx) {
+    CSetFillIntStyle(ctx, 1);
+    CPolygon(ctx, 3, kTriangle);
+    CPolygon(ctx, 4, closed);
+  });
+  const auto polygons = file.all(kWmfPolygon);
+  ASSERT_EQ(polygons.size(), 2u);
+  for (const auto* polygon : polygons) {
+    const std::vector<Pair> ring = points_of(*polygon, file.format);
+    ASSERT_EQ(ring.size(), 4u);
+    EXPECT_EQ(ring.front(), ring.back());
+  }
+}
+
+TEST(Fills, APatternBrushIsStoredBottomUpInBlueGreenRed) {
+  constexpr std::uint32_t kEmfPatternBrush = 94, kEmfMonoBrush = 93, kWmfPatternBrush = 0x0142,
+                          kEmfPolygon16 = 86;
+  constexpr std::uint16_t kWmfDibPattern = 5, kWmfMonoPattern = 3;
+  // Top row red, green; bottom row blue, white.
+  const std::uint8_t cells[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  // Bottom row first as B, G, R, each row padded to 8 bytes.
+  const std::uint8_t expected[16] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+  for (const int kind : {kStandardWmf, kEmf}) {
+    const Metafile file = picture(
+        [&](BindingContext* ctx) {
+          CSetPatTable(ctx, 9, 2, 2, 24, cells);
+          CSetFillIntStyle(ctx, 2);
+          CSetFillPatInd(ctx, 9);
+          CPolygon(ctx, 3, kTriangle);
+          // The one-bit default pattern 1.
+          CSetFillPatInd(ctx, 1);
+          CPolygon(ctx, 3, kTriangle);
+        },
+        kind);
+    const bool emf = kind == kEmf;
+    const auto& brush = *file.all(emf ? kEmfPatternBrush : kWmfPatternBrush).at(0);
+    const std::size_t header = emf ? 24 : 4;
+    if (!emf) {
+      EXPECT_EQ(brush.u16(0), kWmfDibPattern);
+    }
+    EXPECT_EQ(brush.i32(header + 4), 2);
+    EXPECT_EQ(brush.i32(header + 8), 2);
+    EXPECT_EQ(brush.u16(header + 14), 24);
+    ASSERT_EQ(brush.size(), header + 40 + sizeof expected) << kind;
+    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected),
+                           brush.data.begin() + static_cast<std::ptrdiff_t>(header + 40)))
+        << kind;
+    if (emf) {
+      EXPECT_EQ(file.count(kEmfMonoBrush), 1u);
+    } else {
+      const auto brushes = file.all(kWmfPatternBrush);
+      EXPECT_EQ(brushes.size(), 2u);
+      EXPECT_EQ(brushes.back()->u16(0), kWmfMonoPattern);
+    }
+    EXPECT_EQ(file.count(emf ? kEmfPolygon16 : kWmfPolygon), 2u) << kind;
+  }
+}
+
+// The part of the clip box that the rectangular rings cover, by the alternate rule: each ring
+// inside the one before it is a hole.
+double covered_fraction(const std::vector<std::vector<Pair>>& rings,
+                        const metaink::testing::Box& clip) {
+  const auto [cl, cr] = std::minmax(clip.left, clip.right);
+  const auto [ct, cb] = std::minmax(clip.top, clip.bottom);
+  double area = 0;
+  double sign = 1;
+  for (const auto& ring : rings) {
+    std::int32_t l = ring[0].first, r = l, t = ring[0].second, b = t;
+    for (const Pair& p : ring) {
+      l = std::min(l, p.first), r = std::max(r, p.first);
+      t = std::min(t, p.second), b = std::max(b, p.second);
+    }
+    const double w = std::max(0, std::min(r, cr) - std::max(l, cl));
+    const double h = std::max(0, std::min(b, cb) - std::max(t, ct));
+    area += sign * w * h;
+    sign = -sign;
+  }
+  return area / (double(cr - cl) * double(cb - ct));
+}
+
+TEST(Figures, AFigureWithAHoleUnderAClipRectangleCoversTheSameAreaInBothFormats) {
+  constexpr std::uint32_t kWmfPolyPolygon = 0x0538, kEmfPolyPolygon16 = 91, kWmfIntersect = 0x0416,
+                          kEmfIntersect = 30;
+  const CgiPoint outer[2] = {point(100, 100), point(900, 900)};
+  const CgiPoint hole[2] = {point(300, 300), point(700, 700)};
+  const CgiPoint clip[2] = {point(0, 0), point(600, 1000)};
+  // Outer 500 x 800 and hole 300 x 400 inside the clip's 600 x 1000.
+  constexpr double kExpected = (500.0 * 800 - 300.0 * 400) / (600.0 * 1000);
+  for (const int kind : {kStandardWmf, kEmf}) {
+    const bool emf = kind == kEmf;
+    const Metafile file = picture(
+        [&](BindingContext* ctx) {
+          CSetClipRect(ctx, clip);
+          CSetClipInd(ctx, 1);
+          CSetFillIntStyle(ctx, 1);
+          CBeginFigure(ctx);
+          QUEN_CRect(ctx, outer);
+          CNewRegion(ctx);
+          QUEN_CRect(ctx, hole);
+          CEndFigure(ctx);
+        },
+        kind);
+    const auto& set = file.only(emf ? kEmfPolyPolygon16 : kWmfPolyPolygon);
+    const auto rings = metaink::testing::polygons_of(set, file.format);
+    ASSERT_EQ(rings.size(), 2u) << kind;
+    for (const auto& ring : rings) {
+      EXPECT_EQ(ring.size(), 5u) << kind;
+      EXPECT_EQ(ring.front(), ring.back()) << kind;
+    }
+    // The clip rectangle that brackets the fill: the last one before it.
+    std::optional<metaink::testing::Box> box;
+    for (const auto* r : file.all(emf ? kEmfIntersect : kWmfIntersect))
+      if (r->offset < set.offset) box = metaink::testing::box_of(*r, file.format);
+    ASSERT_TRUE(box) << kind;
+    EXPECT_NEAR(covered_fraction(rings, *box), kExpected, 0.01) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
