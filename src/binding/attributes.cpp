@@ -125,11 +125,8 @@ METAINK_EXPORT uint16_t CSetPatSize(BindingContext* ctx, const CgiPoint* vectors
   return send(ctx, el::kPatternSize, points(2, vectors));
 }
 METAINK_EXPORT uint16_t CSetASFs(BindingContext* ctx, int32_t n, const uint16_t* pairs) {
-  return send(ctx, el::kAspectSourceFlags, [n, pairs](Context& c) {
-    c.slots.words(
-        c, static_cast<std::int32_t>(2 * std::min<std::uint32_t>(caller_count(c, n), 0x3FFFFFFF)),
-        pairs);
-  });
+  return send(ctx, el::kAspectSourceFlags,
+              [n, pairs](Context& c) { c.slots.words(c, 2 * list_count(c, n), pairs); });
 }
 METAINK_EXPORT uint16_t CSetLineTypeContinuation(BindingContext* ctx, uint16_t v) {
   return send(ctx, el::kLineTypeContinuation, word(v));

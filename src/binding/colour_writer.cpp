@@ -1,4 +1,5 @@
 #include "binding/colour_writer.h"
+#include "binding/raw.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,11 +12,6 @@ namespace {
 
 constexpr std::int32_t kFullTint = 100;
 constexpr std::size_t kDescriptionBytes = 24;  // offset of the colour bytes
-
-template <typename T>
-void store(std::uint8_t* at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
 
 bool colour_precision_known(const Context& c) {
   const auto bits = c.precision.colour;

@@ -1,4 +1,5 @@
 #include "binding/convert.h"
+#include "binding/raw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +18,6 @@ constexpr float kFraction16Write = 65536.0f;
 constexpr double kFraction32Write = 4294967296.0;
 constexpr std::uint32_t kMax24 = 0xFFFFFF;
 constexpr double kByteMax = 255.0;
-
-template <typename T>
-T load(const void* cell) {
-  T value;
-  std::memcpy(&value, cell, sizeof value);
-  return value;
-}
-
-template <typename T>
-void store(void* cell, T value) {
-  std::memcpy(cell, &value, sizeof value);
-}
 
 // Integer part of |value|, saturated below `limit` (the sign bit of a fixed form).
 std::uint32_t magnitude(double value, std::uint32_t limit) {

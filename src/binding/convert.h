@@ -6,6 +6,7 @@
 // precision or form outside the listed ones reads as 0 and stores nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -27,6 +28,15 @@ void store_integer(std::uint16_t bits, void* slot, std::int32_t value);
 std::int32_t caller_int(const Context& c, std::int32_t slot);
 std::int32_t caller_index(const Context& c, std::int32_t slot);
 std::uint32_t caller_count(const Context& c, std::int32_t slot);
+
+// The most items one list carries: twice as many, or as many plus a spline's order, still fit
+// the 32-bit counts of a record.
+inline constexpr std::uint32_t kMaxListItems = 0x3FFFFFFF;
+
+// A caller's count held to kMaxListItems.
+inline std::int32_t list_count(const Context& c, std::int32_t slot) {
+  return static_cast<std::int32_t>(std::min(caller_count(c, slot), kMaxListItems));
+}
 
 // Reals and VDC values (8-byte cells) to and from doubles.
 double real_to_double(const Context& c, const void* cell);

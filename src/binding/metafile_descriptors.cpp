@@ -178,14 +178,8 @@ METAINK_EXPORT uint16_t CSetColrValueExtent(BindingContext* ctx, const CgiDirect
 }
 
 METAINK_EXPORT uint16_t C_MFElemList(BindingContext* ctx, int32_t n, const int32_t* pairs) {
-  return send_counted(
-      ctx, md_slot(el::kMetafileElementList), el::kMetafileElementList, integer(n),
-      [n, pairs](Context& c) {
-        c.slots.indexes(
-            c,
-            static_cast<std::int32_t>(2 * std::min<std::uint32_t>(caller_count(c, n), 0x3FFFFFFF)),
-            pairs);
-      });
+  return send_counted(ctx, md_slot(el::kMetafileElementList), el::kMetafileElementList, integer(n),
+                      [n, pairs](Context& c) { c.slots.indexes(c, 2 * list_count(c, n), pairs); });
 }
 
 METAINK_EXPORT uint16_t C_BeginMFDefaultReplace(BindingContext* ctx) {

@@ -112,8 +112,7 @@ METAINK_EXPORT uint16_t CSetHatchStyleDef(BindingContext* ctx, int32_t style, in
                                           const int32_t* types, int32_t m, const int32_t* values,
                                           const CgiHatchEntry* entries) {
   return send(ctx, el::kHatchStyleDefinition, index(style), [=](Context& c) {
-    const auto count_n =
-        static_cast<std::int32_t>(std::min<std::uint32_t>(caller_count(c, n), 0x3FFFFFFF));
+    const auto count_n = list_count(c, n);
     const auto count_m = static_cast<std::int32_t>(caller_count(c, m));
     c.slots.ints(c, 1, &count_n);
     c.slots.vdcs(c, 2 * count_n, vectors);

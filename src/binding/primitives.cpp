@@ -189,13 +189,17 @@ METAINK_EXPORT uint16_t CParabArc(BindingContext* ctx, const CgiPoint* pts) {
 }
 
 namespace {
+// A spline of n control points and the given order carries n + order knots.
+std::int32_t knots_of(const Context& c, std::int32_t order, std::int32_t points) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(
+      std::int64_t{points} + std::max(0, caller_int(c, order)), std::int64_t{kMaxListItems}));
+}
+
 auto spline(std::int32_t order, std::int32_t n, const CgiPoint* pts, const CgiValue* knots,
             CgiValue start, CgiValue end, const CgiValue* weights) {
   return [=](Context& c) {
-    const auto count_n =
-        static_cast<std::int32_t>(std::min<std::uint32_t>(caller_count(c, n), 0x3FFFFFFF));
-    const auto knot_count = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{count_n} + std::max(0, caller_int(c, order)), 0x3FFFFFFF));
+    const auto count_n = list_count(c, n);
+    const auto knot_count = knots_of(c, order, count_n);
     const std::int32_t head[2] = {order, count_n};
     c.slots.ints(c, 2, head);
     c.slots.points(c, count_n, pts);
@@ -373,10 +377,8 @@ METAINK_EXPORT uint16_t C_NURB3D(BindingContext* ctx, int32_t order, int32_t n,
                                  const CgiPoint3* pts, const CgiValue* knots, CgiValue start,
                                  CgiValue end, const CgiValue* weights) {
   return send(ctx, el::kRationalBSpline3D, [=](Context& c) {
-    const auto count_n =
-        static_cast<std::int32_t>(std::min<std::uint32_t>(caller_count(c, n), 0x3FFFFFFF));
-    const auto knot_count = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{count_n} + std::max(0, caller_int(c, order)), 0x3FFFFFFF));
+    const auto count_n = list_count(c, n);
+    const auto knot_count = knots_of(c, order, count_n);
     const std::int32_t head[2] = {order, count_n};
     c.slots.ints(c, 2, head);
     c.slots.points3d(c, count_n, pts);

@@ -9,23 +9,12 @@
 #include "binding/context.h"
 #include "binding/convert.h"
 #include "binding/layer.h"
+#include "binding/raw.h"
 #include "binding/shared_slots.h"
 #include "binding/slots.h"
 
 namespace metaink::binding {
 namespace {
-
-template <typename T>
-T load(const void* at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <typename T>
-void store(void* at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
 
 constexpr std::size_t kReplyClear = 12;
 

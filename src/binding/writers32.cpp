@@ -7,23 +7,12 @@
 #include "binding/colour_writer.h"
 #include "binding/context.h"
 #include "binding/convert.h"
+#include "binding/raw.h"
 #include "binding/shared_slots.h"
 #include "binding/slots.h"
 
 namespace metaink::binding {
 namespace {
-
-template <typename T>
-T load(const void* at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <typename T>
-void store(void* at, T value) {
-  std::memcpy(at, &value, sizeof value);
-}
 
 std::uint16_t begin32(Context& c, element::Code code) {
   if (c.first_error == 0) c.current_code = code;
