@@ -1,0 +1,9 @@
+// Placeholder rows, replaced by the module's handlers.
+#include "emulation/dispatch.h"
+
+namespace metaink::emulation {
+
+std::span<const EmuRow> emu_rows_metafile_descriptors() { return {}; }
+std::span<const EmuRow> emu_rows_picture_descriptors() { return {}; }
+
+}  // namespace metaink::emulation

@@ -1,0 +1,8 @@
+// Placeholder rows, replaced by the module's handlers.
+#include "emulation/dispatch.h"
+
+namespace metaink::emulation {
+
+std::span<const EmuRow> emu_rows_escapes() { return {}; }
+
+}  // namespace metaink::emulation
