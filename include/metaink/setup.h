@@ -43,9 +43,76 @@ uint64_t CreateSetup(uint64_t reserved, const char* ini_path, const char* sectio
  *   edit_argument  kept in the record for the host
  *   parent         the window that owns the dialog
  * Returns -1 for a dead handle, 0 when the record has no profile, else the dialog's result
- * (1 OK, 2 Cancel), which escape SETUP_ESCAPE_CANCELLED then reports. On a system without
- * dialogs (POSIX) no dialog is shown: the result is 2 and the settings stay as they are. */
+ * (1 OK, 2 Cancel), which escape SETUP_ESCAPE_CANCELLED then reports. Each click is written to
+ * a temporary copy of the profile; OK replaces the profile with the copy, Cancel keeps the
+ * profile as it was and reads the settings from it again. On a system without a screen
+ * (POSIX) nobody answers the dialog unless a user is attached, so it ends as Cancel. */
 int32_t EditSetup(uint64_t setup, uint64_t edit_argument, uint64_t parent);
+
+/* ---- Dialogs ----
+ *
+ * Windows are 64-bit handles of the system's windows, 0 meaning none. A dialog procedure gets
+ * the system's message numbers and answers non-zero for a message it handled. */
+
+/* The procedure of the profile dialog (EditSetup) and of the import preferences
+ * (TVXImportPref). It works on the current setup. */
+intptr_t ProfileDlgProc(uint64_t dialog, uint32_t message, uint64_t wparam, int64_t lparam);
+/* The procedure of the preferences' help dialog; any button or closing it gives 1. */
+intptr_t HelpDlgProc(uint64_t dialog, uint32_t message, uint64_t wparam, int64_t lparam);
+/* Centres `dialog` over the client area of `parent` (the screen for 0), kept on the screen.
+ * Returns non-zero when the dialog was moved. */
+int32_t CenterWindowA(uint64_t parent, uint64_t dialog);
+
+/* The host's function behind the preferences' Setup button: (context, 0, dialog window). */
+typedef uint32_t (*MiSetupCallback)(uint64_t context, uint32_t zero, uint64_t window);
+
+/* Shows the import preferences of a filter before an import, and makes the record current.
+ *   setup      a handle from CreateSetup
+ *   context    first argument of `callback`; 0 disables the Setup button
+ *   parent     the window that owns the dialog
+ *   callback   the filter's own setup; null shows no dialog
+ *   raster     1: a raster filter (colour translation only), else a vector filter
+ *   title      the dialog's title, kept by reference in the record; null keeps the template's
+ * Returns the dialog's result (1 OK, 2 Cancel), or 0 without a callback or a live record. */
+int32_t TVXImportPref(uint64_t setup, uint64_t context, uint64_t parent, MiSetupCallback callback,
+                      uint32_t raster, const char* title);
+
+/* The host's status callback, which takes every progress report in place of the dialog:
+ * (status handle, operation, code, value, second value, extra, extra). */
+typedef uint32_t (*MiStatusCallback)(uint64_t status, uint32_t operation, uint32_t code,
+                                     uint32_t value, int32_t second_value, uint32_t extra,
+                                     uint64_t extra_pointer);
+
+/* Starts the progress of an import: a modeless dialog with the product and version, the file
+ * and a percentage bar (unless the profile's "Display Status" is not "ON" or the product name
+ * is empty: then a wait cursor), or nothing but relaying when `callback` is given.
+ *   owner      the window that gets the focus back at the end; its top enabled ancestor is
+ *              disabled while the dialog is up
+ *   direction  0 importing, 2 exporting, other values show no file line
+ *   version    major in the high 8 bits, minor in the next 8, build in the low 16
+ * Returns the status handle, or 0 when memory is exhausted. */
+uint64_t CreateTVXDialog(uint64_t owner, const char* product, const char* file, int32_t direction,
+                         uint32_t version, MiStatusCallback callback);
+
+/* Reports to the progress of an import.
+ *   operation 0 with code 0: progress `value` percent of the current stage (or, below 1, the
+ *     second value scaled by the second factor), drawn when it grew by 2 or more; the pending
+ *     messages are then handled. Returns 1 when the import is to stop (Cancel was pressed),
+ *     else the callback's answer or 0.
+ *   operation 0 with codes -1 (stage start `value`, span `second_value` percent), -2 (scale
+ *     `value`, second factor `second_value`), -3 (direct scaling), -4 (stages): set the
+ *     scaling; the callback's answer or 0.
+ *   operation 3: records the filter's status `code` (the first one only) and stops; returns 1.
+ *   operations 1 and 2 go to the callback only. A null or dead handle gives 0. */
+uint32_t GetSet_DialogStatus(uint64_t status, uint32_t operation, uint32_t code, uint32_t value,
+                             int32_t second_value, uint32_t extra, uint64_t extra_pointer);
+
+/* Ends the progress and frees the handle. Returns the host's error number for the recorded
+ * filter status, 5355 when the user cancelled, or 0. */
+int32_t DestroyTVXDialog(uint64_t status);
+
+/* The progress dialog's procedure. */
+intptr_t TVXStatusDlgProc(uint64_t dialog, uint32_t message, uint64_t wparam, int64_t lparam);
 
 /* EscapeSetup codes. Sizes are in bytes. */
 enum {

@@ -78,6 +78,9 @@ std::int64_t file_seek(FileHandle file, std::int64_t offset, int origin);
 bool file_sync(FileHandle file);
 bool file_close(FileHandle file);
 bool file_delete(std::u16string_view name);
+// Gives file `from` the name `to` in one step, replacing a file of that name: a reader sees the
+// old file or the new one, never a part. Both names must lie on one volume.
+bool file_replace(std::u16string_view from, std::u16string_view to);
 
 inline constexpr std::int32_t kAttributeMissing = -1;
 inline constexpr std::int32_t kAttributeReadOnly = 0x01;

@@ -189,19 +189,6 @@ METAINK_EXPORT uint64_t CreateSetup(uint64_t reserved, const char* ini_path, con
   return d::create_setup(ini_path, section, name);
 }
 
-METAINK_EXPORT int32_t EditSetup(uint64_t setup, uint64_t edit_argument, uint64_t parent) {
-  (void)parent;
-  d::LockedSetup locked(setup);
-  if (locked.record == nullptr) return -1;
-  locked.record->edit_argument = edit_argument;
-  d::make_current(setup);
-  if (locked.record->ini_path[0] == 0) return 0;
-  // This system shows no dialogs: the profile dialog is answered as if cancelled at once, which
-  // leaves the settings and the profile as they are.
-  locked.record->dialog_result = d::kDialogCancel;
-  return d::kDialogCancel;
-}
-
 METAINK_EXPORT int32_t DestroySetup(uint64_t setup) {
   if (setup == 0) return 0;
   if (d::setup_globals().current_handle == setup) d::make_current(0);

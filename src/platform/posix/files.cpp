@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <limits>
@@ -130,6 +131,13 @@ bool file_delete(std::u16string_view name) {
   if (detail::file_operation_fails()) return false;
   const std::string path = system_name(name);
   return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool file_replace(std::u16string_view from, std::u16string_view to) {
+  if (detail::file_operation_fails()) return false;
+  const std::string source = system_name(from);
+  const std::string target = system_name(to);
+  return !source.empty() && !target.empty() && ::rename(source.c_str(), target.c_str()) == 0;
 }
 
 std::int32_t file_attributes(std::u16string_view name) {

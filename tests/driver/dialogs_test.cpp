@@ -1,0 +1,369 @@
+// The profile dialog, its help, the import preferences and the progress dialog, worked by a
+// scripted user on the window model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/d_setup/setup_record.h"
+#include "driver/dialogs/dialogs.h"
+#include "driver/setup_support.h"
+#include "metaink/setup.h"
+#include "platform/platform.h"
+#include "platform/ui.h"
+
+namespace metaink::driver {
+namespace {
+
+using testing::ProfileDirectory;
+using testing::read_text;
+using testing::ScratchSetup;
+using testing::write_text;
+namespace p = platform;
+
+// Someone at the screen for the length of a test: `act` gets every modal dialog.
+struct ScriptedUser {
+  std::function<void(p::Window, std::string_view)> act;
+  std::vector<std::string> seen;  // template names, in the order the dialogs came up
+  ScriptedUser() { p::set_dialog_user(&ScriptedUser::run, this); }
+  ~ScriptedUser() { p::set_dialog_user(nullptr, nullptr); }
+  ScriptedUser(const ScriptedUser&) = delete;
+  ScriptedUser& operator=(const ScriptedUser&) = delete;
+  static void run(p::Window dialog, std::string_view name, void* self) {
+    auto* user = static_cast<ScriptedUser*>(self);
+    user->seen.emplace_back(name);
+    if (user->act) user->act(dialog, name);
+  }
+};
+
+constexpr char kProfile[] =
+    "; the filter's settings\r\n[other]\r\nColor Mode=105\r\n[duder]\r\nColor Mode=103\r\n"
+    "Gradient Mode=1\r\nLine Mode=119\r\nBackground Rect=0\r\n";
+
+TEST(ProfileDialog, CancelLeavesTheProfileAndTheSettingsAsTheyWere) {
+  ProfileDirectory dir;
+  write_text(dir.library_profile, kProfile);
+  const ScratchSetup setup;
+  ScriptedUser user;
+  user.act = [](p::Window dialog, std::string_view) {
+    for (const std::int32_t id : std::initializer_list<std::int32_t>{
+             kControlGradients, kControlGradients, kControlGradients, 104, kControlLineMode,
+             kControlBackground}) {
+      p::click_control(dialog, id);
+    }
+    p::click_control(dialog, kControlCancel);
+  };
+  EXPECT_EQ(EditSetup(setup.handle, 0, 0), kDialogCancel);
+  EXPECT_EQ(read_text(dir.library_profile), kProfile);
+  const SetupRecord r = setup.get();
+  EXPECT_EQ(r.colour_mode, 103);
+  EXPECT_EQ(r.gradient_mode, 1);
+  EXPECT_EQ(r.line_mode, kLineNative);
+  EXPECT_EQ(r.background_rectangle, 0);
+  EXPECT_EQ(r.dialog_result, kDialogCancel);
+  EXPECT_EQ(std::string(r.ini_path), dir.library_profile);
+}
+
+TEST(ProfileDialog, OkChangesOnlyTheClickedKeysAndTheControlsFollowTheRecord) {
+  ProfileDirectory dir;
+  write_text(dir.library_profile, kProfile);
+  const ScratchSetup setup;
+  ScriptedUser user;
+  std::vector<std::uint32_t> states;
+  user.act = [&](p::Window dialog, std::string_view) {
+    EXPECT_EQ(p::button_state(dialog, 103), p::kChecked);
+    EXPECT_EQ(p::button_state(dialog, kControlGradients), p::kChecked);
+    EXPECT_EQ(p::button_state(dialog, kControlLineMode), p::kUnchecked);
+    p::click_control(dialog, 104);
+    p::click_control(dialog, kControlLineMode);
+    states = {p::button_state(dialog, 103), p::button_state(dialog, 104),
+              p::button_state(dialog, kControlLineMode)};
+    p::click_control(dialog, kControlOk);
+  };
+  EXPECT_EQ(EditSetup(setup.handle, 0, 0), kDialogOk);
+  EXPECT_EQ(states, (std::vector<std::uint32_t>{p::kUnchecked, p::kChecked, p::kChecked}));
+  EXPECT_EQ(read_text(dir.library_profile),
+            "; the filter's settings\r\n[other]\r\nColor Mode=105\r\n[duder]\r\nColor Mode=104\r\n"
+            "Gradient Mode=1\r\nLine Mode=120\r\nBackground Rect=0\r\n");
+  EXPECT_EQ(setup.get().colour_mode, 104);
+  EXPECT_EQ(setup.get().line_mode, kLineAsPolygons);
+  EXPECT_EQ(std::string(setup.get().ini_path), dir.library_profile);
+  // Nothing of the dialog's own is left beside the profile.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.directory),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(ProfileDialog, AFailingFileNeverLeavesAPartOfTheProfile) {
+  ProfileDirectory dir;
+  const std::string edited =
+      "; the filter's settings\r\n[other]\r\nColor Mode=105\r\n[duder]\r\nColor Mode=106\r\n"
+      "Gradient Mode=1\r\nLine Mode=119\r\nBackground Rect=0\r\n";
+  bool failed_some = false;
+  for (std::uint64_t nth = 1; nth < 40; ++nth) {
+    write_text(dir.library_profile, kProfile);
+    const ScratchSetup setup;
+    ScriptedUser user;
+    user.act = [&](p::Window dialog, std::string_view) {
+      p::click_control(dialog, 106);
+      p::fail_file_operation_at(nth);
+      p::click_control(dialog, kControlOk);
+      p::fail_file_operation_at(0);
+    };
+    EditSetup(setup.handle, 0, 0);
+    const std::string now = read_text(dir.library_profile);
+    EXPECT_TRUE(now == kProfile || now == edited) << "operation " << nth << ":\n" << now;
+    failed_some = failed_some || now == kProfile;
+  }
+  EXPECT_TRUE(failed_some);
+}
+
+TEST(ProfileDialog, WithoutACopyOkWritesTheClickedKeysIntoTheProfile) {
+  ProfileDirectory dir;
+  const ScratchSetup setup(dir.file("absent.ini"));
+  ScriptedUser user;
+  user.act = [&](p::Window dialog, std::string_view) {
+    // The profile appears only now, after the dialog failed to copy it.
+    write_text(dir.library_profile, "[duder]\r\nDriver=duder.7\r\n");
+    p::click_control(dialog, kControlBackground);
+    p::click_control(dialog, kControlOk);
+  };
+  // No profile at all: the dialog is not shown.
+  EXPECT_EQ(EditSetup(setup.handle, 0, 0), 0);
+  write_text(dir.library_profile, "");
+  const ScratchSetup found;
+  std::filesystem::remove(dir.library_profile);
+  EXPECT_EQ(EditSetup(found.handle, 0, 0), kDialogOk);
+  EXPECT_EQ(read_text(dir.library_profile), "[duder]\r\nDriver=duder.7\r\nBackground Rect=" +
+                                                std::to_string(found.get().background_rectangle) +
+                                                "\r\n");
+}
+
+std::vector<std::uint64_t> g_calls;
+
+std::uint32_t record_setup_call(std::uint64_t context, std::uint32_t zero, std::uint64_t window) {
+  g_calls.push_back(context);
+  EXPECT_EQ(zero, 0u);
+  // A second press while the filter's setup runs is not passed on.
+  p::click_control(window, kControlSetup);
+  return 0;
+}
+
+TEST(ImportPreferences, TheFiltersSetupRunsOnceAndNeedsAContext) {
+  ProfileDirectory dir;
+  write_text(dir.library_profile, kProfile);
+  const ScratchSetup setup;
+  ScriptedUser user;
+  bool enabled = true;
+  user.act = [&](p::Window dialog, std::string_view name) {
+    EXPECT_EQ(p::window_text(dialog), "Picture options");
+    if (name == "Profile") {
+      enabled = p::window_enabled(p::dialog_item(dialog, kControlSetup));
+      p::click_control(dialog, kControlSetup);
+    }
+    p::click_control(dialog, kControlOk);
+  };
+  g_calls.clear();
+  EXPECT_EQ(TVXImportPref(setup.handle, 0, 0, nullptr, 0, "Picture options"), 0);
+  EXPECT_TRUE(user.seen.empty());
+  EXPECT_EQ(TVXImportPref(setup.handle, 0, 0, record_setup_call, 0, "Picture options"), kDialogOk);
+  EXPECT_EQ(EditSetup(setup.handle, 0, 0), kDialogOk);
+  EXPECT_FALSE(enabled);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(TVXImportPref(setup.handle, 42, 0, record_setup_call, 1, "Picture options"), kDialogOk);
+  EXPECT_EQ(EditSetup(setup.handle, 0, 0), kDialogOk);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(g_calls, std::vector<std::uint64_t>{42});
+  EXPECT_EQ(user.seen,
+            (std::vector<std::string>{"TVXVectorBox", "Profile", "TVXRasterBox", "Profile"}));
+}
+
+TEST(ProfileDialog, HelpAndTheCloseBox) {
+  ProfileDirectory dir;
+  write_text(dir.library_profile, kProfile);
+  const ScratchSetup setup;
+  ScriptedUser user;
+  user.act = [&](p::Window dialog, std::string_view name) {
+    if (name == "Profile") {
+      p::click_control(dialog, kControlGradients);
+      p::click_control(dialog, kControlHelp);
+    }
+    // Nobody presses anything more: each dialog is closed with its close box.
+  };
+  EXPECT_EQ(EditSetup(setup.handle, 0, 0), kDialogCancel);
+  EXPECT_EQ(user.seen, (std::vector<std::string>{"Profile", "HELPCGI_GDI"}));
+  EXPECT_EQ(read_text(dir.library_profile), kProfile);
+  EXPECT_EQ(setup.get().gradient_mode, 1);
+}
+
+TEST(Dialogs, CentringKeepsTheDialogOnTheScreen) {
+  const p::Window left = p::create_window(0, {100, 100, 500, 400}, false);
+  const p::Window right =
+      p::create_window(0, {p::screen_width() - 150, 50, p::screen_width(), 350}, false);
+  struct Case {
+    p::Window parent;
+    std::int32_t x, y;
+  };
+  const std::int32_t w = 200, h = 100;
+  for (const Case& c : {Case{left, 100 + (400 - w) / 2, 100 + (300 - h) / 2},
+                        Case{right, p::screen_width() - w, 50 + (300 - h) / 2},
+                        Case{0, (p::screen_width() - w) / 2, (p::screen_height() - h) / 2}}) {
+    const p::Window dialog = p::create_window(c.parent, {0, 0, w, h}, false);
+    EXPECT_EQ(CenterWindowA(c.parent, dialog), 1);
+    const p::Rect r = p::window_rect(dialog);
+    EXPECT_EQ(r.left, c.x);
+    EXPECT_EQ(r.top, c.y);
+    EXPECT_EQ(r.width(), w);
+    p::destroy_window(dialog);
+  }
+  p::destroy_window(left);
+  p::destroy_window(right);
+}
+
+// The percentages drawn on the bar, in order.
+std::vector<std::string> percentages(std::uint64_t status_dialog) {
+  std::vector<std::string> shown;
+  const p::Window bar = p::dialog_item(status_dialog, kControlBar);
+  for (const p::PaintRecord& r : p::painted(bar)) {
+    if (r.kind == p::PaintRecord::Kind::kText && r.colour == p::kWhite) shown.push_back(r.text);
+  }
+  return shown;
+}
+
+p::Window only_status_dialog(p::Window owner) {
+  // The dialog is owned by `owner`: found through its bar's text line.
+  for (p::Window w = 0x10000; w < 0x10000 + 100000; ++w) {
+    if (p::is_window(w) && p::parent_window(w) == owner && p::dialog_item(w, kControlBar) != 0) {
+      return w;
+    }
+  }
+  return 0;
+}
+
+TEST(Progress, ShowsTheGrowingPercentageOfEachStage) {
+  ProfileDirectory dir;
+  const p::Window top = p::create_window(0, {0, 0, 800, 600}, false);
+  const p::Window owner = p::create_window(top, {10, 10, 200, 200}, true);
+  const std::uint64_t status =
+      CreateTVXDialog(owner, "Reader", "C:\\pictures\\a&b.pic", 0, 0x0203002A, nullptr);
+  ASSERT_NE(status, 0u);
+  const p::Window dialog = only_status_dialog(owner);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_FALSE(p::window_enabled(top));
+  EXPECT_EQ(p::window_text(p::dialog_item(dialog, kControlTitleLine)), "Reader - Version 2.3.42");
+  EXPECT_EQ(p::window_text(p::dialog_item(dialog, kControlFileLine)),
+            "Importing C:\\pictures\\a&&b.pic");
+  for (const std::uint32_t value : {1u, 2u, 3u, 4u}) {
+    EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, value, 0, 0, 0), 0u);
+  }
+  EXPECT_EQ(GetSet_DialogStatus(status, 0, static_cast<std::uint32_t>(-1), 50, 50, 0, 0), 0u);
+  for (const std::uint32_t value : {0u, 50u, 100u}) {
+    GetSet_DialogStatus(status, 0, 0, value, 0, 0, 0);
+  }
+  EXPECT_EQ(percentages(dialog), (std::vector<std::string>{"2%", "4%", "75%", "100%"}));
+  EXPECT_EQ(DestroyTVXDialog(status), 0);
+  EXPECT_TRUE(p::window_enabled(top));
+  EXPECT_EQ(p::focus_window(), owner);
+  EXPECT_FALSE(p::is_window(dialog));
+  p::destroy_window(top);
+}
+
+TEST(Progress, ALongPathKeepsItsDriveAndLastComponents) {
+  const auto measure = [](p::Window, std::string_view text) {
+    return static_cast<std::int32_t>(text.size());
+  };
+  const std::string path = "C:\\pictures\\holidays\\two thousand\\beach\\sunset.pic";
+  EXPECT_EQ(fit_file_line("Importing ", path, "", 40, measure, 0),
+            "Importing C:\\...\\beach\\sunset.pic");
+  EXPECT_EQ(fit_file_line("", "/home/someone/pictures/r&d/plan.pic", "", 20, measure, 0),
+            "/.../r&&d/plan.pic");
+  // Without a separator, or when nothing fits, the line ends as it can.
+  EXPECT_EQ(fit_file_line("", "averyveryverylongname.pic", "", 5, measure, 0),
+            "averyveryverylongname.pic");
+  EXPECT_EQ(fit_file_line("", "C:\\x\\yyyyyyyyyyyyyyyyyyyy", "", 3, measure, 0), "C:\\...");
+}
+
+std::uint64_t g_other_setup = 0;
+
+std::intptr_t press_cancel_and_meddle(p::Window window, std::uint32_t message, std::uint64_t,
+                                      std::int64_t) {
+  if (message != 0x8001) return 0;
+  // Library code run by a dispatched message: another setup becomes current.
+  g_other_setup = CreateSetup(0, nullptr, nullptr, nullptr);
+  (void)window;
+  return 1;
+}
+
+TEST(Progress, CancelStopsTheImportAndTheImportKeepsItsState) {
+  ProfileDirectory dir;
+  const ScratchSetup running;
+  const p::Window owner = p::create_window(0, {0, 0, 300, 300}, false);
+  const std::uint64_t status = CreateTVXDialog(owner, "Reader", "x.pic", 0, 0, nullptr);
+  const p::Window dialog = only_status_dialog(owner);
+  const p::Window helper = p::create_window(0, {0, 0, 10, 10}, false);
+  p::set_window_proc(helper, press_cancel_and_meddle);
+  p::post_message(helper, 0x8001, 0, 0);
+  p::post_message(dialog, p::kMessageCommand, kControlCancel, 0);
+  EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, 10, 0, 0, 0), 1u);
+  EXPECT_EQ(setup_globals().current_handle, running.handle);
+  EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, 20, 0, 0, 0), 1u);
+  EXPECT_EQ(DestroyTVXDialog(status), 5355);
+  DestroySetup(g_other_setup);
+  p::destroy_window(helper);
+  p::destroy_window(owner);
+}
+
+std::vector<std::vector<std::int64_t>> g_relayed;
+
+std::uint32_t outer_status(std::uint64_t, std::uint32_t operation, std::uint32_t code,
+                           std::uint32_t value, std::int32_t second, std::uint32_t, std::uint64_t) {
+  g_relayed.push_back({operation, static_cast<std::int32_t>(code), value, second});
+  return 7;
+}
+
+TEST(Progress, TheHostsCallbackTakesEveryReportAndTheStatusBecomesAHostError) {
+  g_relayed.clear();
+  const std::uint64_t status = CreateTVXDialog(0, "Reader", "x.pic", 0, 0, outer_status);
+  EXPECT_EQ(GetSet_DialogStatus(status, 0, static_cast<std::uint32_t>(-2), 80, 5, 0, 0), 7u);
+  EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, 30, 0, 0, 0), 7u);
+  EXPECT_EQ(GetSet_DialogStatus(status, 1, 9, 1, 2, 0, 0), 7u);
+  EXPECT_EQ(GetSet_DialogStatus(status, 3, 1033, 0, 0, 0, 0), 1u);
+  EXPECT_EQ(GetSet_DialogStatus(status, 3, 7, 0, 0, 0, 0), 1u);  // the first status stays
+  EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, 40, 0, 0, 0), 1u);
+  EXPECT_EQ(g_relayed,
+            (std::vector<std::vector<std::int64_t>>{
+                {0, -2, 80, 5}, {0, 0, 30, 0}, {1, 9, 1, 2}, {3, 1033, 0, 0}, {3, 7, 0, 0}}));
+  EXPECT_EQ(DestroyTVXDialog(status), 5313);
+  EXPECT_EQ(GetSet_DialogStatus(0, 0, 0, 40, 0, 0, 0), 0u);
+  EXPECT_EQ(DestroyTVXDialog(0), 0);
+
+  struct Case {
+    std::uint32_t filter_status;
+    std::int32_t host_error;
+  };
+  for (const Case c :
+       {Case{5, 5318}, Case{65, 5310}, Case{63, 5312}, Case{1036, 5311},
+        Case{static_cast<std::uint32_t>(-24), 5342}, Case{61, 5355},
+        Case{static_cast<std::uint32_t>(-23), 5301}, Case{2050, 5314}, Case{8, 5309}}) {
+    const std::uint64_t s = CreateTVXDialog(0, "", "", 0, 0, outer_status);
+    GetSet_DialogStatus(s, 3, c.filter_status, 0, 0, 0, 0);
+    EXPECT_EQ(DestroyTVXDialog(s), c.host_error) << c.filter_status;
+  }
+}
+
+TEST(Progress, WithoutDisplayTheWaitCursorStandsIn) {
+  ProfileDirectory dir;
+  write_text(dir.library_profile, "[duder]\nDisplay Status=off\n");
+  const p::Window owner = p::create_window(0, {0, 0, 300, 300}, false);
+  const std::uint64_t status = CreateTVXDialog(owner, "Reader", "x.pic", 0, 0, nullptr);
+  EXPECT_EQ(only_status_dialog(owner), 0u);
+  EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, 50, 0, 0, 0), 0u);
+  EXPECT_TRUE(p::window_enabled(owner));
+  EXPECT_EQ(DestroyTVXDialog(status), 0);
+  p::destroy_window(owner);
+}
+
+}  // namespace
+}  // namespace metaink::driver
