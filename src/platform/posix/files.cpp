@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/fault.h"
+#include "platform/fault.h"
 
 namespace metaink::platform {
 namespace {

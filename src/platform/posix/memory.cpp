@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "platform/platform.h"
-#include "platform/posix/fault.h"
+#include "platform/fault.h"
 
 namespace metaink::platform {
 namespace {

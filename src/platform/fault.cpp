@@ -1,4 +1,4 @@
-#include "platform/posix/fault.h"
+#include "platform/fault.h"
 
 #include <atomic>
 

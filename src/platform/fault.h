@@ -1,4 +1,4 @@
-// Shared by the POSIX services: the counters behind the fault-injection switches.
+// Shared by the system services of each port: the counters behind the fault-injection switches.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,158 @@
+// Files on Windows: the system's file handles widened to 64 bits, names in UTF-16.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/fault.h"
+#include "platform/platform.h"
+
+namespace metaink::platform {
+namespace {
+
+HANDLE system_handle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(file));
+}
+
+std::wstring system_name(std::u16string_view name) {
+  return std::wstring(name.begin(), name.end());
+}
+
+// The largest transfer one system call takes.
+constexpr std::size_t kLargestTransfer = 1u << 30;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+FileHandle file_open(std::u16string_view name, FileAccess access, bool create) {
+  if (detail::file_operation_fails() || name.empty()) return kNoFile;
+  DWORD wanted = 0;
+  if (access == FileAccess::kRead) wanted = GENERIC_READ;
+  if (access == FileAccess::kReadWrite) wanted = GENERIC_READ | GENERIC_WRITE;
+  const HANDLE h =
+      ::CreateFileW(system_name(name).c_str(), wanted, kShareAll, nullptr,
+                    create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return kNoFile;
+  return static_cast<FileHandle>(reinterpret_cast<std::uintptr_t>(h));
+}
+
+std::int64_t file_read(FileHandle file, void* destination, std::size_t bytes) {
+  if (detail::file_operation_fails() || file == kNoFile) return -1;
+  auto* at = static_cast<char*>(destination);
+  std::size_t done = 0;
+  while (done < bytes) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(std::min(bytes - done, kLargestTransfer));
+    if (!::ReadFile(system_handle(file), at + done, ask, &n, nullptr)) {
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t file_write(FileHandle file, const void* source, std::size_t bytes) {
+  if (detail::file_operation_fails() || file == kNoFile) return -1;
+  const auto* at = static_cast<const char*>(source);
+  std::size_t done = 0;
+  while (done < bytes) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(std::min(bytes - done, kLargestTransfer));
+    if (!::WriteFile(system_handle(file), at + done, ask, &n, nullptr)) {
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t file_seek(FileHandle file, std::int64_t offset, int origin) {
+  if (detail::file_operation_fails() || file == kNoFile) return -1;
+  DWORD method = FILE_BEGIN;
+  switch (origin) {
+    case 0:
+      break;
+    case 1:
+      method = FILE_CURRENT;
+      break;
+    case 2:
+      method = FILE_END;
+      break;
+    default:
+      return -1;
+  }
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  LARGE_INTEGER at;
+  if (!::SetFilePointerEx(system_handle(file), distance, &at, method)) return -1;
+  return at.QuadPart;
+}
+
+bool file_sync(FileHandle file) {
+  if (detail::file_operation_fails() || file == kNoFile) return false;
+  // Consoles and pipes cannot be flushed to a medium; that loses nothing.
+  return ::FlushFileBuffers(system_handle(file)) != 0 ||
+         ::GetFileType(system_handle(file)) != FILE_TYPE_DISK;
+}
+
+bool file_close(FileHandle file) {
+  if (detail::file_operation_fails() || file == kNoFile) return false;
+  return ::CloseHandle(system_handle(file)) != 0;
+}
+
+bool file_delete(std::u16string_view name) {
+  if (detail::file_operation_fails() || name.empty()) return false;
+  return ::DeleteFileW(system_name(name).c_str()) != 0;
+}
+
+bool file_replace(std::u16string_view from, std::u16string_view to) {
+  if (detail::file_operation_fails() || from.empty() || to.empty()) return false;
+  return ::MoveFileExW(system_name(from).c_str(), system_name(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+std::int32_t file_attributes(std::u16string_view name) {
+  if (name.empty()) return kAttributeMissing;
+  const DWORD a = ::GetFileAttributesW(system_name(name).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return kAttributeMissing;
+  if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) return kAttributeDirectory;
+  if ((a & FILE_ATTRIBUTE_READONLY) != 0) return kAttributeReadOnly;
+  return kAttributeNormal;
+}
+
+std::string temp_file_create(std::string_view prefix) {
+  if (detail::file_operation_fails()) return {};
+  wchar_t directory[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, directory);
+  if (length == 0 || length > MAX_PATH) return {};
+  const std::u16string wide_prefix = utf8_to_utf16(prefix);
+  const std::wstring base =
+      std::wstring(directory) + std::wstring(wide_prefix.begin(), wide_prefix.end());
+  // A name no other file has, taken exclusively: a file that appears in between is skipped.
+  static std::uint32_t counter = ::GetTickCount();
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::wstring name = base + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                              std::to_wstring(++counter) + L".tmp";
+    const HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(h);
+      return utf16_to_utf8(std::u16string(name.begin(), name.end()));
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return {};
+  }
+  return {};
+}
+
+std::string working_directory() {
+  const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return {};
+  std::wstring path(needed, L'\0');
+  const DWORD length = ::GetCurrentDirectoryW(needed, path.data());
+  if (length == 0 || length >= needed) return {};
+  path.resize(length);
+  return utf16_to_utf8(std::u16string(path.begin(), path.end()));
+}
+
+}  // namespace metaink::platform
