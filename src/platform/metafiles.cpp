@@ -1,7 +1,7 @@
+// Metafile headers and the host's side of metafile handles and device contexts.
 #include "platform/metafiles.h"
 
 #include <cstring>
-#include <map>
 
 #include "metaink/host.h"
 #include "platform/export.h"
@@ -19,31 +19,12 @@ constexpr std::size_t kEmfHeadBytes = 88;
 constexpr std::size_t kEmfSignatureAt = 40;
 constexpr std::uint32_t kEmfSignature = 0x464D4520u;
 constexpr std::uint32_t kEmfHeaderType = 1;
-// Tags the two kinds of handle apart, so that a sink is never taken for a metafile.
-constexpr std::uint64_t kMetafileTag = 0x4D46000000000000ull;
-constexpr std::uint64_t kSinkTag = 0x4443000000000000ull;
 
 template <typename T>
 T load(std::span<const std::uint8_t> bytes, std::size_t at) {
   T value{};
   if (at + sizeof value <= bytes.size()) std::memcpy(&value, bytes.data() + at, sizeof value);
   return value;
-}
-
-struct Entry {
-  MetafileKind kind = MetafileKind::kNone;
-  std::vector<std::uint8_t> bytes;
-};
-
-struct Registry {
-  std::map<std::uint64_t, Entry> metafiles;
-  std::map<std::uint64_t, std::vector<std::uint8_t>> sinks;
-  std::uint64_t next = 1;
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
 }
 
 bool wmf_head(std::span<const std::uint8_t> bytes) {
@@ -65,14 +46,6 @@ MetafileKind metafile_kind_of(std::span<const std::uint8_t> bytes) {
   return wmf_head(bytes) ? MetafileKind::kWmf : MetafileKind::kNone;
 }
 
-MetafileHandle metafile_from_bits(MetafileKind kind, std::span<const std::uint8_t> bytes) {
-  if (kind == MetafileKind::kNone || metafile_kind_of(bytes) != kind) return 0;
-  Registry& r = registry();
-  const std::uint64_t handle = kMetafileTag | r.next++;
-  r.metafiles[handle] = Entry{kind, {bytes.begin(), bytes.end()}};
-  return handle;
-}
-
 MetafileHandle metafile_from_file(MetafileKind kind, const std::string& name) {
   const FileHandle file = file_open(utf8_to_utf16(name), FileAccess::kRead, false);
   if (file == kNoFile) return 0;
@@ -88,46 +61,6 @@ MetafileHandle metafile_from_file(MetafileKind kind, const std::string& name) {
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
   return metafile_from_bits(kind, bytes);
-}
-
-MetafileHandle metafile_copy(MetafileHandle handle) {
-  const auto found = registry().metafiles.find(handle);
-  if (found == registry().metafiles.end()) return 0;
-  const Entry copy = found->second;
-  return metafile_from_bits(copy.kind, copy.bytes);
-}
-
-bool metafile_delete(MetafileHandle handle) { return registry().metafiles.erase(handle) == 1; }
-
-MetafileKind metafile_kind(MetafileHandle handle) {
-  const auto found = registry().metafiles.find(handle);
-  return found == registry().metafiles.end() ? MetafileKind::kNone : found->second.kind;
-}
-
-std::vector<std::uint8_t> metafile_bytes(MetafileHandle handle) {
-  const auto found = registry().metafiles.find(handle);
-  return found == registry().metafiles.end() ? std::vector<std::uint8_t>{} : found->second.bytes;
-}
-
-std::uint64_t sink_create() {
-  Registry& r = registry();
-  const std::uint64_t sink = kSinkTag | r.next++;
-  r.sinks[sink] = {};
-  return sink;
-}
-
-bool sink_delete(std::uint64_t sink) { return registry().sinks.erase(sink) == 1; }
-
-bool sink_play(std::uint64_t sink, MetafileHandle metafile) {
-  const auto found = registry().sinks.find(sink);
-  if (found == registry().sinks.end()) return false;
-  found->second = metafile_bytes(metafile);
-  return true;
-}
-
-std::vector<std::uint8_t> sink_bytes(std::uint64_t sink) {
-  const auto found = registry().sinks.find(sink);
-  return found == registry().sinks.end() ? std::vector<std::uint8_t>{} : found->second;
 }
 
 }  // namespace metaink::platform

@@ -6,8 +6,11 @@
 // 0x300; an EMF begins with record type 1 and the " EMF" signature at byte 40. Handles are never
 // reused within a process run, so a deleted one is reliably reported dead.
 //
-// On this platform a host's device context is a sink: playing a metafile into it keeps a copy
-// of the bytes there, which the host reads back through host.h.
+// On Windows a handle is the system's own metafile handle (a placeable header is kept beside
+// it), and a device context is the system's: playing draws into it. On POSIX a host's device
+// context is a sink: playing a metafile into it keeps a copy of the bytes there. Either way the
+// device context keeps the bytes of the last metafile played into it when it was made by
+// `sink_create`, which the host reads back through host.h.
 #pragma once
 
 #include <cstdint>

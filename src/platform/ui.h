@@ -75,6 +75,15 @@ struct DialogTemplate {
 // This library's template named `name` (matched without regard to case), or null.
 const DialogTemplate* find_dialog_template(std::string_view name);
 
+// One of the library's bitmaps: pixels 0x00RRGGBB, rows from the top.
+struct LibraryBitmap {
+  std::uint16_t number;
+  std::int32_t width, height;
+  std::span<const std::uint32_t> pixels;
+};
+// The library's bitmap `number`, or null.
+const LibraryBitmap* find_library_bitmap(std::uint16_t number);
+
 // Runs the modal dialog of template `name` owned by `parent`; the owner is disabled while it
 // runs. The procedure gets kMessageInitDialog with `param` first. Returns the value given to
 // `end_dialog`, or -1 when the template is missing or the dialog cannot be made.
@@ -167,7 +176,7 @@ void set_dialog_user(DialogUser user, void* context);
 // A click on the control numbered `id`, as the system reports it to the dialog's procedure.
 void click_control(Window dialog, std::int32_t id);
 
-// What was painted into a window of the model, oldest first (for the user and for tests).
+// What the library painted into a window, oldest first (for the user and for tests).
 struct PaintRecord {
   enum class Kind : std::uint8_t { kFill, kText, kBitmap } kind;
   Rect rect;

@@ -10,9 +10,11 @@
 #include "driver/d_setup/setup_record.h"
 #include "driver/dialogs/dialogs.h"
 #include "driver/setup_support.h"
+#include "metaink/host.h"
 #include "metaink/setup.h"
 #include "platform/platform.h"
 #include "platform/ui.h"
+#include "support/unattended.h"
 
 namespace metaink::driver {
 namespace {
@@ -28,7 +30,7 @@ struct ScriptedUser {
   std::function<void(p::Window, std::string_view)> act;
   std::vector<std::string> seen;  // template names, in the order the dialogs came up
   ScriptedUser() { p::set_dialog_user(&ScriptedUser::run, this); }
-  ~ScriptedUser() { p::set_dialog_user(nullptr, nullptr); }
+  ~ScriptedUser() { metaink::testing::attach_nobody(); }
   ScriptedUser(const ScriptedUser&) = delete;
   ScriptedUser& operator=(const ScriptedUser&) = delete;
   static void run(p::Window dialog, std::string_view name, void* self) {
@@ -207,15 +209,18 @@ TEST(Dialogs, CentringKeepsTheDialogOnTheScreen) {
     std::int32_t x, y;
   };
   const std::int32_t w = 200, h = 100;
-  for (const Case& c : {Case{left, 100 + (400 - w) / 2, 100 + (300 - h) / 2},
-                        Case{right, p::screen_width() - w, 50 + (300 - h) / 2},
+  // Centred over the parent's client area, which a frame may make smaller than the window.
+  const p::Rect l = p::client_rect_on_screen(left);
+  const p::Rect r = p::client_rect_on_screen(right);
+  for (const Case& c : {Case{left, l.left + (l.width() - w) / 2, l.top + (l.height() - h) / 2},
+                        Case{right, p::screen_width() - w, r.top + (r.height() - h) / 2},
                         Case{0, (p::screen_width() - w) / 2, (p::screen_height() - h) / 2}}) {
     const p::Window dialog = p::create_window(c.parent, {0, 0, w, h}, false);
     EXPECT_EQ(CenterWindowA(c.parent, dialog), 1);
-    const p::Rect r = p::window_rect(dialog);
-    EXPECT_EQ(r.left, c.x);
-    EXPECT_EQ(r.top, c.y);
-    EXPECT_EQ(r.width(), w);
+    const p::Rect moved = p::window_rect(dialog);
+    EXPECT_EQ(moved.left, c.x);
+    EXPECT_EQ(moved.top, c.y);
+    EXPECT_EQ(moved.width(), w);
     p::destroy_window(dialog);
   }
   p::destroy_window(left);
@@ -232,14 +237,12 @@ std::vector<std::string> percentages(std::uint64_t status_dialog) {
   return shown;
 }
 
-p::Window only_status_dialog(p::Window owner) {
-  // The dialog is owned by `owner`: found through its bar's text line.
-  for (p::Window w = 0x10000; w < 0x10000 + 100000; ++w) {
-    if (p::is_window(w) && p::parent_window(w) == owner && p::dialog_item(w, kControlBar) != 0) {
-      return w;
-    }
-  }
-  return 0;
+// The progress dialog of a status handle: the record's first field.
+p::Window status_dialog(std::uint64_t status) {
+  const auto* record = static_cast<const std::uint64_t*>(mi_global_lock(status));
+  const p::Window dialog = record != nullptr ? record[0] : 0;
+  mi_global_unlock(status);
+  return dialog;
 }
 
 TEST(Progress, ShowsTheGrowingPercentageOfEachStage) {
@@ -249,7 +252,7 @@ TEST(Progress, ShowsTheGrowingPercentageOfEachStage) {
   const std::uint64_t status =
       CreateTVXDialog(owner, "Reader", "C:\\pictures\\a&b.pic", 0, 0x0203002A, nullptr);
   ASSERT_NE(status, 0u);
-  const p::Window dialog = only_status_dialog(owner);
+  const p::Window dialog = status_dialog(status);
   ASSERT_NE(dialog, 0u);
   EXPECT_FALSE(p::window_enabled(top));
   EXPECT_EQ(p::window_text(p::dialog_item(dialog, kControlTitleLine)), "Reader - Version 2.3.42");
@@ -301,7 +304,7 @@ TEST(Progress, CancelStopsTheImportAndTheImportKeepsItsState) {
   const ScratchSetup running;
   const p::Window owner = p::create_window(0, {0, 0, 300, 300}, false);
   const std::uint64_t status = CreateTVXDialog(owner, "Reader", "x.pic", 0, 0, nullptr);
-  const p::Window dialog = only_status_dialog(owner);
+  const p::Window dialog = status_dialog(status);
   const p::Window helper = p::create_window(0, {0, 0, 10, 10}, false);
   p::set_window_proc(helper, press_cancel_and_meddle);
   p::post_message(helper, 0x8001, 0, 0);
@@ -358,7 +361,7 @@ TEST(Progress, WithoutDisplayTheWaitCursorStandsIn) {
   write_text(dir.library_profile, "[duder]\nDisplay Status=off\n");
   const p::Window owner = p::create_window(0, {0, 0, 300, 300}, false);
   const std::uint64_t status = CreateTVXDialog(owner, "Reader", "x.pic", 0, 0, nullptr);
-  EXPECT_EQ(only_status_dialog(owner), 0u);
+  EXPECT_EQ(status_dialog(status), 0u);
   EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, 50, 0, 0, 0), 0u);
   EXPECT_TRUE(p::window_enabled(owner));
   EXPECT_EQ(DestroyTVXDialog(status), 0);

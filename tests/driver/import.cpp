@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -79,7 +80,7 @@ std::string new_folder() {
   const std::string file = platform::temp_file_create("metaink-import");
   std::remove(file.c_str());
   const std::string folder = file + ".d";
-  EXPECT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::create_directories(folder));
   return folder;
 }
 
@@ -131,7 +132,8 @@ Import::~Import() {
   } else if (host.result_handle != 0) {
     mi_global_free(host.result_handle);
   }
-  std::system(("rm -rf '" + folder + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 Bytes Import::result() const {

@@ -126,7 +126,7 @@ TEST(SystemFontList, BuiltFromTheInstalledFamiliesAndMatchedByName) {
 
 std::string module_directory() {
   const std::string module = p::module_file_name();
-  return module.substr(0, module.rfind('/') + 1);
+  return module.substr(0, module.find_last_of("\\/") + 1);
 }
 
 TEST(FontPath, TheProfileSettingWhenItNamesADirectoryElseTheLibrarysFolder) {

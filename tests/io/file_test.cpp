@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -341,15 +338,16 @@ TEST(OpenFile, TestDeleteWrapAndRefusedProcedures) {
   EXPECT_EQ(vlsOpen(missing.c_str(), nullptr, VLS_MODE_READ), nullptr);
 
   // A wrapped handle gets a buffer and stays open after close.
-  const int descriptor = ::open(scratch.path.c_str(), O_RDWR);
-  ASSERT_GE(descriptor, 0);
-  VlsFile* wrapped = OpenVlsBuffer(static_cast<std::uint64_t>(descriptor), nullptr);
+  const p::FileHandle native =
+      p::file_open(p::utf8_to_utf16(scratch.path), p::FileAccess::kReadWrite, false);
+  ASSERT_NE(native, p::kNoFile);
+  VlsFile* wrapped = OpenVlsBuffer(native, nullptr);
   ASSERT_NE(wrapped, nullptr);
-  EXPECT_EQ(GetNativeFileHandle(wrapped), static_cast<std::uint64_t>(descriptor));
+  EXPECT_EQ(GetNativeFileHandle(wrapped), native);
   ASSERT_EQ(vlsWrite(wrapped, "wrapped", 7), 7);
   EXPECT_EQ(vlsClose(wrapped), 0);
-  EXPECT_EQ(::lseek(descriptor, 0, SEEK_END), 7) << "the handle is still open";
-  ::close(descriptor);
+  EXPECT_EQ(p::file_seek(native, 0, 2), 7) << "the handle is still open";
+  p::file_close(native);
 
   // A procedure that refuses: an empty name goes on as a memory file only on a block.
   VectorFile refusing;

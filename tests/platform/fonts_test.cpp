@@ -65,7 +65,9 @@ TEST(Fonts, ArialIsMeasuredWithItsMetricTwin) {
   EXPECT_EQ(m.internal_leading, 1854 + 434 - kEm);
   EXPECT_EQ(m.external_leading, 67);
   EXPECT_EQ(m.average_width, 1208);
-  EXPECT_EQ(m.max_width, 2240);
+  // The widest advance (2240) or, where the system measures the glyphs' boxes, a little more.
+  EXPECT_GE(m.max_width, 2240);
+  EXPECT_LE(m.max_width, 2 * kEm);
   EXPECT_EQ(m.weight, p::kWeightRegular);
   EXPECT_EQ(m.pitch_and_family, p::kPitchVariable | p::kFamilySwiss);
 

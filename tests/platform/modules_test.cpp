@@ -12,10 +12,10 @@ namespace metaink::platform {
 namespace {
 
 TEST(Modules, LookUpFindsOnlyTheLibrarysOwnFunctions) {
-  void* library = library_open("libm.so.6");
+  void* library = library_open(std::string(METAINK_TEST_DRIVER_DIR) + "/testdrv.drv");
   ASSERT_NE(library, nullptr);
-  EXPECT_NE(library_symbol(library, "cos"), nullptr);
-  EXPECT_EQ(library_symbol(library, "malloc"), nullptr);  // lives in a dependency
+  EXPECT_NE(library_symbol(library, "dd_entry"), nullptr);
+  EXPECT_EQ(library_symbol(library, "memcpy"), nullptr);  // lives in a dependency
   EXPECT_EQ(library_symbol(library, "no_such_function"), nullptr);
   library_close(library);
   EXPECT_EQ(library_open("C:\\no\\such\\driver.drv"), nullptr);

@@ -122,9 +122,12 @@ bool file_sync(FileHandle file) {
 }
 
 bool file_close(FileHandle file) {
-  if (detail::file_operation_fails() || !is_descriptor(file)) return false;
+  // A failing close releases the descriptor all the same, as the system's does.
+  const bool fails = detail::file_operation_fails();
+  if (!is_descriptor(file)) return false;
   // A close interrupted by a signal has released the descriptor already; it is not retried.
-  return ::close(descriptor(file)) == 0 || errno == EINTR;
+  const bool closed = ::close(descriptor(file)) == 0 || errno == EINTR;
+  return closed && !fails;
 }
 
 bool file_delete(std::u16string_view name) {

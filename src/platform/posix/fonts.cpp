@@ -20,16 +20,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/fixed_metrics.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
 
 namespace metaink::platform {
 namespace {
-
-constexpr double kFixedAscent = 0.8;
-constexpr double kFixedDescent = 0.2;
-constexpr double kFixedAdvance = 0.5;
-constexpr char16_t kFixedFace[] = u"Fixed";
 
 // PANOSE values that decide the class.
 constexpr int kPanoseLatinText = 2;
@@ -271,31 +267,6 @@ Scaled scaled(const Face& face, std::int32_t height) {
   return out;
 }
 
-std::int32_t fixed_em(const FontRequest& request) {
-  if (request.height == 0) return kDefaultCellHeight;
-  return request.height < 0 ? -request.height : request.height;
-}
-
-std::int32_t fixed_part(std::int32_t em, double part) {
-  return static_cast<std::int32_t>(std::lround(em * part));
-}
-
-FontMetrics fixed_metrics(const FontRequest& request) {
-  const std::int32_t em = fixed_em(request);
-  FontMetrics m;
-  m.ascent = fixed_part(em, kFixedAscent);
-  m.descent = fixed_part(em, kFixedDescent);
-  m.height = m.ascent + m.descent;
-  m.internal_leading = m.height - em;
-  m.average_width = fixed_part(em, kFixedAdvance);
-  m.max_width = em;
-  m.weight = request.weight == 0 ? kWeightRegular : request.weight;
-  m.italic = request.italic;
-  m.pitch_and_family = kPitchFixed | kFamilyModern;
-  m.face = kFixedFace;
-  return m;
-}
-
 // The face for the request, or null when the fixed metrics apply.
 Face* face_for(FontSystem& s, const FontRequest& request) {
   if (s.fixed || !start(s)) return nullptr;
@@ -316,7 +287,7 @@ FontMetrics font_metrics(const FontRequest& request) {
   FontSystem& s = fonts();
   std::lock_guard guard(s.lock);
   const Face* face = face_for(s, request);
-  if (face == nullptr) return fixed_metrics(request);
+  if (face == nullptr) return detail::fixed_metrics(request);
   const Scaled at = scaled(*face, request.height);
   FT_Face ft = face->face;
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
@@ -351,15 +322,7 @@ std::vector<std::int32_t> font_advances(const FontRequest& request, std::u16stri
   std::lock_guard guard(s.lock);
   std::vector<std::int32_t> out(text.size(), 0);
   const Face* face = face_for(s, request);
-  if (face == nullptr) {
-    const std::int32_t advance = fixed_part(fixed_em(request), kFixedAdvance);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const bool trail = text[i] >= 0xDC00 && text[i] <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 &&
-                         text[i - 1] <= 0xDBFF;
-      out[i] = trail ? 0 : advance;
-    }
-    return out;
-  }
+  if (face == nullptr) return detail::fixed_advances(request, text);
   const Scaled at = scaled(*face, request.height);
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];

@@ -91,14 +91,17 @@ std::int64_t file_seek(FileHandle file, std::int64_t offset, int origin) {
 
 bool file_sync(FileHandle file) {
   if (detail::file_operation_fails() || file == kNoFile) return false;
-  // Consoles and pipes cannot be flushed to a medium; that loses nothing.
-  return ::FlushFileBuffers(system_handle(file)) != 0 ||
+  // Consoles and pipes cannot be flushed to a medium, and a handle opened for reading has
+  // nothing to flush; that loses nothing.
+  return ::FlushFileBuffers(system_handle(file)) != 0 || ::GetLastError() == ERROR_ACCESS_DENIED ||
          ::GetFileType(system_handle(file)) != FILE_TYPE_DISK;
 }
 
 bool file_close(FileHandle file) {
-  if (detail::file_operation_fails() || file == kNoFile) return false;
-  return ::CloseHandle(system_handle(file)) != 0;
+  // A failing close releases the handle all the same, as the system's does.
+  const bool fails = detail::file_operation_fails();
+  if (file == kNoFile) return false;
+  return ::CloseHandle(system_handle(file)) != 0 && !fails;
 }
 
 bool file_delete(std::u16string_view name) {
