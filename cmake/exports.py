@@ -3,7 +3,8 @@
 
   exports.py --version-script OUT HEADER...   writes a linker version script
   exports.py --def OUT HEADER...              writes a module-definition file
-  exports.py --check LIBRARY HEADER...        compares the library's dynamic symbols
+  exports.py --check LIBRARY HEADER...        compares the library's dynamic symbols (or, for a
+                                              .dll, its export table)
 """
 import re
 import subprocess
@@ -40,6 +41,23 @@ def declared(headers):
     return sorted(set(names))
 
 
+def pe_exports(dll):
+    """The names in a Windows library's export table, as objdump lists them."""
+    out = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", dll], check=True,
+                         capture_output=True, text=True).stdout
+    names, inside = [], False
+    for line in out.splitlines():
+        if "[Ordinal/Name Pointer] Table" in line:
+            inside = True
+            continue
+        if inside:
+            parts = line.split()
+            if not parts:
+                break
+            names.append(parts[-1])
+    return sorted(set(names))
+
+
 def main(argv):
     mode, target, headers = argv[1], argv[2], argv[3:]
     names = declared(headers)
@@ -51,10 +69,13 @@ def main(argv):
         open(target, "w").write("EXPORTS\n" + "".join(f"  {n}\n" for n in names))
         return 0
     if mode == "--check":
-        out = subprocess.run(["nm", "-D", "--defined-only", target], check=True,
-                             capture_output=True, text=True).stdout
-        exported = sorted({line.split()[-1].split("@")[0] for line in out.splitlines()
-                           if line.split()[1:2] and line.split()[1] in "TWiVDBR"})
+        if target.lower().endswith(".dll"):
+            exported = pe_exports(target)
+        else:
+            out = subprocess.run(["nm", "-D", "--defined-only", target], check=True,
+                                 capture_output=True, text=True).stdout
+            exported = sorted({line.split()[-1].split("@")[0] for line in out.splitlines()
+                               if line.split()[1:2] and line.split()[1] in "TWiVDBR"})
         missing = sorted(set(names) - set(exported))
         extra = sorted(set(exported) - set(names))
         for n in missing:
