@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/fault.h"
+#include "platform/platform.h"
 
 namespace metaink::platform {
 namespace {

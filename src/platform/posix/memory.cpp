@@ -9,8 +9,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/platform.h"
 #include "platform/fault.h"
+#include "platform/platform.h"
 
 namespace metaink::platform {
 namespace {
