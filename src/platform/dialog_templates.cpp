@@ -38,7 +38,7 @@ std::array<std::uint32_t, kEmblemSide * kEmblemSide> emblem_pixels() {
         const auto light = static_cast<std::uint32_t>(40 + 140 * depth);
         colour = (light / 3) << 16 | (light / 2) << 8 | (0x60 + light / 2);
       }
-      pixels[static_cast<std::size_t>(y * kEmblemSide + x)] = colour;
+      pixels[static_cast<std::size_t>(y) * kEmblemSide + static_cast<std::size_t>(x)] = colour;
     }
   }
   return pixels;

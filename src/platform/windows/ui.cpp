@@ -86,7 +86,8 @@ std::pair<DWORD, WORD> style_of(ControlKind kind) {
     case ControlKind::kCheckBox:
       return {kVisible | WS_TABSTOP | BS_CHECKBOX, kClassButton};
     case ControlKind::kText:
-      return {kVisible | SS_LEFT | SS_NOPREFIX, kClassStatic};
+      // "&&" shows one "&": texts that hold a file name have their "&" doubled.
+      return {kVisible | SS_LEFT, kClassStatic};
     case ControlKind::kCentredText:
       return {kVisible | SS_CENTER | SS_NOPREFIX, kClassStatic};
     case ControlKind::kFrame:
