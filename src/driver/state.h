@@ -100,6 +100,8 @@ struct DriverState {
   // The dash patterns; definitions made in one picture stay for the next.
   LineTypeTable line_types = default_line_types();
   DeviceOutputSlots slots;
+  // Why lines are being drawn: polygon output marks its outlines.
+  LineNesting line_nesting = LineNesting::kNone;
   SegmentState segments;
   PassThroughState pass_through;
   SystemFontList system_fonts;  // the installed families, listed at open
@@ -124,7 +126,10 @@ struct DriverContext {
   std::uint64_t host_value = 0;
   AttributeLevels levels;
   ColourList colours;
-  bool mono_brush = false;     // the selected brush is a one-bit pattern
+  bool mono_brush = false;  // the selected brush is a one-bit pattern
+  // A COLOUR TABLE came since the last pattern brush was made: pattern brushes take their
+  // palette from the table, so the next one is made afresh.
+  bool colour_table_changed = false;
   bool figure_points = false;  // an open figure collects the points of its shapes
   std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;
