@@ -1,0 +1,330 @@
+// Gradient interiors, judged by playing the records: a small player that fills polygons by the
+// alternate rule with the brush and raster operation in force, and clips to an EMF clip path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "driver/import.h"
+#include "support/metafile_reader.h"
+
+namespace metaink::test {
+namespace {
+
+using metaink::testing::Format;
+using metaink::testing::Metafile;
+using metaink::testing::MetaRecord;
+using metaink::testing::must_read;
+using metaink::testing::Pair;
+using Rings = std::vector<std::vector<Pair>>;
+
+namespace wmf {
+constexpr std::uint32_t kPolygon = 0x0324, kPolyPolygon = 0x0538, kPolyline = 0x0325,
+                        kCreateBrush = 0x02FC, kSelectObject = 0x012D, kDeleteObject = 0x01F0,
+                        kSetRop2 = 0x0104, kEscape = 0x0626, kCreatePen = 0x02FA,
+                        kCreatePatternBrush = 0x0142, kCreateFont = 0x02FB;
+}
+namespace emf {
+constexpr std::uint32_t kPolygon16 = 86, kPolyPolygon16 = 91, kPolyline16 = 87, kCreateBrush = 39,
+                        kSelectObject = 37, kDeleteObject = 40, kBeginPath = 59, kEndPath = 60,
+                        kSelectClipPath = 67, kSaveDc = 33, kRestoreDc = 34, kSetRop2 = 20,
+                        kCreatePen = 38;
+}
+constexpr std::uint32_t kStock = 0x80000000u, kStockWhiteBrush = 0, kStockNullBrush = 5;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::int32_t kRop2NotXor = 10;
+
+bool inside(const Rings& rings, double x, double y) {
+  bool in = false;
+  for (const auto& ring : rings)
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      const double xi = ring[i].first, yi = ring[i].second;
+      const double xj = ring[j].first, yj = ring[j].second;
+      if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+  return in;
+}
+
+Rings rings_of(const MetaRecord& r, Format f) {
+  if (r.type == wmf::kPolygon || r.type == emf::kPolygon16)
+    return {metaink::testing::points_of(r, f)};
+  return metaink::testing::polygons_of(r, f);
+}
+
+// Plays the filled polygons of a file onto a grid of sample points, and keeps the stroked
+// outlines that come after the last fill.
+struct Player {
+  std::int32_t x0, y0, step, n;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
+  std::vector<Rings> lines;           // outlines drawn with a pen
+
+  Player(std::int32_t x0, std::int32_t y0, std::int32_t size, std::int32_t n)
+      : x0(x0), y0(y0), step(size / n), n(n), pixels(std::size_t(n) * n, kWhite) {}
+
+  std::uint32_t at(std::int32_t i, std::int32_t j) const { return pixels[std::size_t(j) * n + i]; }
+  double px(std::int32_t i) const { return x0 + (i + 0.5) * step; }
+  double py(std::int32_t j) const { return y0 + (j + 0.5) * step; }
+
+  void play(const Metafile& file) {
+    const bool is_emf = file.format == Format::kEmf;
+    std::map<std::uint32_t, std::optional<std::uint32_t>> objects;  // number: brush colour
+    std::vector<std::uint32_t> wmf_slots;                           // WMF table: number or 0
+    bool has_brush = true;
+    std::uint32_t brush = kWhite;
+    std::int32_t rop = 13;
+    Rings path;
+    bool in_path = false;
+    std::vector<std::optional<Rings>> clips{std::nullopt};
+    auto create = [&](std::optional<std::uint32_t> colour, std::uint32_t number) {
+      if (!is_emf) {
+        auto free = std::find(wmf_slots.begin(), wmf_slots.end(), 0u);
+        number = static_cast<std::uint32_t>(free - wmf_slots.begin());
+        if (free == wmf_slots.end()) wmf_slots.push_back(0);
+        wmf_slots[number] = 1;
+      }
+      objects[number] = colour;
+    };
+    auto bgr = [](std::uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+    for (const MetaRecord& r : file.records) {
+      if (!is_emf && r.type == wmf::kCreateBrush) {
+        create(r.u16(0) == 1 ? std::nullopt : std::optional(bgr(r.u32(2))), 0);
+      } else if (!is_emf && (r.type == wmf::kCreatePen || r.type == wmf::kCreatePatternBrush ||
+                             r.type == wmf::kCreateFont)) {
+        create(std::nullopt, 0);
+      } else if (is_emf && r.type == emf::kCreateBrush) {
+        objects[r.u32(0)] = r.u32(4) == 1 ? std::nullopt : std::optional(bgr(r.u32(8)));
+      } else if (r.type == (is_emf ? emf::kSelectObject : wmf::kSelectObject)) {
+        const std::uint32_t number = is_emf ? r.u32(0) : r.u16(0);
+        if (number == (kStock | kStockWhiteBrush)) has_brush = true, brush = kWhite;
+        if (number == (kStock | kStockNullBrush)) has_brush = false;
+        // Pens and fonts leave the brush; WMF stock objects are made in the table, and a null
+        // brush made there has no colour.
+        if (objects.count(number) && objects[number]) has_brush = true, brush = *objects[number];
+      } else if (!is_emf && r.type == wmf::kDeleteObject) {
+        if (r.u16(0) < wmf_slots.size()) wmf_slots[r.u16(0)] = 0;
+        objects.erase(r.u16(0));
+      } else if (r.type == (is_emf ? emf::kSetRop2 : wmf::kSetRop2)) {
+        rop = is_emf ? r.i32(0) : r.u16(0);
+      } else if (r.type == emf::kBeginPath && is_emf) {
+        in_path = true;
+        path.clear();
+      } else if (r.type == emf::kEndPath && is_emf) {
+        in_path = false;
+      } else if (r.type == emf::kSelectClipPath && is_emf) {
+        clips.back() = path;
+      } else if (r.type == emf::kSaveDc && is_emf) {
+        clips.push_back(clips.back());
+      } else if (r.type == emf::kRestoreDc && is_emf) {
+        clips.pop_back();
+      } else if (r.type == wmf::kPolygon || r.type == wmf::kPolyPolygon ||
+                 (is_emf && (r.type == emf::kPolygon16 || r.type == emf::kPolyPolygon16))) {
+        const Rings rings = rings_of(r, file.format);
+        if (in_path) {
+          path.insert(path.end(), rings.begin(), rings.end());
+          continue;
+        }
+        lines.clear();
+        if (!has_brush) continue;
+        for (std::int32_t j = 0; j < n; ++j)
+          for (std::int32_t i = 0; i < n; ++i) {
+            if (!inside(rings, px(i), py(j))) continue;
+            if (clips.back() && !inside(*clips.back(), px(i), py(j))) continue;
+            std::uint32_t& p = pixels[std::size_t(j) * n + i];
+            p = rop == kRop2NotXor ? ~(brush ^ p) & kWhite : brush;
+          }
+      } else if (r.type == (is_emf ? emf::kPolyline16 : wmf::kPolyline)) {
+        lines.push_back({metaink::testing::points_of(r, file.format)});
+      }
+    }
+  }
+};
+
+constexpr std::int32_t kSide = 1000;
+
+// A 1000 x 1000 direct-colour picture (VDC y up) whose body `draw` fills.
+Metafile picture(int kind, const std::function<void(BindingContext*)>& draw,
+                 const std::string& extra = "") {
+  Import im(kind, Target::kMemory, extra);
+  C_OpenDevice(im.ctx, "x");
+  C_BeginPic(im.ctx, "x");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {point(0, 0), point(kSide, kSide)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  draw(im.ctx);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  return must_read(im.result());
+}
+
+// The device box of the picture: the bounds of everything drawn.
+struct Frame {
+  std::int32_t x0, y0, size;
+};
+Frame frame_of(const Metafile& file) {
+  std::int32_t lo_x = INT32_MAX, lo_y = INT32_MAX, hi_x = INT32_MIN, hi_y = INT32_MIN;
+  for (const MetaRecord& r : file.records)
+    if (r.type == wmf::kPolyline || (file.format == Format::kEmf && r.type == emf::kPolyline16))
+      for (const Pair& p : metaink::testing::points_of(r, file.format)) {
+        lo_x = std::min(lo_x, p.first), hi_x = std::max(hi_x, p.first);
+        lo_y = std::min(lo_y, p.second), hi_y = std::max(hi_y, p.second);
+      }
+  return {lo_x, lo_y, std::max(hi_x - lo_x, hi_y - lo_y)};
+}
+
+std::uint32_t red_of(std::uint32_t c) { return c >> 16; }
+
+void gradient_from_red_to_blue(BindingContext* ctx) {
+  const CgiPoint axis[2] = {point(200, 500), point(800, 500)};
+  const CgiColour colours[2] = {rgb(255, 0, 0), rgb(0, 0, 255)};
+  CSetInterpIntDef(ctx, axis, colours, 1);
+  CSetFillIntStyle(ctx, 6);
+  const CgiColour green = rgb(0, 255, 0);
+  CSetEdgeColr(ctx, &green);
+  CSetEdgeVis(ctx, 1);
+}
+
+// A circle of radius 300 about the centre, and a figure of two cubic Bezier curves that bulge
+// out over the same box.
+const std::function<void(BindingContext*)> kShapes[] = {
+    [](BindingContext* ctx) {
+      const CgiPoint centre = point(500, 500);
+      CCirc(ctx, &centre, cgi_i16(300));
+    },
+    [](BindingContext* ctx) {
+      // The outline of two cubic Bezier curves by de Casteljau's construction, in a figure.
+      const double control[2][4][2] = {{{200, 500}, {200, 900}, {800, 900}, {800, 500}},
+                                       {{800, 500}, {800, 100}, {200, 100}, {200, 500}}};
+      std::vector<CgiPoint> outline;
+      for (const auto& c : control)
+        for (int k = 0; k < 32; ++k) {
+          const double t = k / 32.0, u = 1 - t;
+          const double x = u * u * u * c[0][0] + 3 * u * u * t * c[1][0] + 3 * u * t * t * c[2][0] +
+                           t * t * t * c[3][0];
+          const double y = u * u * u * c[0][1] + 3 * u * u * t * c[1][1] + 3 * u * t * t * c[2][1] +
+                           t * t * t * c[3][1];
+          outline.push_back(point(int(std::lround(x)), int(std::lround(y))));
+        }
+      CBeginFigure(ctx);
+      CPolygon(ctx, static_cast<std::int32_t>(outline.size()), outline.data());
+      CEndFigure(ctx);
+    },
+};
+
+TEST(Gradients, StayInsideTheShapeRunMonotonicallyAndKeepTheEdge) {
+  for (const int kind : {kStandardWmf, kEmf}) {
+    for (std::size_t shape = 0; shape < std::size(kShapes); ++shape) {
+      const Metafile file = picture(kind, [&](BindingContext* ctx) {
+        gradient_from_red_to_blue(ctx);
+        kShapes[shape](ctx);
+      });
+      // The edge comes after the gradient, as lines that outline the shape.
+      Player player(0, 0, 1, 1);
+      player.play(file);
+      ASSERT_FALSE(player.lines.empty()) << kind << " " << shape;
+      Rings outline;
+      for (const Rings& r : player.lines) outline.insert(outline.end(), r.begin(), r.end());
+      const Frame f = frame_of(file);
+      Player grid(f.x0, f.y0, f.size, 60);
+      grid.play(file);
+      std::int32_t inside_count = 0;
+      for (std::int32_t j = 0; j < grid.n; ++j) {
+        std::optional<std::uint32_t> last_red;
+        for (std::int32_t i = 0; i < grid.n; ++i) {
+          std::vector<Pair> joined;
+          for (const auto& ring : outline) joined.insert(joined.end(), ring.begin(), ring.end());
+          const bool in = inside({joined}, grid.px(i), grid.py(j));
+          const std::uint32_t c = grid.at(i, j);
+          if (!in) {
+            EXPECT_EQ(c, kWhite) << kind << " " << shape << " at " << i << "," << j;
+            continue;
+          }
+          ++inside_count;
+          // Red runs down and blue up from left to right, green never shows.
+          EXPECT_EQ((c >> 8) & 0xFF, 0u) << kind << " " << shape;
+          EXPECT_NEAR(double(red_of(c) + (c & 0xFF)), 255, 1) << kind << " " << shape;
+          if (last_red) {
+            EXPECT_LE(red_of(c), *last_red) << kind << " " << shape;
+          }
+          last_red = red_of(c);
+        }
+      }
+      EXPECT_GT(inside_count, 500) << kind << " " << shape;
+    }
+  }
+}
+
+std::vector<std::string> comments_of(const Metafile& file) {
+  std::vector<std::string> out;
+  for (const MetaRecord* r : file.all(wmf::kEscape))
+    if (r->u16(0) == 15) out.emplace_back(r->data.begin() + 4, r->data.begin() + 4 + r->u16(2));
+  return out;
+}
+
+TEST(Gradients, AWmfPaintsTwoEqualPassesBetweenThePathEscapesAndAnEmfOne) {
+  const auto draw = [](BindingContext* ctx) {
+    gradient_from_red_to_blue(ctx);
+    CSetEdgeVis(ctx, 0);
+    const CgiPoint square[4] = {point(100, 100), point(900, 100), point(900, 900), point(100, 900)};
+    CPolygon(ctx, 4, square);
+  };
+  const Metafile w = picture(kStandardWmf, draw);
+  std::vector<std::int32_t> escapes;
+  for (const MetaRecord* r : w.all(wmf::kEscape)) escapes.push_back(r->i16(0));
+  const std::vector<std::int32_t> frame = {4097, 4096, 38,   15,   15, 15, 38,
+                                           15,   15,   4097, 4098, 15, 15, 4097};
+  EXPECT_EQ(escapes, frame);
+  const auto comments = comments_of(w);
+  ASSERT_EQ(comments.size(), 7u);
+  EXPECT_EQ(comments[0].substr(0, 5), "GINFO");
+  EXPECT_EQ(comments[0].size(), 23u);
+  for (std::size_t i : {1, 3, 5}) EXPECT_EQ(comments[i], "Begin Skip");
+  for (std::size_t i : {2, 4, 6}) EXPECT_EQ(comments[i], "End Skip");
+  // The clip-path modes: save, inclusive, restore.
+  const auto modes = w.all(wmf::kEscape);
+  EXPECT_EQ(modes[0]->u32(4), 0u);
+  EXPECT_EQ(modes[9]->u32(4), 2u);
+  EXPECT_EQ(modes[13]->u32(4), 1u);
+  // The bands of the two passes: the same polygons in the same order, in 32 brushes each.
+  std::vector<std::vector<Pair>> passes[2];
+  std::size_t brushes[2] = {0, 0};
+  std::size_t comment = 0;
+  for (const MetaRecord& r : w.records) {
+    if (r.type == wmf::kEscape && r.u16(0) == 15) ++comment;
+    // Comment 2 begins the first pass, comment 6 the second.
+    if (comment != 2 && comment != 6) continue;
+    if (r.type == wmf::kPolygon)
+      passes[comment / 6].push_back(metaink::testing::points_of(r, w.format));
+    if (r.type == wmf::kCreateBrush) ++brushes[comment / 6];
+  }
+  EXPECT_EQ(passes[0].size(), 34u);  // the box before the first band, 32 bands, the box after
+  EXPECT_EQ(passes[0], passes[1]);
+  EXPECT_EQ(brushes[0], 32u);
+  EXPECT_EQ(brushes[1], 32u);
+
+  const Metafile e = picture(kEmf, draw);
+  EXPECT_EQ(e.count(emf::kBeginPath), 1u);
+  EXPECT_EQ(e.count(emf::kSelectClipPath), 1u);
+  EXPECT_EQ(e.count(emf::kCreateBrush), 32u);
+  for (const MetaRecord* r : e.all(emf::kSetRop2)) EXPECT_NE(r->i32(0), kRop2NotXor);
+}
+
+TEST(Gradients, GradientModeOffFillsSolid) {
+  const auto draw = [](BindingContext* ctx) {
+    gradient_from_red_to_blue(ctx);
+    const CgiPoint centre = point(500, 500);
+    CCirc(ctx, &centre, cgi_i16(300));
+  };
+  const Metafile file = picture(kStandardWmf, draw, "Gradient Mode=0\n");
+  EXPECT_EQ(file.count(wmf::kEscape), 0u);
+  std::vector<std::uint32_t> solid;
+  for (const MetaRecord* r : file.all(wmf::kCreateBrush))
+    if (r->u16(0) == 0 && (r->u32(2) & 0xFFFFFF) != kWhite) solid.push_back(r->u32(2) & 0xFFFFFF);
+  EXPECT_EQ(solid, std::vector<std::uint32_t>{0x0000FFu});  // the first colour, red
+}
+
+}  // namespace
+}  // namespace metaink::test
