@@ -326,5 +326,129 @@ TEST(Gradients, GradientModeOffFillsSolid) {
   EXPECT_EQ(solid, std::vector<std::uint32_t>{0x0000FFu});  // the first colour, red
 }
 
+// The solid brushes of an EMF's bands, in the order they are made.
+std::vector<std::uint32_t> band_colours(const Metafile& file) {
+  std::vector<std::uint32_t> out;
+  for (const MetaRecord* r : file.all(emf::kCreateBrush))
+    if (r->u32(4) == 0) {
+      const std::uint32_t c = r->u32(8);
+      out.push_back((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+    }
+  return out;
+}
+
+TEST(Gradients, RampsRunBetweenTheirColours) {
+  const CgiColour colours[4] = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255), rgb(255, 255, 255)};
+  const CgiPoint square[4] = {point(100, 100), point(900, 100), point(900, 900), point(100, 900)};
+  struct Case {
+    const char* name;
+    std::function<void(BindingContext*)> gradient;
+    std::vector<std::pair<std::size_t, std::uint32_t>> steps;  // some steps and their colour
+    std::size_t count;
+  };
+  const Case cases[] = {
+      // The mirrored linear style runs from the first colour and back in 31 steps: step 16
+      // repeats step 14.
+      {"mirrored",
+       [&](BindingContext* ctx) {
+         const CgiPoint axis[2] = {point(200, 500), point(800, 500)};
+         CSetInterpIntDef(ctx, axis, colours, 3);
+         CSetFillIntStyle(ctx, 6);
+       },
+       {{0, 0xFF0000}, {15, 0x0FEF00}, {16, 0x1FDF00}, {30, 0xFF0000}},
+       31},
+      // Two stops at 0.5 and 1 share 32 steps; each segment reaches its end colour.
+      {"two stops",
+       [&](BindingContext* ctx) {
+         const CgiValue stops[2] = {cgi_f64(0.5), cgi_f64(1)};
+         C_SetGradientDescription(ctx, 0, 2, stops, colours, 0);
+         C_SetGradientStyle(ctx, 1, cgi_f64(1));
+         CSetFillIntStyle(ctx, 7);
+       },
+       {{0, 0xFF0000}, {15, 0x00FF00}, {16, 0x00FF00}, {31, 0x0000FF}},
+       32},
+      // 16 steps per stop; a segment whose share is below 2 steps gives none, so green runs
+      // straight into blue.
+      {"short segment",
+       [&](BindingContext* ctx) {
+         const CgiValue stops[3] = {cgi_f64(0.5), cgi_f64(0.52), cgi_f64(1)};
+         C_SetGradientDescription(ctx, 0, 3, stops, colours, 0);
+         C_SetGradientStyle(ctx, 1, cgi_f64(1));
+         CSetFillIntStyle(ctx, 7);
+       },
+       {{0, 0xFF0000}, {23, 0x00FF00}, {24, 0x0000FF}, {46, 0xFFFFFF}},
+       47},
+  };
+  for (const Case& c : cases) {
+    const Metafile file = picture(kEmf, [&](BindingContext* ctx) {
+      c.gradient(ctx);
+      CPolygon(ctx, 4, square);
+    });
+    const std::vector<std::uint32_t> ramp = band_colours(file);
+    ASSERT_EQ(ramp.size(), c.count) << c.name;
+    for (const auto& [step, colour] : c.steps) EXPECT_EQ(ramp[step], colour) << c.name << step;
+  }
+}
+
+TEST(Gradients, EveryMultiStopStyleCoversItsShapeWithRampColours) {
+  const CgiColour colours[3] = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)};
+  for (const std::uint16_t style : {1, 2, 3, 4}) {
+    for (const int kind : {kStandardWmf, kEmf}) {
+      const Metafile file = picture(kind, [&](BindingContext* ctx) {
+        const CgiValue stops[2] = {cgi_f64(0.5), cgi_f64(1)};
+        C_SetGradientDescription(ctx, 0, 2, stops, colours, 0);
+        C_SetGradientStyle(ctx, style, cgi_f64(1));
+        C_SetGradientOffset(ctx, 50, 50, 0);
+        C_SetGradientAngle(ctx, 300);
+        CSetFillIntStyle(ctx, 7);
+        CSetEdgeVis(ctx, 1);
+        const CgiPoint centre = point(500, 500);
+        CCirc(ctx, &centre, cgi_i16(300));
+      });
+      Player outline(0, 0, 1, 1);
+      outline.play(file);
+      ASSERT_EQ(outline.lines.size(), 1u) << style << " " << kind;
+      const Rings circle = outline.lines[0];
+      std::vector<std::uint32_t> ramp;
+      for (const MetaRecord* r : file.all(kind == kEmf ? emf::kCreateBrush : wmf::kCreateBrush)) {
+        const std::uint32_t c = kind == kEmf ? r->u32(8) : r->u32(2);
+        ramp.push_back((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
+      }
+      const Frame f = frame_of(file);
+      Player grid(f.x0, f.y0, f.size, 40);
+      grid.play(file);
+      std::size_t painted = 0;
+      for (std::int32_t j = 0; j < grid.n; ++j)
+        for (std::int32_t i = 0; i < grid.n; ++i) {
+          const std::uint32_t c = grid.at(i, j);
+          if (!inside(circle, grid.px(i), grid.py(j))) {
+            EXPECT_EQ(c, kWhite) << style << " " << kind;
+          } else if (std::find(ramp.begin(), ramp.end(), c) != ramp.end() && c != kWhite) {
+            ++painted;
+          } else {
+            ADD_FAILURE() << "style " << style << " kind " << kind << " colour " << std::hex << c;
+          }
+        }
+      EXPECT_GT(painted, 600u) << style << " " << kind;
+    }
+  }
+}
+
+TEST(Gradients, AMultiStopDefinitionIsOneCommentOf36And12PerStop) {
+  const CgiColour colours[3] = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)};
+  const Metafile file = picture(kStandardWmf, [&](BindingContext* ctx) {
+    const CgiValue stops[2] = {cgi_f64(0.5), cgi_f64(1)};
+    C_SetGradientDescription(ctx, 0, 2, stops, colours, 0);
+    C_SetGradientStyle(ctx, 2, cgi_f64(1));
+    CSetFillIntStyle(ctx, 7);
+    const CgiPoint centre = point(500, 500);
+    CCirc(ctx, &centre, cgi_i16(300));
+  });
+  const auto comments = comments_of(file);
+  ASSERT_FALSE(comments.empty());
+  EXPECT_EQ(comments[0].substr(0, 8), "GRADIENT");
+  EXPECT_EQ(comments[0].size(), 60u);
+}
+
 }  // namespace
 }  // namespace metaink::test
