@@ -256,6 +256,62 @@ static void text(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {
-    {"corners", corners}, {"lines", lines}, {"polygons", polygons}, {"background", background},
-    {"curves", curves},   {"image", image}, {"text", text},         {0, 0}};
+/* Gradients: above, the two-colour styles (circular in a circle, linear in a rectangle, square in
+ * a rounded rectangle, mirrored in a triangle); below, the multi-stop styles (linear, elliptical,
+ * rectangular, conical) through red, yellow and blue, each with its edge. */
+static void gradients(BindingContext* ctx) {
+  enum { kInterpolated = 6, kMultiStop = 7, kStops = 2 };
+  const CgiColour pair[2] = {colour(255, 255, 255), colour(0, 90, 200)};
+  const CgiColour stops_colours[kStops + 1] = {colour(220, 0, 0), colour(255, 220, 0),
+                                               colour(0, 60, 220)};
+  const CgiValue stops[kStops] = {cgi_f64(0.5), cgi_f64(1)};
+  const CgiColour edge = colour(0, 0, 0);
+  const CgiPoint circle_axis[2] = {at(250, 750), at(450, 750)};
+  const CgiPoint circle_centre = at(250, 750);
+  const CgiPoint linear_axis[2] = {at(550, 600), at(900, 900)};
+  const CgiPoint linear_box[2] = {at(550, 580), at(950, 920)};
+  const CgiPoint square_axis[2] = {at(1250, 750), at(1400, 800)};
+  const CgiPoint square_box[2] = {at(1050, 580), at(1450, 920)};
+  const CgiValue radii[2] = {cgi_i16(60), cgi_i16(60)};
+  const CgiPoint mirrored_axis[2] = {at(1550, 750), at(1950, 750)};
+  const CgiPoint triangle[3] = {at(1550, 580), at(1950, 580), at(1750, 920)};
+  const int centres[4] = {250, 750, 1250, 1750};
+  int i;
+  begin(ctx, "gradients");
+  CSetEdgeColr(ctx, &edge);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetFillIntStyle(ctx, kInterpolated);
+  CSetInterpIntDef(ctx, circle_axis, pair, 0);
+  CCirc(ctx, &circle_centre, cgi_i16(180));
+  CSetInterpIntDef(ctx, linear_axis, pair, 1);
+  QUEN_CRect(ctx, linear_box);
+  CSetInterpIntDef(ctx, square_axis, pair, 2);
+  C_RoundRect(ctx, square_box, radii);
+  CSetInterpIntDef(ctx, mirrored_axis, pair, 3);
+  CPolygon(ctx, 3, triangle);
+  CSetFillIntStyle(ctx, kMultiStop);
+  C_SetGradientDescription(ctx, 0, kStops, stops, stops_colours, 0);
+  C_SetGradientOffset(ctx, 50, 50, 0);
+  C_SetGradientAngle(ctx, 300);
+  for (i = 0; i < 4; ++i) {
+    const CgiPoint box[2] = {at(centres[i] - 200, 80), at(centres[i] + 200, 420)};
+    const CgiPoint centre = at(centres[i], 250);
+    C_SetGradientStyle(ctx, (uint16_t)(i + 1), cgi_f64(1));
+    if (i % 2 == 0) {
+      QUEN_CRect(ctx, box);
+    } else {
+      CCirc(ctx, &centre, cgi_i16(170));
+    }
+  }
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},
+                              {"lines", lines},
+                              {"polygons", polygons},
+                              {"background", background},
+                              {"curves", curves},
+                              {"image", image},
+                              {"text", text},
+                              {"gradients", gradients},
+                              {0, 0}};

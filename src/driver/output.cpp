@@ -538,7 +538,13 @@ void dd_out_rect(Driver& d, const Point& first, const Point& second) {
     }
     return;
   }
-  Point ring[5] = {first, {second.x, first.y, 0}, second, {first.x, second.y, 0}, first};
+  // Every side is an edge, drawn with the polygon's pen or apart from it.
+  constexpr std::uint16_t v = kPointEdgeVisible;
+  Point ring[5] = {{first.x, first.y, v},
+                   {second.x, first.y, v},
+                   {second.x, second.y, v},
+                   {first.x, second.y, v},
+                   {first.x, first.y, v}};
   d.state.slots.polygon(d, std::span<Point>(ring));
 }
 
