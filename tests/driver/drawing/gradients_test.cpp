@@ -1,5 +1,4 @@
-// Gradient interiors, judged by playing the records: a small player that fills polygons by the
-// alternate rule with the brush and raster operation in force, and clips to an EMF clip path.
+// Gradient interiors, judged by playing the records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "driver/drawing/playback.h"
 #include "driver/import.h"
 #include "support/metafile_reader.h"
 
@@ -19,7 +19,6 @@ using metaink::testing::Metafile;
 using metaink::testing::MetaRecord;
 using metaink::testing::must_read;
 using metaink::testing::Pair;
-using Rings = std::vector<std::vector<Pair>>;
 
 namespace wmf {
 constexpr std::uint32_t kPolygon = 0x0324, kPolyPolygon = 0x0538, kPolyline = 0x0325,
@@ -33,114 +32,7 @@ constexpr std::uint32_t kPolygon16 = 86, kPolyPolygon16 = 91, kPolyline16 = 87, 
                         kSelectClipPath = 67, kSaveDc = 33, kRestoreDc = 34, kSetRop2 = 20,
                         kCreatePen = 38;
 }
-constexpr std::uint32_t kStock = 0x80000000u, kStockWhiteBrush = 0, kStockNullBrush = 5;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::int32_t kRop2NotXor = 10;
-
-bool inside(const Rings& rings, double x, double y) {
-  bool in = false;
-  for (const auto& ring : rings)
-    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-      const double xi = ring[i].first, yi = ring[i].second;
-      const double xj = ring[j].first, yj = ring[j].second;
-      if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
-    }
-  return in;
-}
-
-Rings rings_of(const MetaRecord& r, Format f) {
-  if (r.type == wmf::kPolygon || r.type == emf::kPolygon16)
-    return {metaink::testing::points_of(r, f)};
-  return metaink::testing::polygons_of(r, f);
-}
-
-// Plays the filled polygons of a file onto a grid of sample points, and keeps the stroked
-// outlines that come after the last fill.
-struct Player {
-  std::int32_t x0, y0, step, n;
-  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB
-  std::vector<Rings> lines;           // outlines drawn with a pen
-
-  Player(std::int32_t x0, std::int32_t y0, std::int32_t size, std::int32_t n)
-      : x0(x0), y0(y0), step(size / n), n(n), pixels(std::size_t(n) * n, kWhite) {}
-
-  std::uint32_t at(std::int32_t i, std::int32_t j) const { return pixels[std::size_t(j) * n + i]; }
-  double px(std::int32_t i) const { return x0 + (i + 0.5) * step; }
-  double py(std::int32_t j) const { return y0 + (j + 0.5) * step; }
-
-  void play(const Metafile& file) {
-    const bool is_emf = file.format == Format::kEmf;
-    std::map<std::uint32_t, std::optional<std::uint32_t>> objects;  // number: brush colour
-    std::vector<std::uint32_t> wmf_slots;                           // WMF table: number or 0
-    bool has_brush = true;
-    std::uint32_t brush = kWhite;
-    std::int32_t rop = 13;
-    Rings path;
-    bool in_path = false;
-    std::vector<std::optional<Rings>> clips{std::nullopt};
-    auto create = [&](std::optional<std::uint32_t> colour, std::uint32_t number) {
-      if (!is_emf) {
-        auto free = std::find(wmf_slots.begin(), wmf_slots.end(), 0u);
-        number = static_cast<std::uint32_t>(free - wmf_slots.begin());
-        if (free == wmf_slots.end()) wmf_slots.push_back(0);
-        wmf_slots[number] = 1;
-      }
-      objects[number] = colour;
-    };
-    auto bgr = [](std::uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); };
-    for (const MetaRecord& r : file.records) {
-      if (!is_emf && r.type == wmf::kCreateBrush) {
-        create(r.u16(0) == 1 ? std::nullopt : std::optional(bgr(r.u32(2))), 0);
-      } else if (!is_emf && (r.type == wmf::kCreatePen || r.type == wmf::kCreatePatternBrush ||
-                             r.type == wmf::kCreateFont)) {
-        create(std::nullopt, 0);
-      } else if (is_emf && r.type == emf::kCreateBrush) {
-        objects[r.u32(0)] = r.u32(4) == 1 ? std::nullopt : std::optional(bgr(r.u32(8)));
-      } else if (r.type == (is_emf ? emf::kSelectObject : wmf::kSelectObject)) {
-        const std::uint32_t number = is_emf ? r.u32(0) : r.u16(0);
-        if (number == (kStock | kStockWhiteBrush)) has_brush = true, brush = kWhite;
-        if (number == (kStock | kStockNullBrush)) has_brush = false;
-        // Pens and fonts leave the brush; WMF stock objects are made in the table, and a null
-        // brush made there has no colour.
-        if (objects.count(number) && objects[number]) has_brush = true, brush = *objects[number];
-      } else if (!is_emf && r.type == wmf::kDeleteObject) {
-        if (r.u16(0) < wmf_slots.size()) wmf_slots[r.u16(0)] = 0;
-        objects.erase(r.u16(0));
-      } else if (r.type == (is_emf ? emf::kSetRop2 : wmf::kSetRop2)) {
-        rop = is_emf ? r.i32(0) : r.u16(0);
-      } else if (r.type == emf::kBeginPath && is_emf) {
-        in_path = true;
-        path.clear();
-      } else if (r.type == emf::kEndPath && is_emf) {
-        in_path = false;
-      } else if (r.type == emf::kSelectClipPath && is_emf) {
-        clips.back() = path;
-      } else if (r.type == emf::kSaveDc && is_emf) {
-        clips.push_back(clips.back());
-      } else if (r.type == emf::kRestoreDc && is_emf) {
-        clips.pop_back();
-      } else if (r.type == wmf::kPolygon || r.type == wmf::kPolyPolygon ||
-                 (is_emf && (r.type == emf::kPolygon16 || r.type == emf::kPolyPolygon16))) {
-        const Rings rings = rings_of(r, file.format);
-        if (in_path) {
-          path.insert(path.end(), rings.begin(), rings.end());
-          continue;
-        }
-        lines.clear();
-        if (!has_brush) continue;
-        for (std::int32_t j = 0; j < n; ++j)
-          for (std::int32_t i = 0; i < n; ++i) {
-            if (!inside(rings, px(i), py(j))) continue;
-            if (clips.back() && !inside(*clips.back(), px(i), py(j))) continue;
-            std::uint32_t& p = pixels[std::size_t(j) * n + i];
-            p = rop == kRop2NotXor ? ~(brush ^ p) & kWhite : brush;
-          }
-      } else if (r.type == (is_emf ? emf::kPolyline16 : wmf::kPolyline)) {
-        lines.push_back({metaink::testing::points_of(r, file.format)});
-      }
-    }
-  }
-};
 
 constexpr std::int32_t kSide = 1000;
 
