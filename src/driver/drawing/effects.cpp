@@ -185,9 +185,12 @@ Point reference_of(Driver& d, std::span<const Point> figure) {
   if ((field<std::uint32_t>(s, at::kFlags) & kReferenceGiven) != 0)
     return {field<double>(s, at::kReferenceX), field<double>(s, at::kReferenceY), 0};
   const DeviceBounds b = bounds(figure);
-  Point centre{
-      static_cast<double>((saturate<std::int64_t>(b.x0) + saturate<std::int64_t>(b.x1)) / 2),
-      static_cast<double>((saturate<std::int64_t>(b.y0) + saturate<std::int64_t>(b.y1)) / 2), 0};
+  auto middle = [](double low, double high) {
+    const std::int64_t sum = saturate<std::int64_t>(low) + saturate<std::int64_t>(high);
+    const std::int64_t half = sum / 2;  // whole units, as the stored pictures were made
+    return static_cast<double>(half);
+  };
+  Point centre{middle(b.x0, b.x1), middle(b.y0, b.y1), 0};
   to_vdc(d, std::span(&centre, 1));
   return centre;
 }

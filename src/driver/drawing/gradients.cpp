@@ -55,7 +55,6 @@ constexpr std::size_t kTwoColourSteps = 32;
 constexpr std::size_t kMirroredSteps = 31;
 constexpr std::size_t kMirroredComputed = 16;
 constexpr std::uint16_t kTwoColourCircular = 0;
-constexpr std::uint16_t kTwoColourLinear = 1;
 constexpr std::uint16_t kTwoColourSquare = 2;
 constexpr std::uint16_t kTwoColourMirrored = 3;
 constexpr std::size_t kStepsPerStop = 16;
@@ -140,12 +139,10 @@ BandLines band_lines(DevicePoint p1, DevicePoint p2, const Area& box, const Line
   BandLines lines;
   const double dx = p2.x - p1.x, dy = p2.y - p1.y;
   const DevicePoint ends[2] = {p1, p2};
-  const bool flat = dy != 0 && std::fabs(dx / dy) <= snap.flat_slope;
-  if (std::fabs(dx) <= snap.tolerance && (std::fabs(dy) > snap.tolerance || flat || dx == 0)) {
-    lines.horizontal = true;
-  } else if (std::fabs(dy) <= snap.tolerance || flat) {
-    lines.horizontal = flat;
+  if (std::fabs(dy) <= snap.tolerance) {
     for (int i = 0; i < 2; ++i) lines.top[i] = lines.bottom[i] = ends[i].x;
+  } else if (std::fabs(dx) <= snap.tolerance || std::fabs(dx / dy) <= snap.flat_slope) {
+    lines.horizontal = true;
   } else {
     for (int i = 0; i < 2; ++i) {
       lines.top[i] = ends[i].x - (box.y0 - ends[i].y) * dy / dx;
@@ -278,11 +275,11 @@ std::vector<Band> two_colour_bands(const Driver& d, const TwoColourGradient& g, 
   }
 }
 
-constexpr std::uint32_t kMultiLinear = 1;
 constexpr std::uint32_t kMultiElliptical = 2;
 constexpr std::uint32_t kMultiRectangular = 3;
 constexpr std::uint32_t kMultiConical = 4;
 constexpr std::int32_t kTurnTenths = 3600;
+constexpr double kRadiansPerTenth = kPi / 1800;
 constexpr std::int32_t kQuarterTenths = 900;
 constexpr std::int32_t kEighthTenths = 450;
 constexpr double kConicalRay = 1000;
@@ -307,7 +304,7 @@ MultiFrame multi_frame(const Driver& d, const MultiStopGradient& g, const Area& 
   const bool half = g.style == kMultiElliptical || g.style == kMultiConical;
   f.a = tenths_in_turn(std::int64_t{static_cast<std::int32_t>(g.angle)} + kQuarterTenths +
                        (half ? kEighthTenths : 0));
-  const double theta = f.a * kPi / (kTurnTenths / 2);
+  const double theta = f.a * kRadiansPerTenth;
   f.c = std::cos(theta);
   f.s = std::sin(theta);
   f.yA = f.d > 0 ? box.y0 : box.y1;
@@ -437,7 +434,7 @@ std::vector<Band> conical_bands(const MultiStopGradient& g, const MultiFrame& f,
   }
   const double slice = 2 * kPi / static_cast<double>(n);
   double angle = tenths_in_turn(std::int64_t{static_cast<std::int32_t>(g.angle)} - kQuarterTenths) *
-                 kPi / (kTurnTenths / 2);
+                 kRadiansPerTenth;
   std::vector<Point> pie(kArcCapacity);
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t first = k;
