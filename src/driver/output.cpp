@@ -103,14 +103,14 @@ DeviceLine edge_line(const Driver& d) {
 // The pen that the polygon record is written with. True when that pen draws the visible edges
 // completely; otherwise they follow as lines. An edge that no pen can draw leaves a pen of width
 // 1 in the fill colour: inside the frame of a hollow interior, which then shows its outline, and
-// null for the others.
+// of the pieces of a wide line; null for the others.
 bool realize_edge_pen(Driver& d, const FillBundle& fill, bool edges) {
   const EdgeBundle& edge = d.state.bundles.edge;
   if (edges && (edge.colour == fill.colour || edge.type == kSolidLineType)) {
     select_edge_pen(d);
     return dd_solid_pen_is_native(d, edge_line(d));
   }
-  if (fill.interior_style == kHollow) {
+  if (fill.interior_style == kHollow || (d.state.wide_line && fill.interior_style != kEmpty)) {
     select_pen(d, 1, fill.colour, kPenStyleInsideFrame);
   } else {
     select_stock_pen(d, kStockNullPen);

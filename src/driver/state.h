@@ -103,6 +103,9 @@ struct DriverState {
   DeviceOutputSlots slots;
   // Why lines are being drawn: polygon output marks its outlines.
   LineNesting line_nesting = LineNesting::kNone;
+  // Set while the line output paints a wide line as polygons: their pen then stays inside the
+  // frame, so that the pieces meet without gaps.
+  bool wide_line = false;
   SegmentState segments;
   PassThroughState pass_through;
   SystemFontList system_fonts;  // the installed families, listed at open

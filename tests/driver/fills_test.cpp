@@ -239,6 +239,37 @@ TEST(Fills, APatternBrushIsMadeAgainAfterTheColourTable) {
   EXPECT_EQ(file.count(kWmfPatternBrush), 2u);
 }
 
+TEST(Fills, AMissingPatternIsToldToTheHostAndTheFirstPatternUsed) {
+  static int calls = 0;
+  std::size_t brushes[2] = {0, 0};
+  int messages[2] = {0, 0};
+  for (const std::int32_t index : {1, 40}) {
+    Import im(kStandardWmf);
+    calls = 0;
+    im.host.callback = [](std::uint64_t, std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t,
+                          std::uint32_t, void*) -> std::uint32_t {
+      ++calls;
+      return 0;
+    };
+    C_OpenDevice(im.ctx, "x");
+    C_BeginPic(im.ctx, "x");
+    CSetColrSelMode(im.ctx, 1);
+    C_BeginPicBody(im.ctx);
+    CSetFillIntStyle(im.ctx, 2);
+    CSetFillPatInd(im.ctx, index);
+    const int before = calls;
+    CPolygon(im.ctx, 3, kTriangle);
+    messages[index == 1 ? 0 : 1] = calls - before;
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    brushes[index == 1 ? 0 : 1] = must_read(im.result()).count(0x0142);
+  }
+  EXPECT_EQ(messages[0], 0);
+  EXPECT_EQ(messages[1], 1);
+  EXPECT_EQ(brushes[1], brushes[0]);  // pattern 1 stands in for the missing one
+  EXPECT_EQ(brushes[1], 1u);
+}
+
 // The part of the clip box that the rectangular rings cover, by the alternate rule: each ring
 // inside the one before it is a hole.
 double covered_fraction(const std::vector<std::vector<Pair>>& rings,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "driver/drawing/effects.h"
@@ -180,12 +181,62 @@ TEST(Effects, ABevelDrawsItsFrameAndItsSidesOnlyWhenAsked) {
   }
 }
 
+TEST(Effects, AFigureInsideAnEffectIsPartOfTheEffectsFigure) {
+  const CgiPoint hole[4] = {point(450, 480), point(650, 480), point(650, 520), point(450, 520)};
+  const Metafile file = picture(kEmf, [&](BindingContext* ctx) {
+    begin_effect(ctx, {.e = 50, .f = -50});
+    CBeginFigure(ctx);
+    CPolygon(ctx, 4, kBar);
+    CNewRegion(ctx);
+    CPolygon(ctx, 4, hole);
+    CEndFigure(ctx);
+    C_EndEffectDef(ctx);
+  });
+  const std::vector<Painted> painted = fills(file);
+  ASSERT_EQ(painted.size(), 2u);
+  EXPECT_EQ(painted[0].colour, kGrey);
+  EXPECT_EQ(painted[0].rings.size(), 2u);
+  EXPECT_EQ(painted[1].colour, kRed);
+  EXPECT_EQ(painted[1].rings.size(), 2u);
+}
+
 TEST(Effects, EndsWithoutABeginAndBeginsOutsideABodyAreIgnored) {
   const Metafile file = picture(kPlaceableWmf, [](BindingContext* ctx) {
     C_EndEffectDef(ctx);
     CPolygon(ctx, 4, kBar);
   });
   EXPECT_EQ(fills(file).size(), 1u);
+}
+
+TEST(Effects, AShadowedTextIsWrittenTwiceTheCopyFirstInTheSecondColour) {
+  constexpr std::uint32_t kEmfSetTextColor = 24, kEmfExtTextOutA = 83;
+  const Metafile file = picture(kEmf, [](BindingContext* ctx) {
+    CgiFont arial{};
+    arial.index = 5;
+    std::snprintf(arial.name, sizeof arial.name, "Arial");
+    CSetTextFont(ctx, &arial);
+    CSetCharHt(ctx, cgi_i16(60));
+    begin_effect(ctx, {.e = 20, .f = -20});
+    const CgiPoint at = point(200, 500);
+    CText(ctx, &at, 1, "Shadow");
+    C_EndEffectDef(ctx);
+  });
+  const auto texts = file.all(kEmfExtTextOutA);
+  ASSERT_EQ(texts.size(), 2u);
+  const auto copy = metaink::testing::text_of(*texts[0], file.format);
+  const auto text = metaink::testing::text_of(*texts[1], file.format);
+  ASSERT_TRUE(copy && text);
+  EXPECT_EQ(copy->bytes, "Shadow");
+  EXPECT_EQ(text->bytes, "Shadow");
+  // 20 VDC units right and down: the device steps of the same sign as the picture's axes.
+  EXPECT_GT(copy->at.first, text->at.first);
+  EXPECT_NE(copy->at.second, text->at.second);
+  std::uint32_t colour_before[2] = {0, 0};
+  for (const auto& r : file.records)
+    for (std::size_t i = 0; i < 2; ++i)
+      if (r.type == kEmfSetTextColor && r.offset < texts[i]->offset) colour_before[i] = r.u32(0);
+  EXPECT_EQ(colour_before[0] & 0xFFFFFF, 0x808080u);
+  EXPECT_EQ(colour_before[1] & 0xFFFFFF, 0x000000u);
 }
 
 TEST(Effects, HlsOfAGreyHasNoHueAndComesBack) {
