@@ -342,5 +342,37 @@ TEST(Gradients, AMultiStopDefinitionIsOneCommentOf36And12PerStop) {
   EXPECT_EQ(comments[0].size(), 60u);
 }
 
+TEST(Gradients, AnUprightAxisGivesStripsAcrossTheBoxInsideTheClipRectangle) {
+  constexpr std::uint32_t kIntersectClipRect = 30;
+  const Metafile file = picture(kEmf, [](BindingContext* ctx) {
+    const CgiPoint clip[2] = {point(0, 0), point(700, 1000)};
+    CSetClipRect(ctx, clip);
+    CSetClipInd(ctx, 1);
+    const CgiPoint axis[2] = {point(500, 200), point(500, 800)};
+    const CgiColour colours[2] = {rgb(255, 0, 0), rgb(0, 0, 255)};
+    CSetInterpIntDef(ctx, axis, colours, 1);
+    CSetFillIntStyle(ctx, 6);
+    const CgiPoint square[4] = {point(100, 100), point(900, 100), point(900, 900), point(100, 900)};
+    CPolygon(ctx, 4, square);
+  });
+  // The clip rectangle comes before the clip path and holds for the bands, which write none.
+  const std::size_t path = file.only(emf::kBeginPath).offset;
+  const auto clips = file.all(kIntersectClipRect);
+  ASSERT_FALSE(clips.empty());
+  EXPECT_LT(clips.back()->offset, path);
+  const Rings shape = rings_of(*file.all(emf::kPolygon16).at(0), file.format);
+  std::int32_t left = INT32_MAX, right = INT32_MIN;
+  for (const Pair& p : shape[0]) left = std::min(left, p.first), right = std::max(right, p.first);
+  std::size_t strips = 0;
+  for (const MetaRecord* r : file.all(emf::kPolygon16)) {
+    if (r->offset < file.only(emf::kSelectClipPath).offset) continue;
+    const std::vector<Pair> ring = metaink::testing::points_of(*r, file.format);
+    ASSERT_EQ(ring.size(), 5u);
+    for (const Pair& p : ring) EXPECT_TRUE(p.first == left || p.first == right);
+    ++strips;
+  }
+  EXPECT_EQ(strips, 34u);  // the box before the first strip, 32 strips, the box after
+}
+
 }  // namespace
 }  // namespace metaink::test
