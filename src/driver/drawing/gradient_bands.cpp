@@ -14,7 +14,6 @@ constexpr std::uint16_t kTwoColourCircular = 0;
 constexpr std::uint16_t kTwoColourSquare = 2;
 
 using Area = GradientArea;
-using Band = GradientBand;
 
 Point at(double x, double y) { return {.x = x, .y = y, .flag = kPointEdgeVisible}; }
 
@@ -24,10 +23,10 @@ std::vector<Point> box_outline(const Area& b) {
 
 std::vector<Point> quad(Point a, Point b, Point c, Point d) { return {a, b, c, d, a}; }
 
-void add_band(std::vector<Band>& bands, std::size_t step, std::vector<Point> outline,
+void add_band(const BandSink& bands, std::size_t step, std::vector<Point> outline,
               std::span<const Point> inner = {}) {
   outline.insert(outline.end(), inner.begin(), inner.end());
-  bands.push_back({step, std::move(outline)});
+  bands(step, outline);
 }
 
 // A closed ellipse outline about `centre` with conjugate semi-diameters to p and q (device units).
@@ -88,12 +87,11 @@ BandLines band_lines(DevicePoint p1, DevicePoint p2, const Area& box, const Line
 
 // n bands between and beyond the two lines; the box before the first line takes the first
 // colour, the box after the last band the last.
-std::vector<Band> linear_bands(std::size_t n, const BandLines& lines, const Area& box) {
-  std::vector<Band> bands;
-  if (n == 0) return bands;
+void linear_bands(std::size_t n, const BandLines& lines, const Area& box, const BandSink& bands) {
+  if (n == 0) return;
   if (n == 1) {
     add_band(bands, 0, box_outline(box));
-    return bands;
+    return;
   }
   const double count = static_cast<double>(n);
   if (lines.horizontal) {
@@ -109,7 +107,7 @@ std::vector<Band> linear_bands(std::size_t n, const BandLines& lines, const Area
       add_band(bands, k, strip(lines.y[0] + kk * h, lines.y[0] + (kk + 1) * h));
     }
     add_band(bands, n - 1, strip(lines.y[0] + count * h, after));
-    return bands;
+    return;
   }
   const double s = (lines.top[1] - lines.top[0]) / (count - 1);
   const bool right = s >= 0;
@@ -128,7 +126,6 @@ std::vector<Band> linear_bands(std::size_t n, const BandLines& lines, const Area
              band(lines.top[0] + a, lines.bottom[0] + a, lines.top[0] + b, lines.bottom[0] + b));
   }
   add_band(bands, n - 1, band(lines.top[0] + count * s, lines.bottom[0] + count * s, after, after));
-  return bands;
 }
 
 double farthest_corner(DevicePoint c, const Area& b) {
@@ -137,8 +134,8 @@ double farthest_corner(DevicePoint c, const Area& b) {
 }
 
 // Rings about the first point, the last colour at the centre and the first outermost.
-std::vector<Band> circular_bands(std::size_t n, DevicePoint c, double length, const Area& box) {
-  std::vector<Band> bands;
+void circular_bands(std::size_t n, DevicePoint c, double length, const Area& box,
+                    const BandSink& bands) {
   std::vector<Point> inner;
   const double width = length / static_cast<double>(n);
   for (std::size_t j = 0; j < n; ++j) {
@@ -148,15 +145,14 @@ std::vector<Band> circular_bands(std::size_t n, DevicePoint c, double length, co
     add_band(bands, n - 1 - j, outer, inner);
     inner = std::move(outer);
   }
-  return bands;
 }
 
 // Squares about the first point, turned towards the second, each a step smaller.
-std::vector<Band> square_bands(std::size_t n, DevicePoint c, DevicePoint to, const Area& box) {
-  std::vector<Band> bands;
+void square_bands(std::size_t n, DevicePoint c, DevicePoint to, const Area& box,
+                  const BandSink& bands) {
   if (n < 2) {
     add_band(bands, 0, box_outline(box));
-    return bands;
+    return;
   }
   const double dx = std::fabs(to.x - c.x), dy = std::fabs(to.y - c.y);
   const double length = std::hypot(dx, dy);
@@ -177,21 +173,23 @@ std::vector<Band> square_bands(std::size_t n, DevicePoint c, DevicePoint to, con
     outer = std::move(next);
   }
   add_band(bands, n - 2, outer);
-  return bands;
 }
 
 }  // namespace
 
-std::vector<GradientBand> two_colour_bands(const TwoColourGradient& g, DevicePoint p1,
-                                           DevicePoint p2, std::size_t n, const GradientArea& box) {
-  if (n == 0) return {};
+void two_colour_bands(const TwoColourGradient& g, DevicePoint p1, DevicePoint p2, std::size_t n,
+                      const GradientArea& box, const BandSink& bands) {
+  if (n == 0) return;
   switch (g.style) {
     case kTwoColourCircular:
-      return circular_bands(n, p1, std::hypot(p2.x - p1.x, p2.y - p1.y), box);
+      circular_bands(n, p1, std::hypot(p2.x - p1.x, p2.y - p1.y), box, bands);
+      return;
     case kTwoColourSquare:
-      return square_bands(n, p1, p2, box);
+      square_bands(n, p1, p2, box, bands);
+      return;
     default:  // linear, mirrored, and styles without a geometry of their own
-      return linear_bands(n, band_lines(p1, p2, box, kTwoColourSnap), box);
+      linear_bands(n, band_lines(p1, p2, box, kTwoColourSnap), box, bands);
+      return;
   }
 }
 
@@ -251,8 +249,8 @@ MultiFrame multi_frame(const MultiStopGradient& g, const Area& box, double direc
   return f;
 }
 
-std::vector<Band> multi_linear_bands(const MultiStopGradient& g, const MultiFrame& f, std::size_t n,
-                                     const Area& box) {
+void multi_linear_bands(const MultiStopGradient& g, const MultiFrame& f, std::size_t n,
+                        const Area& box, const BandSink& bands) {
   const double edge = static_cast<std::int32_t>(g.edge) / 100.0;
   const double ex = edge * (box.x1 - box.x0), ey = edge * (f.yB - f.yA);
   const double low = f.yA + ey, high = f.yB - ey;
@@ -271,7 +269,7 @@ std::vector<Band> multi_linear_bands(const MultiStopGradient& g, const MultiFram
   const double t = (corner.x - m.x) * f.c + (corner.y - m.y) * f.s;
   const DevicePoint p1 = {m.x - t * f.c, m.y - t * f.s * f.d};
   const DevicePoint p2 = {m.x + t * f.c, m.y + t * f.s * f.d};
-  return linear_bands(n, band_lines(p1, p2, box, kMultiStopSnap), box);
+  linear_bands(n, band_lines(p1, p2, box, kMultiStopSnap), box, bands);
 }
 
 // The direction from the centre towards a reference point: angle and distance.
@@ -284,8 +282,8 @@ Reach reach(DevicePoint o, DevicePoint p) {
           std::hypot(o.x - p.x, o.y - p.y)};
 }
 
-std::vector<Band> elliptical_bands(const MultiFrame& f, std::size_t n, const Area& box, bool emf) {
-  std::vector<Band> bands;
+void elliptical_bands(const MultiFrame& f, std::size_t n, const Area& box, bool emf,
+                      const BandSink& bands) {
   const Reach rb = reach(f.centre, f.ref_b), ra = reach(f.centre, f.ref_a);
   const double db = std::ceil(rb.distance), da = std::ceil(ra.distance);
   const double count = static_cast<double>(n);
@@ -306,14 +304,13 @@ std::vector<Band> elliptical_bands(const MultiFrame& f, std::size_t n, const Are
     }
     outer = std::move(next);
   }
-  return bands;
 }
 
-std::vector<Band> rectangular_bands(const MultiFrame& f, std::size_t n, const Area& box, bool emf) {
-  std::vector<Band> bands;
+void rectangular_bands(const MultiFrame& f, std::size_t n, const Area& box, bool emf,
+                       const BandSink& bands) {
   if (n < 2) {
     add_band(bands, 0, box_outline(box));
-    return bands;
+    return;
   }
   const Reach rb = reach(f.centre, f.ref_b), ra = reach(f.centre, f.ref_a);
   const double step = ra.distance / static_cast<double>(n);
@@ -337,12 +334,10 @@ std::vector<Band> rectangular_bands(const MultiFrame& f, std::size_t n, const Ar
     outer = std::move(next);
   }
   if (!emf) add_band(bands, n - 1, outer);
-  return bands;
 }
 
-std::vector<Band> conical_bands(const MultiStopGradient& g, const MultiFrame& f,
-                                const GradientRamp& ramp, const Area& box, bool emf) {
-  std::vector<Band> bands;
+void conical_bands(const MultiStopGradient& g, const MultiFrame& f, const GradientRamp& ramp,
+                   const Area& box, bool emf, const BandSink& bands) {
   const std::size_t n = ramp.size();
   DevicePoint p = f.ref_a, q = f.ref_b;
   const DevicePoint o = f.centre;
@@ -374,25 +369,28 @@ std::vector<Band> conical_bands(const MultiStopGradient& g, const MultiFrame& f,
                                   kClosePie, pie));
     add_band(bands, first, pie);
   }
-  return bands;
 }
 
 }  // namespace
 
-std::vector<GradientBand> multi_stop_bands(const MultiStopGradient& g, const GradientRamp& ramp,
-                                           const GradientArea& box, double direction, bool emf) {
+void multi_stop_bands(const MultiStopGradient& g, const GradientRamp& ramp, const GradientArea& box,
+                      double direction, bool emf, const BandSink& bands) {
   const std::size_t n = ramp.size();
-  if (n == 0) return {};
+  if (n == 0) return;
   const MultiFrame f = multi_frame(g, box, direction);
   switch (g.style) {
     case kMultiElliptical:
-      return elliptical_bands(f, n, box, emf);
+      elliptical_bands(f, n, box, emf, bands);
+      return;
     case kMultiRectangular:
-      return rectangular_bands(f, n, box, emf);
+      rectangular_bands(f, n, box, emf, bands);
+      return;
     case kMultiConical:
-      return conical_bands(g, f, ramp, box, emf);
+      conical_bands(g, f, ramp, box, emf, bands);
+      return;
     default:
-      return multi_linear_bands(g, f, n, box);
+      multi_linear_bands(g, f, n, box, bands);
+      return;
   }
 }
 

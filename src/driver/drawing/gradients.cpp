@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "base/numeric.h"
@@ -160,9 +161,10 @@ void write_multi_stop_definition(Driver& d, const MultiStopGradient& g) {
   if (data.size() <= kEscapeDataLimit) mf_escape(d.context.output.get(), kEscapeComment, data);
 }
 
+// What both passes paint: the bands, made afresh for each pass, and the colour of each step.
 struct Paint {
-  std::vector<GradientBand> bands;
-  std::vector<Colour> colours;  // of each ramp step
+  std::function<void(const BandSink&)> bands;
+  std::vector<Colour> colours;
 };
 
 // One pass of bands: a null pen, each band in its step's brush, then the level's objects again.
@@ -184,19 +186,19 @@ void paint_bands(Driver& d, const Paint& paint, bool definition) {
   if (wmf) mf_set_rop2(out, kRop2NotXorPen);
   std::uint32_t brush = 0;
   std::size_t brush_step = paint.colours.size();
-  for (const GradientBand& band : paint.bands) {
-    if (band.step != brush_step) {
-      const auto next = static_cast<std::uint32_t>(
-          mf_create_brush(out, kBrushSolid, paint.colours[band.step], 0));
+  paint.bands([&](std::size_t step, std::span<const Point> points) {
+    if (step != brush_step) {
+      const auto next =
+          static_cast<std::uint32_t>(mf_create_brush(out, kBrushSolid, paint.colours[step], 0));
       mf_select_object(out, next);
       mf_delete_object(out, brush);
       brush = next;
-      brush_step = band.step;
+      brush_step = step;
     }
-    std::vector<DevicePair> pairs(band.points.size());
-    mf_round_points(band.points, pairs);
+    std::vector<DevicePair> pairs(points.size());
+    mf_round_points(points, pairs);
     mf_polygon(out, pairs);
-  }
+  });
   if (definition) {
     mf_set_rop2(out, kRop2CopyPen);
   } else if (wmf) {
@@ -291,9 +293,15 @@ void dd_gradient_polygons(Driver& d, std::span<const Point> points,
   const TwoColourGradient& pair = d.state.extras.two_colour;
   const Corners& window = d.state.picture.device_window;
   const double direction = window.second.y > window.first.y ? 1 : -1;
-  paint.bands =
-      two ? two_colour_bands(pair, device(d, pair.first), device(d, pair.second), ramp.size(), box)
-          : multi_stop_bands(d.state.extras.multi_stop, ramp, box, direction, emf);
+  const DevicePoint p1 = device(d, pair.first), p2 = device(d, pair.second);
+  const MultiStopGradient& multi = d.state.extras.multi_stop;
+  paint.bands = [&](const BandSink& sink) {
+    if (two) {
+      two_colour_bands(pair, p1, p2, ramp.size(), box, sink);
+    } else {
+      multi_stop_bands(multi, ramp, box, direction, emf, sink);
+    }
+  };
   if (!emf) {
     if (escapes) escape_value(out, kEscapePostScriptIgnore, 1, 2);
     paint_bands(d, paint, true);
