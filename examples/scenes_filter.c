@@ -256,6 +256,133 @@ static void text(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {
-    {"corners", corners}, {"lines", lines}, {"polygons", polygons}, {"background", background},
-    {"curves", curves},   {"image", image}, {"text", text},         {0, 0}};
+/* Gradients: above, the two-colour styles (circular in a circle, linear in a rectangle, square in
+ * a rounded rectangle, mirrored in a triangle); below, the multi-stop styles (linear, elliptical,
+ * rectangular, conical) through red, yellow and blue, each with its edge. */
+static void gradients(BindingContext* ctx) {
+  enum { kInterpolated = 6, kMultiStop = 7, kStops = 2 };
+  const CgiColour pair[2] = {colour(255, 255, 255), colour(0, 90, 200)};
+  const CgiColour stops_colours[kStops + 1] = {colour(220, 0, 0), colour(255, 220, 0),
+                                               colour(0, 60, 220)};
+  const CgiValue stops[kStops] = {cgi_f64(0.5), cgi_f64(1)};
+  const CgiColour edge = colour(0, 0, 0);
+  const CgiPoint circle_axis[2] = {at(250, 750), at(450, 750)};
+  const CgiPoint circle_centre = at(250, 750);
+  const CgiPoint linear_axis[2] = {at(550, 600), at(900, 900)};
+  const CgiPoint linear_box[2] = {at(550, 580), at(950, 920)};
+  const CgiPoint square_axis[2] = {at(1250, 750), at(1400, 800)};
+  const CgiPoint square_box[2] = {at(1050, 580), at(1450, 920)};
+  const CgiValue radii[2] = {cgi_i16(60), cgi_i16(60)};
+  const CgiPoint mirrored_axis[2] = {at(1550, 750), at(1950, 750)};
+  const CgiPoint triangle[3] = {at(1550, 580), at(1950, 580), at(1750, 920)};
+  const int centres[4] = {250, 750, 1250, 1750};
+  int i;
+  begin(ctx, "gradients");
+  CSetEdgeColr(ctx, &edge);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetFillIntStyle(ctx, kInterpolated);
+  CSetInterpIntDef(ctx, circle_axis, pair, 0);
+  CCirc(ctx, &circle_centre, cgi_i16(180));
+  CSetInterpIntDef(ctx, linear_axis, pair, 1);
+  QUEN_CRect(ctx, linear_box);
+  CSetInterpIntDef(ctx, square_axis, pair, 2);
+  C_RoundRect(ctx, square_box, radii);
+  CSetInterpIntDef(ctx, mirrored_axis, pair, 3);
+  CPolygon(ctx, 3, triangle);
+  CSetFillIntStyle(ctx, kMultiStop);
+  C_SetGradientDescription(ctx, 0, kStops, stops, stops_colours, 0);
+  C_SetGradientOffset(ctx, 50, 50, 0);
+  C_SetGradientAngle(ctx, 300);
+  for (i = 0; i < 4; ++i) {
+    const CgiPoint box[2] = {at(centres[i] - 200, 80), at(centres[i] + 200, 420)};
+    const CgiPoint centre = at(centres[i], 250);
+    C_SetGradientStyle(ctx, (uint16_t)(i + 1), cgi_f64(1));
+    if (i % 2 == 0) {
+      QUEN_CRect(ctx, box);
+    } else {
+      CCirc(ctx, &centre, cgi_i16(170));
+    }
+  }
+  end(ctx);
+}
+
+/* One effect definition around what `draw` sends: the effect's kind and count, its matrix
+ * (a, b, c, d and the offsets e, f), the flags, the first and second colour. The effect fills
+ * solid in the second colour with its edges in the same colour. */
+static void effect(BindingContext* ctx, uint32_t kind, int32_t count, const double m[4], int e,
+                   int f, uint32_t flags, CgiColour first, CgiColour second,
+                   void (*draw)(BindingContext*)) {
+  enum { kSolidLine = 1 };
+  CgiMatrixBlock matrix;
+  CgiEffect background = {0}, fill = {0};
+  CgiEffectFill unused = {0}, line = {0};
+  const CgiPoint reference = at(0, 0);
+  matrix.ab[0] = cgi_f64(m[0]);
+  matrix.ab[1] = cgi_f64(m[1]);
+  matrix.tx = cgi_i16((int16_t)e);
+  matrix.cd[0] = cgi_f64(m[2]);
+  matrix.cd[1] = cgi_f64(m[3]);
+  matrix.ty = cgi_i16((int16_t)f);
+  background.colour = first;
+  fill.kind = kSolidInterior;
+  fill.colour = second;
+  line.index = kSolidLine;
+  line.width = cgi_i16(2);
+  line.colour = second;
+  C_BeginEffectDef(ctx, kind, (uint32_t)count, &matrix, 0, flags, &background, &unused, &fill,
+                   &line, &reference);
+  draw(ctx);
+  C_EndEffectDef(ctx);
+}
+
+static void star(BindingContext* ctx) {
+  const CgiPoint points[5] = {at(300, 900), at(420, 560), at(120, 780), at(480, 780), at(180, 560)};
+  CPolygon(ctx, 5, points);
+}
+
+static void disc(BindingContext* ctx) {
+  const CgiPoint centre = at(750, 700);
+  CCirc(ctx, &centre, cgi_i16(160));
+}
+
+static void plate(BindingContext* ctx) {
+  const CgiPoint corners[2] = {at(1450, 580), at(1900, 860)};
+  QUEN_CRect(ctx, corners);
+}
+
+static void words(BindingContext* ctx) {
+  const CgiPoint position = at(150, 200);
+  CText(ctx, &position, 1, "Shadowed text");
+}
+
+/* Effects: a star with its shadow, a disc trailing six copies of itself that shrink to the right
+ * and blend from red into its own colour, a plate in a bevelled frame, and a line of text with
+ * its shadow. */
+static void effects(BindingContext* ctx) {
+  enum { kShadow = 2, kBlend = 8, kBevel = 10, kBevelSides = 1, kBevelWidth = 250 };
+  const double identity[4] = {1, 0, 0, 1};
+  const double shrink[4] = {0.85, 0, 0, 0.85};
+  const CgiColour white = colour(255, 255, 255), grey = colour(120, 120, 120);
+  const CgiColour gold = colour(240, 190, 20), navy = colour(20, 40, 120);
+  const CgiColour red = colour(220, 30, 30), sky = colour(120, 190, 255);
+  const CgiColour ink = colour(20, 20, 60);
+  begin(ctx, "effects");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillColr(ctx, &gold);
+  effect(ctx, kShadow, 0, identity, 30, -30, 0, white, grey, star);
+  CSetFillColr(ctx, &sky);
+  effect(ctx, kBlend, -7, shrink, 70, 0, 0, red, sky, disc);
+  CSetFillColr(ctx, &white);
+  effect(ctx, kBevel, kBevelWidth, identity, 30, 30, kBevelSides, white, navy, plate);
+  CSetTextColr(ctx, &ink);
+  CSetCharHt(ctx, cgi_i16(110));
+  font(ctx, "Arial Bold");
+  effect(ctx, kShadow, 0, identity, 12, -12, 0, white, grey, words);
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},   {"lines", lines},
+                              {"polygons", polygons}, {"background", background},
+                              {"curves", curves},     {"image", image},
+                              {"text", text},         {"gradients", gradients},
+                              {"effects", effects},   {0, 0}};

@@ -201,6 +201,7 @@ void dd_colour_table(Driver& d, const Element& e) {
   }
   pic.defined_count =
       std::max<std::uint32_t>(pic.defined_count, static_cast<std::uint32_t>(start + count));
+  d.context.colour_table_changed = true;
 }
 
 void dd_apply_draw_mode(Driver& d, std::int32_t mode) {

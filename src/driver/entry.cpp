@@ -135,8 +135,8 @@ constexpr DispatchEntry kDispatch[] = {
     {0x628, dd_line_join_type, 0x9FFF},      // LINE JOIN TYPE
     {0x629, dd_edge_join_type, 0x9FFF},      // EDGE JOIN TYPE
     {0x646, dd_line_cap_attribute, 0x9FFF},  // LINE CAP ATTRIBUTE
-    {0x649, nullptr, 0x9FFF},                // BEGIN EFFECT DEFINITION
-    {0x650, nullptr, 0x9FFF},                // END EFFECT DEFINITION
+    {0x649, dd_begin_effect_def, 0x9FFF},    // BEGIN EFFECT DEFINITION
+    {0x650, dd_end_effect_def, 0x9FFF},      // END EFFECT DEFINITION
     {0x651, dd_line_end_style, 0x9FFF},      // LINE END STYLE ATTRIBUTE
     {el::kBeginData, dd_begin_data, 0x9FFF},
     {el::kData, dd_data, 0x9FFF},

@@ -33,6 +33,11 @@ void dd_begin_figure(Driver& d, const Element&) {
 void dd_new_region(Driver& d, const Element&) { dd_new_region(d); }
 
 void dd_end_figure(Driver& d, const Element&) {
+  // Inside an effect definition a figure's end only closes a region of the effect's figure.
+  if ((d.state.state_word & kStateRecording) != 0) {
+    dd_new_region(d);
+    return;
+  }
   d.state.state_word = kStatePictureBody;
   if (d.context.figure_points && !d.state.figure.empty()) {
     dd_new_region(d);

@@ -6,7 +6,9 @@
 
 #include "base/numeric.h"
 #include "driver/cells.h"
+#include "driver/drawing/gradients.h"
 #include "driver/handlers.h"
+#include "driver/messages.h"
 #include "driver/metafile/records.h"
 #include "driver/state.h"
 
@@ -19,6 +21,8 @@ constexpr std::uint32_t kBrushPattern = 3;
 constexpr std::uint32_t kBitsPerByte = 8;
 constexpr std::int32_t kRgbPrecision = 24;
 constexpr std::uint16_t kTransparencyOff = 0;
+constexpr std::int32_t kSolidLineType = 1;
+constexpr std::uint32_t kMissingPatternMessage = 163;
 
 // The metafile hatch style (0 horizontal, 1 vertical, 2 forward diagonal, 3 backward diagonal,
 // 4 cross, 5 diagonal cross) of each hatch index from kFirstHatch to kLastHatch; the picture's
@@ -81,11 +85,62 @@ namespace {
 void select_edge_pen(Driver& d) {
   const EdgeBundle& edge = d.state.bundles.edge;
   if (edge.visible != 0) {
-    select_pen(d, device_width(d, edge.width), edge.colour);
+    select_pen(d, device_width(d, edge.width), edge.colour, pen_style_of_line_type(edge.type));
   } else {
     select_stock_pen(d, kStockNullPen);
   }
 }
+
+// The edge as a line of the device.
+DeviceLine edge_line(const Driver& d) {
+  DeviceLine line;
+  line.type = d.state.bundles.edge.type;
+  line.width = device_width(d, d.state.bundles.edge.width);
+  line.join = d.state.extras.edge_join;
+  return line;
+}
+
+// The pen that the polygon record is written with. True when that pen draws the visible edges
+// completely; otherwise they follow as lines. An edge that no pen can draw leaves a pen of width
+// 1 in the fill colour: inside the frame of a hollow interior, which then shows its outline, and
+// of the pieces of a wide line; null for the others.
+bool realize_edge_pen(Driver& d, const FillBundle& fill, bool edges) {
+  const EdgeBundle& edge = d.state.bundles.edge;
+  if (edges && (edge.colour == fill.colour || edge.type == kSolidLineType)) {
+    select_edge_pen(d);
+    return dd_solid_pen_is_native(d, edge_line(d));
+  }
+  if (fill.interior_style == kHollow || (d.state.wide_line && fill.interior_style != kEmpty)) {
+    select_pen(d, 1, fill.colour, kPenStyleInsideFrame);
+  } else {
+    select_stock_pen(d, kStockNullPen);
+  }
+  return false;
+}
+
+constexpr std::int32_t kFillAlternate = 1;
+constexpr std::int32_t kFillWinding = 2;
+
+// SetPolyFillMode when the fill rule differs from what the player holds (alternate until set).
+void realize_fill_rule(Driver& d) {
+  AttributeLevel& level = current_level(d.context.levels);
+  const std::int32_t wanted = d.state.extras.fill.fill_rule == 1 ? kFillWinding : kFillAlternate;
+  const std::int32_t held = level.fill_rule == 0 ? kFillAlternate : level.fill_rule;
+  if (wanted != held) mf_set_polyfillmode(d.context.output.get(), wanted);
+  level.fill_rule = wanted;
+}
+
+// The line nesting of polygon outlines while a polygon is drawn, restored on every exit.
+struct OutlineNesting {
+  explicit OutlineNesting(Driver& d) : d(d), saved(d.state.line_nesting) {
+    if (saved == LineNesting::kNone) d.state.line_nesting = LineNesting::kOutline;
+  }
+  ~OutlineNesting() { d.state.line_nesting = saved; }
+  OutlineNesting(const OutlineNesting&) = delete;
+  OutlineNesting& operator=(const OutlineNesting&) = delete;
+  Driver& d;
+  LineNesting saved;
+};
 
 bool writes_records(const Driver& d) { return writable(d.context.output.get()) != nullptr; }
 
@@ -137,45 +192,59 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
   finish_record(out);
 }
 
-// Fills and outlines the subpolygons whose point counts are `counts`, with the fill bundle's
-// brush and, when edges are visible, the edge pen.
-void out_polygons(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
-  if (points.size() < 2 || !writes_records(d)) return;
-  const bool edges = d.state.bundles.edge.visible != 0 && d.state.bundles.polygon_edges;
-  const std::uint16_t style = d.state.bundles.fill.interior_style;
-  const bool filled = style == kSolid || style == kHatch || style == kPattern;
-  if (!edges && !filled) return;
-  // A one-bit pattern paints its set cells in the fill colour and the others in the auxiliary
-  // colour.
-  if (style == kPattern && d.context.mono_brush) {
-    MetafileOutput* out = d.context.output.get();
-    dd_level_bkcolor(d.context.levels, out, d.state.bundles.fill.colour);
-    const Colour aux = colour_of_slot(d, d.state.picture.auxiliary_colour);
-    AttributeLevel& level = current_level(d.context.levels);
-    if (level.text_colour != aux) {
-      mf_set_textcolor(out, aux);
-      level.text_colour = aux;
-    }
-  }
-  // An opaque picture shows the auxiliary colour between the hatch lines.
-  if (style == kHatch && d.state.picture.transparency == kTransparencyOff)
-    dd_level_bkcolor(d.context.levels, d.context.output.get(),
-                     colour_of_slot(d, d.state.picture.auxiliary_colour));
-  if (edges) {
-    select_edge_pen(d);
-  } else {
-    select_stock_pen(d, kStockNullPen);
-  }
+// Writes the shape as one Polygon record or, for two or more subpolygons, one PolyPolygon.
+void write_shape(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
   std::vector<DevicePair> pairs(points.size());
   mf_round_points(points, pairs);
-  const bool clipped = dd_emit_clip_rect(d);
   MetafileOutput* out = d.context.output.get();
   if (counts.size() > 1) {
     write_polypolygon(*out, pairs, counts);
   } else {
     mf_polygon(out, pairs);
   }
-  if (clipped) dd_pop_level(d.context.levels, out);
+}
+
+void draw_visible_runs(Driver& d, std::span<const Point> points);
+
+// Fills the subpolygons whose point counts are `counts` with the fill bundle's interior and,
+// when edges are visible, outlines them: with the polygon's own pen where it can, else as lines.
+void out_polygons(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
+  if (points.size() < 2 || !writes_records(d)) return;
+  const OutlineNesting nesting(d);
+  const bool visible = d.state.bundles.edge.visible != 0;
+  const bool edges = visible && d.state.bundles.polygon_edges;
+  const FillBundle fill = dd_effective_fill(d);
+  const std::uint16_t style = fill.interior_style;
+  bool edge_drawn = false;
+  if (is_gradient(style)) {
+    dd_gradient_polygons(d, points, counts);
+  } else if (style <= kEmpty) {
+    realize_fill_rule(d);
+    // A one-bit pattern paints its set cells in the fill colour and the others in the
+    // auxiliary colour.
+    if (style == kPattern && d.context.mono_brush) {
+      MetafileOutput* out = d.context.output.get();
+      dd_level_bkcolor(d.context.levels, out, fill.colour);
+      const Colour aux = colour_of_slot(d, d.state.picture.auxiliary_colour);
+      AttributeLevel& level = current_level(d.context.levels);
+      if (level.text_colour != aux) {
+        mf_set_textcolor(out, aux);
+        level.text_colour = aux;
+      }
+    }
+    // An opaque picture shows the auxiliary colour between the hatch lines.
+    if (style == kHatch && d.state.picture.transparency == kTransparencyOff)
+      dd_level_bkcolor(d.context.levels, d.context.output.get(),
+                       colour_of_slot(d, d.state.picture.auxiliary_colour));
+    edge_drawn = realize_edge_pen(d, fill, edges);
+    const bool clipped = dd_emit_clip_rect(d);
+    write_shape(d, points, counts);
+    if (clipped) dd_pop_level(d.context.levels, d.context.output.get());
+  }
+  if (edges && !edge_drawn) {
+    select_edge_pen(d);
+    draw_visible_runs(d, points);
+  }
 }
 
 // Each run of visible edges goes to the polyline slot. The edge from a point leads to the next
@@ -248,15 +317,19 @@ void dd_load_line_attrs(Driver& d) {
 
 namespace {
 
-// The pattern of a pattern interior (index 0 is 1); the first of the table when that one is not
-// defined; null for an empty table.
-const Pattern* pattern_of(const Driver& d, std::int32_t index) {
+// The pattern of a pattern interior (index 0 is 1); the first of the table, with message 163 to
+// the host, when that one is not defined; null for an empty table.
+const Pattern* pattern_of(Driver& d, std::int32_t index) {
   const auto& patterns = d.state.picture.patterns;
   if (patterns.empty()) return nullptr;
   const std::int32_t wanted = index == 0 ? 1 : index;
   const auto it = std::find_if(patterns.begin(), patterns.end(),
                                [wanted](const Pattern& p) { return p.index == wanted; });
-  return it != patterns.end() ? &*it : &patterns.front();
+  if (it != patterns.end()) return &*it;
+  const std::uint64_t arguments[kMessageArguments] = {static_cast<std::uint64_t>(wanted)};
+  if (send_message(d.state.host, kMissingPatternMessage, arguments) == kCancelled)
+    push_error(d.state.errors, DriverError::kCancelled);
+  return &patterns.front();
 }
 
 // The pattern as a bottom-up bitmap: rows bottom first, 24-bit cells as B, G, R, each row
@@ -295,12 +368,39 @@ void select_pattern_brush(Driver& d, const Pattern& p) {
   level.brush_kind = kBrushPattern;
   level.brush_hatch = p.index;
   d.context.mono_brush = mono;
+  d.context.colour_table_changed = false;
+}
+
+// The first colour of a two-colour gradient unless its first word is zero; the first stop colour
+// of a multi-stop gradient unless it is the background colour the player holds.
+Colour gradient_solid_colour(const Driver& d, const FillBundle& fill) {
+  if (fill.interior_style == kTwoColourGradient) {
+    const ColourValue* c = d.state.extras.two_colour.colours;
+    return colour_of_rgb(gradient_rgb(d, c[0][0] != 0 || c[0][1] != 0 ? c[0] : c[1]));
+  }
+  const auto& colours = d.state.extras.multi_stop.colours;
+  if (colours.empty()) return fill.colour;
+  const Colour first = colour_of_rgb(gradient_rgb(d, colours[0]));
+  const AttributeLevel& level =
+      d.context.levels.block[static_cast<std::size_t>(d.context.levels.current)];
+  if (colours.size() > 1 && level.background_colour_known && level.background_colour == first)
+    return colour_of_rgb(gradient_rgb(d, colours[1]));
+  return first;
 }
 
 }  // namespace
 
+FillBundle dd_effective_fill(const Driver& d) {
+  FillBundle fill = d.state.bundles.fill;
+  if (is_gradient(fill.interior_style) && !d.state.settings.gradients) {
+    fill.colour = gradient_solid_colour(d, fill);
+    fill.interior_style = kSolid;
+  }
+  return fill;
+}
+
 void dd_load_fill_attrs(Driver& d) {
-  const FillBundle& fill = d.state.bundles.fill;
+  const FillBundle fill = dd_effective_fill(d);
   if (fill.interior_style == kPattern) {
     const Pattern* p = pattern_of(d, fill.pattern);
     if (p == nullptr) {
@@ -308,7 +408,8 @@ void dd_load_fill_attrs(Driver& d) {
       return;
     }
     AttributeLevel& level = current_level(d.context.levels);
-    if (level.brush == 0 || level.brush_kind != kBrushPattern || level.brush_hatch != p->index)
+    if (level.brush == 0 || level.brush_kind != kBrushPattern || level.brush_hatch != p->index ||
+        d.context.colour_table_changed)
       select_pattern_brush(d, *p);
     return;
   }
@@ -437,8 +538,37 @@ void dd_out_rect(Driver& d, const Point& first, const Point& second) {
     }
     return;
   }
-  Point ring[5] = {first, {second.x, first.y, 0}, second, {first.x, second.y, 0}, first};
+  // Every side is an edge, drawn with the polygon's pen or apart from it.
+  constexpr std::uint16_t v = kPointEdgeVisible;
+  Point ring[5] = {{first.x, first.y, v},
+                   {second.x, first.y, v},
+                   {second.x, second.y, v},
+                   {first.x, second.y, v},
+                   {first.x, first.y, v}};
   d.state.slots.polygon(d, std::span<Point>(ring));
+}
+
+void write_polygon_records(Driver& d, std::span<const Point> points,
+                           std::span<const std::uint32_t> counts) {
+  if (points.size() < 2 || !writes_records(d)) return;
+  write_shape(d, points, counts);
+}
+
+void reselect_level_objects(Driver& d) {
+  AttributeLevel& level = current_level(d.context.levels);
+  MetafileOutput* out = d.context.output.get();
+  if (level.pen == 0 && (level.pen_style & kHeldStock) == 0)
+    level.pen_style = kHeldStock | kStockBlackPen;
+  if (level.brush == 0 && (level.brush_kind & kHeldStock) == 0)
+    level.brush_kind = kHeldStock | kStockWhiteBrush;
+  mf_select_object(
+      out, level.pen != 0
+               ? level.pen
+               : mf_stock_object(out, static_cast<std::int32_t>(level.pen_style & ~kHeldStock)));
+  mf_select_object(
+      out, level.brush != 0
+               ? level.brush
+               : mf_stock_object(out, static_cast<std::int32_t>(level.brush_kind & ~kHeldStock)));
 }
 
 DeviceOutputSlots default_output_slots() {

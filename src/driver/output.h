@@ -97,6 +97,18 @@ void dd_load_line_attrs(Driver& d);
 void dd_load_fill_attrs(Driver& d);
 void dd_load_edge_attrs(Driver& d);
 
+// The fill bundle as it is drawn: with the "Gradient Mode" setting off a gradient interior is a
+// solid fill in one of its colours.
+FillBundle dd_effective_fill(const Driver& d);
+
+// The shape as one Polygon record, or one PolyPolygon for two or more subpolygons of `counts`
+// points each, with whatever pen and brush are selected.
+void write_polygon_records(Driver& d, std::span<const Point> points,
+                           std::span<const std::uint32_t> counts);
+// Selects the current level's pen and brush again after a routine selected its own: the level's
+// objects, the stock ones it holds, or the black pen and white brush.
+void reselect_level_objects(Driver& d);
+
 // Pushes an attribute level with the picture's clip rectangle when one applies; true when it
 // did, and the caller pops the level after its records.
 bool dd_emit_clip_rect(Driver& d);

@@ -34,6 +34,7 @@ struct DriverSettings {
   bool layer_support = false;         // layers become comment records
   bool emulate_transparency = false;  // see-through image cells are drawn in two passes
   bool native_lines = true;           // every line goes to a metafile pen, whatever its shape
+  bool gradients = true;              // "Gradient Mode": off draws gradient interiors solid
 };
 
 struct Driver;

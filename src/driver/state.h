@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/cells.h"
+#include "driver/drawing/effects.h"
 #include "driver/errors.h"
 #include "driver/fonts/system_fonts.h"
 #include "driver/line_types.h"
@@ -100,6 +101,11 @@ struct DriverState {
   // The dash patterns; definitions made in one picture stay for the next.
   LineTypeTable line_types = default_line_types();
   DeviceOutputSlots slots;
+  // Why lines are being drawn: polygon output marks its outlines.
+  LineNesting line_nesting = LineNesting::kNone;
+  // Set while the line output paints a wide line as polygons: their pen then stays inside the
+  // frame, so that the pieces meet without gaps.
+  bool wide_line = false;
   SegmentState segments;
   PassThroughState pass_through;
   SystemFontList system_fonts;  // the installed families, listed at open
@@ -111,6 +117,7 @@ struct DriverState {
   // CHARACTER SET's code table, kept across pictures.
   std::array<std::uint32_t, kCharacterSetCodes> character_set_codes{};
   TextState text_runs;  // the parts of the open text
+  EffectState effect;   // the open effect definition
   // BEGIN or END PICTURE is running BEGIN or END METAFILE for "Send Metafiles".
   bool picture_runs_metafile = false;
 };
@@ -124,7 +131,10 @@ struct DriverContext {
   std::uint64_t host_value = 0;
   AttributeLevels levels;
   ColourList colours;
-  bool mono_brush = false;     // the selected brush is a one-bit pattern
+  bool mono_brush = false;  // the selected brush is a one-bit pattern
+  // A COLOUR TABLE came since the last pattern brush was made: pattern brushes take their
+  // palette from the table, so the next one is made afresh.
+  bool colour_table_changed = false;
   bool figure_points = false;  // an open figure collects the points of its shapes
   std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;

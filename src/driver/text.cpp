@@ -323,12 +323,17 @@ void add_part(Driver& d, bool first_part, bool final_part, std::span<const std::
   text.runs.push_back({s.text_attributes,
                        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        {}});
+  // An effect definition keeps its text until it ends; its figure stays open meanwhile.
+  if (s.effect.open) {
+    if (final_part) s.effect.text_pending = true;
+    return;
+  }
   if (!final_part) {
     s.state_word = kStateText;
     return;
   }
-  // Effects, which would keep a text inside a figure or a recording, are not drawn by this
-  // driver: such a text is dropped, so that it cannot join the next one.
+  // A text inside a figure or a recording of anything but an effect is dropped, so that it
+  // cannot join the next one.
   if ((s.state_word & (kStateFigure | kStateRecording)) == 0) dd_out_text(d, text);
   text.runs.clear();
   if (s.state_word == kStateText) s.state_word = kStatePictureBody;

@@ -148,6 +148,128 @@ TEST(Fills, APatternBrushIsStoredBottomUpInBlueGreenRed) {
   }
 }
 
+TEST(Fills, ThePolygonPenDrawsOnlyTheEdgeItCan) {
+  constexpr std::uint32_t kWmfCreatePen = 0x02FA, kWmfPolyline = 0x0325;
+  constexpr std::uint16_t kInsideFrame = 6, kDash = 1;
+  const CgiColour red = rgb(255, 0, 0), blue = rgb(0, 0, 255);
+  struct Case {
+    const char* name;
+    std::uint16_t style;
+    std::uint16_t edges;
+    std::int32_t edge_type;
+    std::size_t polygons;              // Polygon records
+    std::size_t lines;                 // edges drawn apart
+    std::optional<std::uint16_t> pen;  // the style of the last pen made before the polygon
+  };
+  const Case cases[] = {
+      // A hollow interior without edges shows its outline in the fill colour, inside the frame.
+      {"hollow, no edges", 0, 0, 1, 1, 0, kInsideFrame},
+      // A dashed edge in another colour is no pen's: a null pen, and the edge as a line.
+      {"solid, dashed edge", 1, 1, 2, 1, 1, std::nullopt},
+      {"solid, solid edge", 1, 1, 1, 1, 0, kInsideFrame},
+      // Interior style 5 writes no polygon; its visible edge is still drawn.
+      {"style 5, edge", 5, 1, 1, 0, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Metafile file = picture([&](BindingContext* ctx) {
+      CSetFillColr(ctx, &red);
+      CSetEdgeColr(ctx, &blue);
+      CSetFillIntStyle(ctx, c.style);
+      CSetEdgeType(ctx, c.edge_type);
+      CSetEdgeVis(ctx, c.edges);
+      CPolygon(ctx, 3, kTriangle);
+    });
+    EXPECT_EQ(file.count(kWmfPolygon), c.polygons) << c.name;
+    EXPECT_EQ(file.count(kWmfPolyline), c.lines) << c.name;
+    std::optional<std::uint16_t> pen;
+    std::uint32_t pen_colour = 0;
+    std::uint16_t pen_width = 0;
+    for (const auto& r : file.records) {
+      if (c.polygons > 0 && r.offset > file.all(kWmfPolygon)[0]->offset) break;
+      if (r.type == kWmfCreatePen) pen = r.u16(0), pen_width = r.u16(2), pen_colour = r.u32(6);
+    }
+    if (c.lines > 0) {
+      // The separate edge is drawn with the edge's pen: its colour and dash style.
+      const auto polyline = file.all(kWmfPolyline)[0];
+      std::uint16_t line_pen = 0;
+      for (const auto& r : file.records)
+        if (r.offset < polyline->offset && r.type == kWmfCreatePen) line_pen = r.u16(0);
+      EXPECT_EQ(line_pen, c.edge_type == 2 ? kDash : kInsideFrame) << c.name;
+      continue;
+    }
+    ASSERT_EQ(pen, c.pen) << c.name;
+    if (c.style == 0) {
+      EXPECT_EQ(pen_width, 1) << c.name;
+      EXPECT_EQ(pen_colour & kRgbMask, 0x0000FFu) << c.name;
+    }
+  }
+}
+
+TEST(Fills, TheFillRuleIsWrittenWhenItChanges) {
+  constexpr std::uint32_t kWmfSetPolyFillMode = 0x0106;
+  const Metafile file = picture([&](BindingContext* ctx) {
+    CSetFillIntStyle(ctx, 1);
+    CPolygon(ctx, 3, kTriangle);  // alternate, as the player starts
+    C_SetFillMode(ctx, 1);
+    CPolygon(ctx, 3, kTriangle);
+    CPolygon(ctx, 3, kTriangle);
+    C_SetFillMode(ctx, 0);
+    CPolygon(ctx, 3, kTriangle);
+  });
+  // The picture starts alternate; then winding once, and alternate again.
+  const auto modes = file.all(kWmfSetPolyFillMode);
+  ASSERT_EQ(modes.size(), 3u);
+  EXPECT_EQ(modes[1]->u16(0), 2);
+  EXPECT_EQ(modes[2]->u16(0), 1);
+}
+
+TEST(Fills, APatternBrushIsMadeAgainAfterTheColourTable) {
+  constexpr std::uint32_t kWmfPatternBrush = 0x0142;
+  const std::uint8_t cells[4] = {1, 2, 3, 4};
+  const Metafile file = picture([&](BindingContext* ctx) {
+    CSetPatTable(ctx, 9, 2, 2, 8, cells);
+    CSetFillIntStyle(ctx, 2);
+    CSetFillPatInd(ctx, 9);
+    CPolygon(ctx, 3, kTriangle);
+    CPolygon(ctx, 3, kTriangle);
+    const CgiDirectColour table[1] = {{10, 20, 30}};
+    CSetColrTable(ctx, 1, 1, table);
+    CPolygon(ctx, 3, kTriangle);
+  });
+  EXPECT_EQ(file.count(kWmfPatternBrush), 2u);
+}
+
+TEST(Fills, AMissingPatternIsToldToTheHostAndTheFirstPatternUsed) {
+  static int calls = 0;
+  std::size_t brushes[2] = {0, 0};
+  int messages[2] = {0, 0};
+  for (const std::int32_t index : {1, 40}) {
+    Import im(kStandardWmf);
+    calls = 0;
+    im.host.callback = [](std::uint64_t, std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t,
+                          std::uint32_t, void*) -> std::uint32_t {
+      ++calls;
+      return 0;
+    };
+    C_OpenDevice(im.ctx, "x");
+    C_BeginPic(im.ctx, "x");
+    CSetColrSelMode(im.ctx, 1);
+    C_BeginPicBody(im.ctx);
+    CSetFillIntStyle(im.ctx, 2);
+    CSetFillPatInd(im.ctx, index);
+    const int before = calls;
+    CPolygon(im.ctx, 3, kTriangle);
+    messages[index == 1 ? 0 : 1] = calls - before;
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    brushes[index == 1 ? 0 : 1] = must_read(im.result()).count(0x0142);
+  }
+  EXPECT_EQ(messages[0], 0);
+  EXPECT_EQ(messages[1], 1);
+  EXPECT_EQ(brushes[1], brushes[0]);  // pattern 1 stands in for the missing one
+  EXPECT_EQ(brushes[1], 1u);
+}
+
 // The part of the clip box that the rectangular rings cover, by the alternate rule: each ring
 // inside the one before it is a hole.
 double covered_fraction(const std::vector<std::vector<Pair>>& rings,
