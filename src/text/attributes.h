@@ -12,26 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "emulation/attributes/areas.h"
 #include "emulation/core.h"
 
 namespace metaink::emulation {
-
-// The 68-byte font record: the name's byte length (or the index, where fonts go by index) and
-// 64 name bytes. A length outside 1..64 means the name runs to its first zero within the field.
-struct FontRecord {
-  std::uint32_t length = 0;
-  char name[64] = {};
-};
-static_assert(sizeof(FontRecord) == 68);
-
-struct TextAlignment {
-  std::uint16_t horizontal = 0;  // 0 to 4
-  std::uint16_t vertical = 0;    // 0 to 6
-  double continuous_horizontal = 0;
-  double continuous_vertical = 0;
-};
 
 void emu_apply_underline_mode(EmulationState& emu, std::uint16_t mode, const ColourSpec& colour);
 void emu_apply_script_mode(EmulationState& emu, std::uint16_t mode);
@@ -53,5 +39,9 @@ void emu_apply_char_set_ind(EmulationState& emu, std::uint32_t index);
 void emu_apply_text_font_name(EmulationState& emu, const FontRecord& font, std::uint32_t convert);
 // Sets conversion slot `slot` (0, 1 or 2) for strings in the set `mask` and tells the driver.
 void emu_apply_character_set(EmulationState& emu, std::uint32_t mask, std::int16_t slot);
+
+// The name of entry `index` (1-based) of the CHARACTER SET LIST in force, as the list's handler
+// keeps it in `TextState::charset_names`; for index 0 or one beyond the list, "WINDOWS-DEFAULT".
+std::string_view emu_charset_list_name(const EmulationState& emu, std::uint32_t index);
 
 }  // namespace metaink::emulation

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "base/font_names.h"
 #include "element/codes.h"
@@ -175,8 +176,13 @@ std::int32_t font_list_index(emulation::EmulationState& emu, const binding::Cont
   std::string_view bytes = name_field(name, wide);
   std::optional<std::string> converted;
   if (wide) converted = font_convert_name(emu, bytes, 0);
-  const std::uint32_t index =
-      font_list_add(t.fonts, converted ? std::string_view(*converted) : bytes);
+  std::uint32_t index = 0;
+  try {
+    index = font_list_add(t.fonts, converted ? std::string_view(*converted) : bytes);
+  } catch (const std::bad_alloc&) {
+    emulation::emu_raise(emu, emulation::kErrorNoMemory);
+    index = static_cast<std::uint32_t>(t.fonts.names.size());
+  }
   return c ? in_precision(c->precision.index, index) : 0;
 }
 
@@ -188,6 +194,16 @@ std::int32_t font_list_find(emulation::EmulationState& emu, const binding::Conte
 }
 
 void emu_free_font_names(emulation::EmulationState& emu) { emu.text.fonts = FontNameList{}; }
+
+std::int32_t font_service_list_index(binding::Context& c, const char* name) {
+  emulation::EmulationState* emu = emulation::emu_current();
+  return emu ? font_list_index(*emu, &c, name) : 0;
+}
+
+std::int32_t font_service_list_find(binding::Context& c, const char* name) {
+  emulation::EmulationState* emu = emulation::emu_current();
+  return emu ? font_list_find(*emu, c, name) : 1;
+}
 
 std::optional<std::string> font_convert_name(emulation::EmulationState& emu, std::string_view name,
                                              std::int32_t mode) {

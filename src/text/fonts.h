@@ -75,6 +75,10 @@ std::int32_t font_list_index(emulation::EmulationState& emu, const binding::Cont
 // index precision of `c`.
 std::int32_t font_list_find(emulation::EmulationState& emu, const binding::Context& c,
                             const char* name);
+// The same for the binding's layer services, on the calling thread's layer (0 and 1 on a thread
+// without one).
+std::int32_t font_service_list_index(binding::Context& c, const char* name);
+std::int32_t font_service_list_find(binding::Context& c, const char* name);
 // Empties the list (at END METAFILE).
 void emu_free_font_names(emulation::EmulationState& emu);
 
