@@ -48,7 +48,7 @@ void put(std::vector<std::uint8_t>& r, std::size_t at, T value) {
   std::memcpy(r.data() + at, &value, sizeof value);
 }
 
-TEST(Decisions, AnEntryMustCoverEveryBitOfTheModeWord) {
+TEST(LayerDecisions, AnEntryMustCoverEveryBitOfTheModeWord) {
   const struct {
     std::uint32_t entry, mode;
     bool missing;
@@ -70,7 +70,7 @@ TEST(Decisions, AnEntryMustCoverEveryBitOfTheModeWord) {
   EXPECT_FALSE(emu_capability_missing(*d.emu, 5000));
 }
 
-TEST(Decisions, AWarpEmulatesTheLayersOwnOutputButNotText) {
+TEST(LayerDecisions, AWarpEmulatesTheLayersOwnOutputButNotText) {
   Decisions d;
   d.emu->core.warp_active = true;
   EXPECT_FALSE(emu_must_emulate(*d.emu, 4));
@@ -82,7 +82,7 @@ TEST(Decisions, AWarpEmulatesTheLayersOwnOutputButNotText) {
   EXPECT_TRUE(emu_must_emulate(*d.emu, 4));
 }
 
-TEST(Decisions, FillStylesThatTheDriverLacksAreEmulatedExceptForExemptElements) {
+TEST(LayerDecisions, FillStylesThatTheDriverLacksAreEmulatedExceptForExemptElements) {
   Decisions d;
   d.emu->core.fill_style = 6;
   d.table[58] = 0;
@@ -100,7 +100,7 @@ TEST(Decisions, FillStylesThatTheDriverLacksAreEmulatedExceptForExemptElements) 
   EXPECT_FALSE(emu_fill_needs_emulation(*p.emu, 9));
 }
 
-TEST(Decisions, HatchesFollowTheirDefinitionOrTheFlags) {
+TEST(LayerDecisions, HatchesFollowTheirDefinitionOrTheFlags) {
   Decisions d;
   d.emu->core.hatch_defs = {
       {.index = 3, .origin = 1}, {.index = 9, .origin = 2}, {.index = 200, .origin = 1}};
@@ -120,7 +120,7 @@ TEST(Decisions, HatchesFollowTheirDefinitionOrTheFlags) {
   EXPECT_FALSE(emu_hatch_needs_emulation(*d.emu, 3));
 }
 
-TEST(Decisions, LineTypesAreBitsOfEntry75) {
+TEST(LayerDecisions, LineTypesAreBitsOfEntry75) {
   Decisions d;
   d.table[75] = 0xE000003Eu;
   for (int t : {1, 2, 3, 4, 5, -1, -2, -3}) EXPECT_FALSE(emu_line_type_missing(*d.emu, t)) << t;
@@ -129,7 +129,7 @@ TEST(Decisions, LineTypesAreBitsOfEntry75) {
   EXPECT_FALSE(emu_line_type_missing(*d.emu, -4));
 }
 
-TEST(Decisions, CurveSegmentsScaleWithTheResolutionAlongTheDiagonal) {
+TEST(LayerDecisions, CurveSegmentsScaleWithTheResolutionAlongTheDiagonal) {
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     double extent[4];
@@ -148,7 +148,7 @@ TEST(Decisions, CurveSegmentsScaleWithTheResolutionAlongTheDiagonal) {
   }
 }
 
-TEST(Decisions, ColoursGoOutInTheOutputsForms) {
+TEST(LayerDecisions, ColoursGoOutInTheOutputsForms) {
   Decisions d;
   BindingContext out{};
   out.precision.colour = 32;
@@ -169,7 +169,7 @@ TEST(Decisions, ColoursGoOutInTheOutputsForms) {
   EXPECT_EQ(c.channel[2], 255u);
 }
 
-TEST(Recording, NothingIsStoredDuringTheExtentPass) {
+TEST(LayerRecording, NothingIsStoredDuringTheExtentPass) {
   Decisions d;
   d.table[35] = 0;
   Segment segment;
@@ -195,7 +195,7 @@ TEST(Recording, NothingIsStoredDuringTheExtentPass) {
   EXPECT_EQ(rec_record_or_process(*d.emu, e, kStoreMost), 1u);
 }
 
-TEST(Recording, CellsPassedByReferenceAreCopiedBehindTheRecord) {
+TEST(LayerRecording, CellsPassedByReferenceAreCopiedBehindTheRecord) {
   const struct {
     el::Code code;
     std::size_t nx_at, ny_at, precision_at, pointer_at;
@@ -229,7 +229,7 @@ TEST(Recording, CellsPassedByReferenceAreCopiedBehindTheRecord) {
   }
 }
 
-TEST(Recording, ACellArrayWithImpossibleSizesIsDrawnInsteadAndRaises300) {
+TEST(LayerRecording, ACellArrayWithImpossibleSizesIsDrawnInsteadAndRaises300) {
   Decisions d;
   d.table[35] = 0;
   Segment segment;
@@ -245,7 +245,7 @@ TEST(Recording, ACellArrayWithImpossibleSizesIsDrawnInsteadAndRaises300) {
   EXPECT_EQ(d.emu->core.element_error, kErrorNoMemory);
 }
 
-TEST(Recording, RegionsAndPatchesCopyWholeRecords) {
+TEST(LayerRecording, RegionsAndPatchesCopyWholeRecords) {
   Decisions d;
   d.table[45] = 0;
   d.table[31] = 0;
@@ -262,7 +262,7 @@ TEST(Recording, RegionsAndPatchesCopyWholeRecords) {
   EXPECT_EQ(patch.size(), 1u);
 }
 
-TEST(Recording, StoresGrowByAtLeast4096BytesAndAlignEachItem) {
+TEST(LayerRecording, StoresGrowByAtLeast4096BytesAndAlignEachItem) {
   Decisions d;
   SegmentStore store;
   const std::vector<std::uint8_t> five(5, 9);
