@@ -269,6 +269,7 @@ struct ExtensionState {
 
 // Attribute save and restore stacks: one per stackable code, the most recent save last.
 inline constexpr std::size_t kAttributeStacks = 10;
+inline constexpr std::int32_t kAllColours = 0xE01;
 inline constexpr std::size_t kSavedValueBytes = 48;  // the largest saved value
 
 struct SavedAttribute {
@@ -332,7 +333,9 @@ void emu_attr_defaults(EmulationState& emu);
 // Frees what the attribute state owns (stacks, gradient stops, runs, knots, pattern cells).
 void emu_attr_release(EmulationState& emu);
 
-// Attribute save and restore. The slot of `code` among the stackable codes, 0 for any other.
+// Attribute save and restore. `kAllColours` stands for the line, marker, text, fill and edge
+// colours together (SAVE and RESTORE PRIMITIVE CONTEXT expand it); the slot of `code` among the
+// stackable codes, 0 for any other.
 std::int32_t emu_attr_stack_slot(std::int32_t code);
 // Pushes a copy of the current value of `code`; other codes push nothing. Returns 0.
 std::int32_t emu_push_attr(EmulationState& emu, std::int32_t code);
