@@ -23,9 +23,6 @@ constexpr std::uint32_t kVersion = 0x2000006;
 constexpr element::Code kHighestCode = 0xFFFF;
 constexpr std::int16_t kNoRow = -1;
 
-// Inquiries the layer does not answer itself: the driver's reply is copied back.
-constexpr element::Code kPassedInquiries[] = {element::kFontMetrics, element::kInquireErrorStack,
-                                              element::kEmptyErrorStack};
 // Inquiries answered at once, never spooled.
 constexpr element::Code kImmediateInquiries[] = {
     element::kTextExtent, element::kCurrentPositionInquiry, element::kInsertedObjectExtent};
@@ -50,6 +47,8 @@ void pass_inquiry(EmulationState& emu, const EmuElement& e) {
   emu.core.reply_size = static_cast<std::uint32_t>(n);
 }
 
+// INIT BUFFERING is the entry's own; the inquiries the layer does not answer itself get the
+// driver's reply.
 constexpr EmuRow kEntryRows[] = {
     {element::kInitBuffering, nullptr},
     {element::kFontMetrics, pass_inquiry},
