@@ -252,3 +252,22 @@ TEST(LayerDescriptors, ASixteenBitDriverScalesRealCoordinatesButNotIntegerOnes) 
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerDescriptors, ALaterFontListEntersTheListInForceAndSendsNothing) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "m");
+  const char* first[] = {"Arial", "", "Courier"};
+  CSetFontList(l.ctx, 3, first);
+  l.forget();
+  l.emu().text.fonts = {};
+  const char* second[] = {"Other"};
+  CSetFontList(l.ctx, 1, second);
+  EXPECT_TRUE(l.sent().empty());
+  EXPECT_EQ(l.emu().text.fonts.names, (std::vector<std::string>{"Arial", "Courier"}));
+}
+
+}  // namespace
+}  // namespace metaink::test
