@@ -165,6 +165,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
   core.capabilities = front.capabilities;
   core.capability_flags = front.capability_flags;
   core.mode = kModeClosed;
+  emu_attr_defaults(*emu);
   // A driver named by the client is looked for where the front found it.
   std::memcpy(output->driver_directory, front.driver_directory, sizeof output->driver_directory);
   std::memcpy(output->second_path, front.second_path, sizeof output->second_path);
@@ -202,6 +203,7 @@ std::uint16_t emu_term(std::uint16_t flag) {
   core.mode = kModeClosed;
   binding::Context* output = core.output;
   const bool attached = core.output_attached;
+  emu_attr_release(*emu);
   emu->~EmulationState();
   std::uint16_t status = 0;
   if (output != nullptr) {

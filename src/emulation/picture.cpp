@@ -73,6 +73,8 @@ void begin_picture(EmulationState& emu, const EmuElement& e) {
   push_picture_mode(core);
   if ((core.mode & kModeMetafile) == 0) return;
   core.mode = kModePicture;
+  // Each outer picture starts from the same attributes as the driver's.
+  emu_attr_defaults(emu);
   if (rec_record_or_process(emu, e, kStoreMetafileSegment) == 0) return;
   core.picture_segments = std::make_unique<SegmentList>();
   core.picture_store = nullptr;
@@ -92,6 +94,7 @@ void begin_picture_body(EmulationState& emu, const EmuElement& e) {
 
 void end_picture(EmulationState& emu, const EmuElement& e) {
   CoreState& core = emu.core;
+  xf_pop(emu.transforms);
   pop_picture_mode(core);
   if (core.mode != 0 && (core.mode & kModeMetafile) == 0) {
     if ((core.mode & kNestedStates) == 0) return;
