@@ -235,6 +235,8 @@ LayerServices emulation_services() {
   s.colour_to_index = emu::emu_service_colour_to_index;
   s.index_to_colour = emu::emu_service_index_to_colour;
   s.find_colour_index = emu::emu_service_find_colour_index;
+  s.font_list_index = text::font_service_list_index;
+  s.font_list_find = text::font_service_list_find;
   s.font_count = [] {
     const emu::EmulationState* state = emu::emu_current();
     if (state == nullptr || state->core.font_lists.lists.empty()) return std::uint32_t{0};
