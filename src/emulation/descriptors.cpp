@@ -275,6 +275,9 @@ void emu_set_vdc_extent(EmulationState& emu, const EmuElement& e) {
   d.vdc_extent[1] = c1.y;
   d.vdc_extent[2] = c2.x;
   d.vdc_extent[3] = c2.y;
+  // Until a CLIP RECTANGLE, a picture clips at its extent.
+  d.clip_rectangle[0] = emu_vdc_corner(d, 0);
+  d.clip_rectangle[1] = emu_vdc_corner(d, 1);
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   bd::Context* out = output_of(emu);
   if (out == nullptr) return;
