@@ -37,13 +37,15 @@ constexpr std::uint32_t kNativeEverywhere = 0xFFFFFFFFu;
 
 std::int32_t low16(std::uint32_t entry) { return static_cast<std::int16_t>(entry & 0xFFFF); }
 
-void save_mode(CoreState& core, bool attachment) {
+void save_mode(EmulationState& emu, bool attachment) {
+  CoreState& core = emu.core;
   SavedMode saved{.word = core.mode,
                   .owner = core.attachments,
                   .attachment = attachment,
                   .metafile_depth = core.font_lists.depth,
                   .body_level = core.colour_tables.level,
-                  .placements = core.placements.size()};
+                  .placements = core.placements.size(),
+                  .transforms = emu.transforms.nodes.size()};
   try {
     core.mode_stack.push_back(saved);
   } catch (const std::bad_alloc&) {
@@ -53,7 +55,7 @@ void save_mode(CoreState& core, bool attachment) {
 
 // Step 9 of an attach: the front context sends its elements into the layer.
 void switch_front(EmulationState& emu, binding::Context& front, DriverOpenBlock& block) {
-  save_mode(emu.core, true);
+  save_mode(emu, true);
   front.short_entry = emu_entry;
   front.long_entry = emu_entry32;
   if (front.protocol != binding::Protocol::k32) {
@@ -123,7 +125,15 @@ void unwind_attachment(EmulationState& emu) {
     if (!saved.attachment) continue;
     core.mode = saved.word;
     while (core.colour_tables.level > saved.body_level) emu_pop_colr_level(emu);
+    FontListStack& fonts = core.font_lists;
+    for (; fonts.depth > saved.metafile_depth; --fonts.depth) {
+      auto& has = fonts.depth_has_list;
+      const auto depth = static_cast<std::size_t>(fonts.depth);
+      if (depth < has.size() && has[depth] && !fonts.lists.empty()) fonts.lists.pop_back();
+      if (depth < has.size()) has[depth] = 0;
+    }
     if (core.placements.size() > saved.placements) core.placements.resize(saved.placements);
+    while (emu.transforms.nodes.size() > saved.transforms) xf_pop(emu.transforms);
     return;
   }
 }

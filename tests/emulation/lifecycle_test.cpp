@@ -75,13 +75,18 @@ TEST(Layer, LastDetachClosesTheDriverOnce) {
 }
 
 TEST(Layer, NestedAttachSharesTheStateAndItsDetachRestoresTheModeWord) {
-  LayerOnRecorder outer;
+  // Transformations kept by the layer, as with the library's own driver.
+  LayerOnRecorder outer([](RecordingDriver& d) {
+    for (int n : {63, 64, 66}) d.capabilities[n] = 0;
+  });
   ASSERT_EQ(outer.init_status, 0);
   C_OpenDevice(outer.ctx, "outer");
   C_BeginPic(outer.ctx, "outer");
   C_BeginPicBody(outer.ctx);
   emulation::EmulationState* state = &outer.emu();
   ASSERT_EQ(state->core.mode, emulation::kModePictureBody);
+  const std::size_t transforms = state->transforms.nodes.size();
+  const std::int32_t depth = state->core.font_lists.depth;
 
   HostRecord embedded{};
   embedded.kind = HOST_KIND_EMBEDDED;
@@ -94,11 +99,16 @@ TEST(Layer, NestedAttachSharesTheStateAndItsDetachRestoresTheModeWord) {
   outer.forget();
   C_OpenDevice(inner, "inner");  // sends nothing: a metafile is open
   C_BeginPic(inner, "inner");
+  const CgiValue twice[2] = {cgi_f64(2), cgi_f64(2)};
+  C_SetTranScale2D(inner, twice, 1);
+  EXPECT_GT(state->transforms.nodes.size(), transforms);
   EXPECT_TRUE(outer.sent().empty());
   // The import ends without END PICTURE: its detach unwinds what it left open.
   EXPECT_EQ(C_Term(inner), 0);
   C_CloseCGI(inner);
   EXPECT_EQ(state->core.mode, emulation::kModePictureBody);
+  EXPECT_EQ(state->transforms.nodes.size(), transforms);
+  EXPECT_EQ(state->core.font_lists.depth, depth);
   EXPECT_EQ(
       std::count(outer.driver->operations.begin(), outer.driver->operations.end(), DRIVER_OP_CLOSE),
       0);

@@ -135,6 +135,35 @@ TEST(LayerPictures, WithoutCharacterSetsOfItsOwnTheDriverGetsTheBuiltInListOnce)
   EXPECT_EQ(list.string(), "WINDOWS-ANSI");
 }
 
+TEST(LayerPictures, AnEmulatedFillsBackgroundIsTheAuxiliaryColourUnlessTransparent) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "file");
+  C_BeginPic(l.ctx, "p");
+  CSetColrSelMode(l.ctx, 1);
+  C_BeginPicBody(l.ctx);
+  CgiColour green{};
+  green.second = 200;
+  CSetAuxColr(l.ctx, &green);
+  CSetFillIntStyle(l.ctx, 3);
+  const Point square[4] = {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}};
+  for (std::uint16_t transparent : {1, 0}) {
+    CSetTran(l.ctx, transparent);
+    l.forget();
+    emulation::fill_aux_background(l.emu(), 4, square);
+    if (transparent) {
+      EXPECT_TRUE(l.sent().empty());
+      continue;
+    }
+    EXPECT_EQ(l.sent(), (std::vector<el::Code>{el::kInteriorStyle, el::kFillColour, el::kPolygon,
+                                               el::kInteriorStyle, el::kFillColour}));
+    auto fill = first_of(l, el::kFillColour).reader();
+    fill.align(8);
+    EXPECT_EQ(fill.raw(32)[25], 200);
+    auto restored = l.driver->elements[3].reader();
+    EXPECT_EQ(restored.word(), 3);
+  }
+}
+
 TEST(LayerPictures, SymbolsAndLayersPassOnWithTheirNames) {
   LayerOnRecorder l;
   C_OpenDevice(l.ctx, "file");
