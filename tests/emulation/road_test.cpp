@@ -33,14 +33,6 @@ CgiValue value(const Vdc& vdc, double v) {
   return vdc.bits == 32 ? cgi_f32(static_cast<float>(v)) : cgi_f64(v);
 }
 
-CgiColour direct(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  CgiColour c{};
-  c.first = r;
-  c.second = static_cast<std::int32_t>(g);
-  c.third = b;
-  return c;
-}
-
 // Four filled corner squares in direct colours and a polyline, at a VDC form of `vdc`; the
 // extent is `scale` times 2000 x 1000.
 void scene(BindingContext* ctx, const Vdc& vdc, double scale) {
@@ -60,17 +52,17 @@ void scene(BindingContext* ctx, const Vdc& vdc, double scale) {
   const struct {
     double x, y;
     CgiColour fill;
-  } squares[] = {{0, 0, direct(0, 0, 0)},
-                 {1800, 0, direct(255, 0, 0)},
-                 {1800, 800, direct(0, 160, 0)},
-                 {0, 800, direct(0, 0, 255)}};
+  } squares[] = {{0, 0, rgb(0, 0, 0)},
+                 {1800, 0, rgb(255, 0, 0)},
+                 {1800, 800, rgb(0, 160, 0)},
+                 {0, 800, rgb(0, 0, 255)}};
   for (const auto& s : squares) {
     CSetFillColr(ctx, &s.fill);
     const CgiPoint ring[4] = {p(s.x, s.y), p(s.x + 200, s.y), p(s.x + 200, s.y + 200),
                               p(s.x, s.y + 200)};
     CPolygon(ctx, 4, ring);
   }
-  const CgiColour orange = direct(255, 128, 0);
+  const CgiColour orange = rgb(255, 128, 0);
   CSetLineColr(ctx, &orange);
   const CgiPoint line[3] = {p(300, 300), p(1000, 700), p(1700, 300)};
   CLine(ctx, 3, line);
