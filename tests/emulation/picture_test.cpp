@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "binding/layer.h"
@@ -162,6 +163,28 @@ TEST(LayerPictures, AnEmulatedFillsBackgroundIsTheAuxiliaryColourUnlessTranspare
     auto restored = l.driver->elements[3].reader();
     EXPECT_EQ(restored.word(), 3);
   }
+}
+
+TEST(LayerPictures, ASixteenBitDriverGetsRealCoordinatesSpreadOverItsRange) {
+  LayerOnRecorder l({}, /*long_protocol=*/false);
+  ASSERT_EQ(l.init_status, 0);
+  EXPECT_EQ(l.ctx->protocol, binding::Protocol::k32);  // the front speaks to the layer
+  C_OpenDevice(l.ctx, "file");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "p");
+  const CgiPoint extent[2] = {{cgi_f64(0), cgi_f64(0)}, {cgi_f64(1), cgi_f64(1)}};
+  CSetVDCExtent(l.ctx, extent);
+  C_BeginPicBody(l.ctx);
+  const CgiPoint line[2] = {{cgi_f64(0.25), cgi_f64(0.25)}, {cgi_f64(0.75), cgi_f64(0.5)}};
+  CLine(l.ctx, 2, line);
+  C_EndPic(l.ctx);
+  C_CloseDevice(l.ctx);
+  const RecordedElement& polyline = first_of(l, el::kPolyline);
+  EXPECT_EQ(polyline.protocol, el::Protocol::k16);
+  auto r = polyline.reader();
+  const auto a = r.point(), b = r.point();
+  EXPECT_GT(std::abs(b.x - a.x), 1000) << a.x << " " << b.x;
+  EXPECT_GT(std::abs(b.y - a.y), 500) << a.y << " " << b.y;
 }
 
 TEST(LayerPictures, SymbolsAndLayersPassOnWithTheirNames) {
