@@ -99,6 +99,13 @@ void set_layer_flags(binding::Context& c, bool on) {
   c.font_remap = on ? 1 : 0;
 }
 
+// A front that the layer could not attach sends nothing: no driver is open behind it.
+void disconnect(binding::Context& front) {
+  front.short_entry = nullptr;
+  front.long_entry = nullptr;
+  set_layer_flags(front, false);
+}
+
 // A nested attachment of the running state (an embedded import on this thread).
 std::uint16_t attach_again(DriverOpenBlock& block, binding::Context& front) {
   if (slot.state == nullptr || block.driver_handle != slot.handle ||
@@ -149,7 +156,10 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
     return attach_again(block, front);
 
   const p::MemHandle handle = p::global_alloc(sizeof(EmulationState));
-  if (handle == 0) return kErrorNoMemory;
+  if (handle == 0) {
+    disconnect(front);
+    return kErrorNoMemory;
+  }
   void* at = p::global_lock(handle);
   EmulationState* emu = nullptr;
   binding::Context* output = nullptr;
@@ -166,6 +176,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
     if (!earlier_slots.empty()) earlier_slots.pop_back();
     p::global_unlock(handle);
     p::global_free(handle);
+    disconnect(front);
     return kErrorNoMemory;
   }
   slot = {emu, handle};
@@ -192,10 +203,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
   switch_front(*emu, front, block);
   if (status == 0) return 0;
   emu_term(0);
-  // A failed attach leaves no way into the layer: elements on the front send nothing.
-  front.short_entry = nullptr;
-  front.long_entry = nullptr;
-  set_layer_flags(front, false);
+  disconnect(front);
   return status;
 }
 

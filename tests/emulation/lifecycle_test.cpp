@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emulation/layer_fixture.h"
+#include "platform/platform.h"
 
 namespace metaink::test {
 namespace {
@@ -57,6 +58,31 @@ TEST(Layer, ADriverThatRefusesToOpenLeavesNoStateAndNoWayIn) {
   // The driver was never attached, so it is not closed either.
   EXPECT_EQ(std::count(l.driver->operations.begin(), l.driver->operations.end(), DRIVER_OP_CLOSE),
             0);
+}
+
+TEST(Layer, AnAttachThatRunsOutOfMemoryLeavesNoState) {
+  bool attached = false;
+  for (std::uint64_t nth = 1; nth < 64 && !attached; ++nth) {
+    RecordingDriver& d = fresh_recorder();
+    native_driver(d);
+    HostRecord host = d.host(true);
+    BindingContext* ctx = C_OpenCGI();
+    platform::fail_allocation_at(nth);
+    const std::uint16_t status = C_Init(ctx, "out", "", 0, 0, &host);
+    attached = platform::allocations_counted() < nth;
+    platform::fail_allocation_at(0);
+    if (attached) {
+      EXPECT_EQ(status, 0);
+    } else {
+      EXPECT_NE(status, 0) << nth;
+      EXPECT_EQ(emulation::emu_current(), nullptr) << nth;
+      EXPECT_EQ(C_OpenDevice(ctx, "x"), 20) << nth;
+    }
+    C_Term(ctx);
+    C_CloseCGI(ctx);
+    EXPECT_EQ(emulation::emu_current(), nullptr);
+  }
+  EXPECT_TRUE(attached);
 }
 
 TEST(Layer, LastDetachClosesTheDriverOnce) {
