@@ -180,6 +180,20 @@ TEST(Layer, AFailedElementReturnsTheDriversCodeUntilTheErrorsArePopped) {
   EXPECT_EQ(C_BeginPicBody(l.ctx), 0);
 }
 
+TEST(Layer, BothEntriesAnswerTheVersionAndTheOutputsFirstError) {
+  LayerOnRecorder l;
+  std::uint32_t version = 0;
+  EXPECT_EQ(emulation::emu_entry32(0, DRIVER_OP_VERSION, &version, sizeof version), 4u);
+  EXPECT_EQ(version, 0x2000006u);
+  version = 0;
+  emulation::emu_entry(DRIVER_OP_VERSION, &version, sizeof version);
+  EXPECT_EQ(version, 0x2000006u);
+  l.driver->element_status = 9;
+  C_OpenDevice(l.ctx, "x");
+  EXPECT_EQ(emulation::emu_entry(DRIVER_OP_CLOSE, nullptr, 0), 9u);
+  EXPECT_EQ(emulation::emu_entry32(0, DRIVER_OP_CLOSE, nullptr, 0), 0u);
+}
+
 TEST(Layer, CodesWithoutARowSendNothing) {
   LayerOnRecorder l;
   C_OpenDevice(l.ctx, "x");
