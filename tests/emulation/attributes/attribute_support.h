@@ -53,7 +53,8 @@ struct AttributeLayer : LayerOnRecorder {
   }
 };
 
-inline CgiColour rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+// A colour value record (colour selection mode 3): RGB at full tint.
+inline CgiColour value_rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   CgiColour c{};
   c.first = 1;
   c.second = 100;
@@ -64,12 +65,15 @@ inline CgiColour rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
 }
 
 // The RGB bytes of a colour record that reached the driver (colour value mode, 32 bytes).
-inline std::array<std::uint8_t, 3> colour_bytes(element::RecordReader r) {
+inline std::array<std::uint8_t, 3> colour_bytes(element::RecordReader& r) {
   r.align(8);
   const auto slot = r.raw(32);
   std::array<std::uint8_t, 3> out{};
   if (slot.size() == 32) std::memcpy(out.data(), slot.data() + 24, 3);
   return out;
+}
+inline std::array<std::uint8_t, 3> colour_bytes(element::RecordReader&& r) {
+  return colour_bytes(r);
 }
 
 }  // namespace metaink::test

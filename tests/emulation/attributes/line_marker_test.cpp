@@ -12,7 +12,7 @@ TEST(LineAttributes, ReachTheDriverAndAreKeptInEntryZero) {
   AttributeLayer l;
   CSetLineType(l.ctx, 3);
   CSetLineWidth(l.ctx, cgi_i16(7));
-  const CgiColour red = rgb(255, 0, 0);
+  const CgiColour red = value_rgb(255, 0, 0);
   CSetLineColr(l.ctx, &red);
   CSetMarkerType(l.ctx, 5);
   CSetMarkerSize(l.ctx, cgi_i16(4));
