@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "binding/convert.h"
 #include "binding/raw.h"
@@ -129,9 +130,15 @@ std::int32_t emu_curve_segments(const EmulationState& emu, double length) {
 
 std::string emu_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
                                std::int32_t slot) {
-  (void)emu;
-  (void)slot;  // every slot's source set is the client's own until a character set is set up
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  try {
+    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (slot >= 0 && static_cast<std::size_t>(slot) < text::kCharsetSlots)
+      text::cs_convert_string(emu.text.tables, text, emu.text.conversions[slot]);
+    return text;
+  } catch (const std::bad_alloc&) {
+    emu_raise(emu, kErrorNoMemory);
+    return {};
+  }
 }
 
 CgiColour emu_colr_to_output(const EmulationState& emu, const ColourSpec& in) {

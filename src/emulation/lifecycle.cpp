@@ -165,6 +165,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
   core.capabilities = front.capabilities;
   core.capability_flags = front.capability_flags;
   core.mode = kModeClosed;
+  emu_attr_defaults(*emu);
   // A driver named by the client is looked for where the front found it.
   std::memcpy(output->driver_directory, front.driver_directory, sizeof output->driver_directory);
   std::memcpy(output->second_path, front.second_path, sizeof output->second_path);
@@ -202,6 +203,7 @@ std::uint16_t emu_term(std::uint16_t flag) {
   core.mode = kModeClosed;
   binding::Context* output = core.output;
   const bool attached = core.output_attached;
+  emu_attr_release(*emu);
   emu->~EmulationState();
   std::uint16_t status = 0;
   if (output != nullptr) {
@@ -233,6 +235,8 @@ LayerServices emulation_services() {
   s.colour_to_index = emu::emu_service_colour_to_index;
   s.index_to_colour = emu::emu_service_index_to_colour;
   s.find_colour_index = emu::emu_service_find_colour_index;
+  s.font_list_index = text::font_service_list_index;
+  s.font_list_find = text::font_service_list_find;
   s.font_count = [] {
     const emu::EmulationState* state = emu::emu_current();
     if (state == nullptr || state->core.font_lists.lists.empty()) return std::uint32_t{0};

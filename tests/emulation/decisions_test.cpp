@@ -206,6 +206,7 @@ TEST(LayerRecording, CellsPassedByReferenceAreCopiedBehindTheRecord) {
       {el::kCellArray, 96, 100, 104, 110, 7, 2, -32768, 4},
       {el::kPatternTable, 28, 32, 36, 40, 10, 3, -32768, 2},
       {el::kPatternTable, 28, 32, 36, 40, 3, 2, -8, 3},
+      {el::kPelArray, 48, 52, 76, 80, 5, 3, -8, 5},  // no row ends: 5 x 3 bytes
   };
   for (const auto& c : cases) {
     Decisions d;

@@ -129,3 +129,21 @@ TEST(LayerEscapes, PelArraysCopyTheirPixelsAndPassAPointerOnUnchanged) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerEscapes, TheCurrentPositionIsAnsweredFromTheLayersState) {
+  LayerOnRecorder l;
+  open_body(l.ctx);
+  l.emu().attributes.extension.current = {12.5, -3};
+  l.forget();
+  CgiPoint answer{};
+  EXPECT_EQ(C_InqCurPosition(l.ctx, &answer), 0);
+  EXPECT_EQ(answer.x.f64, 12.5);
+  EXPECT_EQ(answer.y.f64, -3);
+  EXPECT_TRUE(l.sent().empty());
+}
+
+}  // namespace
+}  // namespace metaink::test

@@ -1,6 +1,8 @@
 // Attaching and ending the layer, and what the client's context sees of the driver through it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "emulation/layer_fixture.h"
@@ -164,6 +166,57 @@ TEST(Layer, ErrorStackInquiriesReachTheDriverAndTheirReplyComesBack) {
   EXPECT_EQ(count, 3);
   EXPECT_EQ(top, (17u << 16) | 1025u);
   EXPECT_EQ(overflow, 2);
+}
+
+// A driver whose record of elements belongs to the calling thread.
+thread_local std::vector<el::Code> thread_codes;
+
+std::uint32_t thread_driver(std::uint64_t, std::int16_t operation, void* block, std::uint32_t) {
+  if (operation == DRIVER_OP_VERSION) {
+    const std::uint32_t version = DRIVER_VERSION_LONG_LAST;
+    std::memcpy(block, &version, sizeof version);
+  } else if (operation == DRIVER_OP_OPEN) {
+    auto* open = static_cast<DriverOpenBlock*>(block);
+    std::fill_n(open->capabilities, DRIVER_CAPABILITY_COUNT, 0xFFFFFFFFu);
+  } else if (operation == DRIVER_OP_ELEMENT) {
+    std::uint32_t code = 0;
+    std::memcpy(&code, block, sizeof code);
+    thread_codes.push_back(static_cast<el::Code>(code));
+  }
+  return 0;
+}
+
+TEST(Layer, EachThreadRunsALayerOfItsOwn) {
+  const auto draw = [](int pictures, std::size_t* pictures_seen, bool* own_state) {
+    HostRecord host{};
+    host.kind = HOST_KIND_LONG_ENTRY;
+    host.long_entry = thread_driver;
+    BindingContext* ctx = C_OpenCGI();
+    C_Init(ctx, "", "", 0, 0, &host);
+    const emulation::EmulationState* state = emulation::emu_current();
+    C_OpenDevice(ctx, "thread");
+    for (int i = 0; i < pictures; ++i) {
+      C_BeginPic(ctx, "p");
+      C_BeginPicBody(ctx);
+      C_EndPic(ctx);
+      std::this_thread::yield();
+    }
+    C_CloseDevice(ctx);
+    *own_state = state != nullptr && emulation::emu_current() == state;
+    C_Term(ctx);
+    C_CloseCGI(ctx);
+    *pictures_seen = static_cast<std::size_t>(
+        std::count(thread_codes.begin(), thread_codes.end(), el::kBeginPictureBody));
+  };
+  std::size_t seen_a = 0, seen_b = 0;
+  bool own_a = false, own_b = false;
+  std::thread a(draw, 300, &seen_a, &own_a), b(draw, 500, &seen_b, &own_b);
+  a.join();
+  b.join();
+  EXPECT_EQ(seen_a, 300u);
+  EXPECT_EQ(seen_b, 500u);
+  EXPECT_TRUE(own_a);
+  EXPECT_TRUE(own_b);
 }
 
 }  // namespace

@@ -118,6 +118,23 @@ TEST(LayerPictures, TheFirstFontListIsKeptAndTheBindingNamesItsFonts) {
   EXPECT_TRUE(l.emu().core.font_lists.lists.empty());
 }
 
+TEST(LayerPictures, WithoutCharacterSetsOfItsOwnTheDriverGetsTheBuiltInListOnce) {
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[95] = 0; });
+  C_OpenDevice(l.ctx, "file");
+  for (const char* name : {"first", "second"}) {
+    C_BeginPic(l.ctx, name);
+    C_BeginPicBody(l.ctx);
+    C_EndPic(l.ctx);
+  }
+  const auto codes = l.sent();
+  ASSERT_EQ(std::count(codes.begin(), codes.end(), el::kCharacterSetList), 1);
+  EXPECT_LT(std::find(codes.begin(), codes.end(), el::kCharacterSetList),
+            std::find(codes.begin(), codes.end(), el::kBeginPicture));
+  auto list = first_of(l, el::kCharacterSetList).reader();
+  EXPECT_EQ(list.word(), 4);
+  EXPECT_EQ(list.string(), "WINDOWS-ANSI");
+}
+
 TEST(LayerPictures, SymbolsAndLayersPassOnWithTheirNames) {
   LayerOnRecorder l;
   C_OpenDevice(l.ctx, "file");
