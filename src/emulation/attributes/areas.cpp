@@ -73,4 +73,15 @@ void emu_attr_defaults(EmulationState& emu) {
   emu.core.hatch_index = d.hatch_index;
 }
 
+void emu_attr_release(EmulationState& emu) {
+  AttributeState& a = emu.attributes;
+  for (auto& stack : a.stacks) AttributeStack{}.swap(stack);
+  a.gradient = GradientState{};
+  ExtensionState& x = a.extension;
+  std::vector<ObjectRun>{}.swap(x.runs);
+  std::vector<double>{}.swap(x.knots);
+  std::vector<ViewStatus>{}.swap(x.views);
+  a.cells = CellState{};
+}
+
 }  // namespace metaink::emulation

@@ -329,6 +329,8 @@ TextArea& emu_text_area(EmulationState& emu);
 // character height taken from the longer side of the VDC extent. Called at set-up and at each
 // outer BEGIN PICTURE; the stacks, gradient stops and pattern cells are kept.
 void emu_attr_defaults(EmulationState& emu);
+// Frees what the attribute state owns (stacks, gradient stops, runs, knots, pattern cells).
+void emu_attr_release(EmulationState& emu);
 
 // Attribute save and restore. `kAllColours` stands for the line, marker, text, fill and edge
 // colours together (SAVE and RESTORE PRIMITIVE CONTEXT expand it); the slot of `code` among the
