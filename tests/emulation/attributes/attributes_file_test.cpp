@@ -116,5 +116,50 @@ TEST(AttributesInTheFile, EachAttributeDrawsAsWithoutTheLayer) {
   }
 }
 
+// The attributes that SAVE PRIMITIVE CONTEXT of everything keeps, set to `shade`.
+void paint(BindingContext* c, std::uint32_t shade, std::int32_t type) {
+  const CgiColour colour = direct_colour(shade, 255 - shade, shade / 2);
+  CSetLineType(c, type);
+  CSetLineColr(c, &colour);
+  CSetMarkerColr(c, &colour);
+  CSetTextColr(c, &colour);
+  CSetFillColr(c, &colour);
+  CSetEdgeColr(c, &colour);
+}
+
+void shapes(BindingContext* c) {
+  CSetFillIntStyle(c, 1);
+  CSetEdgeVis(c, 1);
+  line(c, 100, 100, 900, 400);
+  ring(c, 200, 200, 300);
+}
+
+TEST(AttributesInTheFile, WhatARestoreBringsBackDrawsAsIfNothingHadChanged) {
+  const auto scaled = [](BindingContext* c) {
+    const CgiValue two[2] = {cgi_f64(2), cgi_f64(2)};
+    C_SetTranScale2D(c, two, 0);
+  };
+  const Metafile restored = drawn(kEmf, 0, [&](BindingContext* c) {
+    scaled(c);
+    paint(c, 200, 2);
+    CSavePrimContext(c, 0);
+    paint(c, 10, 4);
+    shapes(c);
+    CResPrimContext(c, 0);
+    shapes(c);
+  });
+  const Metafile unchanged = drawn(kEmf, 0, [&](BindingContext* c) {
+    scaled(c);
+    paint(c, 10, 4);
+    shapes(c);
+    paint(c, 200, 2);
+    shapes(c);
+  });
+  ASSERT_EQ(restored.types(), unchanged.types());
+  for (std::size_t i = 0; i < restored.records.size(); ++i)
+    EXPECT_EQ(restored.records[i].data, unchanged.records[i].data)
+        << "record " << i << " of type " << restored.records[i].type;
+}
+
 }  // namespace
 }  // namespace metaink::test
