@@ -170,8 +170,7 @@ void set_marker_size(EmulationState& emu, const EmuElement& e) {
   if (r.short_read) return;
   bundle_entry(marker(emu).entries, marker(emu).size_selector).width = size;
   // A 3-D driver scales a relative marker size itself: it gets 0 and its own default.
-  const binding::Context* front = emu.core.front;
-  const bool relative = front != nullptr && front->precision.marker_size_mode != 0;
+  const bool relative = emu.descriptors.marker_size_mode != 0;
   const double sent = relative && attr_three_d_pass_through(emu) ? 0.0 : size;
   attr_send(emu, el::kMarkerSize, binding::marker_size(out_vdc(*attr_output(emu), sent)));
 }
