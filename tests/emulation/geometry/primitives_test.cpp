@@ -183,8 +183,38 @@ TEST(LayerPolygonSets, ThirtyTwoThousandSevenHundredSixtySevenPointsAreRefused) 
   std::vector<Point> points(32767, Point{1, 1, 1});
   em::fill_polygon_set_out(l.emu(), 32767, points.data());
   EXPECT_TRUE(l.sent().empty());
+  EXPECT_EQ(l.emu().core.front->first_error, em::kErrorPolygonSetTooLarge);
   em::fill_polygon_set_out(l.emu(), 32766, points.data());
   EXPECT_EQ(l.sent(), (std::vector<el::Code>{el::kPolygonSet}));
+}
+
+int restored = 0;
+void interior(em::EmulationState& emu, std::int32_t n, Point* points) {
+  em::geo_polyline_emit(emu, n, points);  // stands for the interior it draws
+}
+void put_back(em::EmulationState&) { ++restored; }
+
+TEST(LayerFills, AnEmulatedFillDrawsItsInteriorThenTheEdgeAlone) {
+  // Without the gradient engine the gradient has no interior, only its edge.
+  for (const bool interpolated : {true, false}) {
+    GeoLayer l(lacking({59}));
+    CSetFillIntStyle(l.ctx, 7);  // a gradient
+    auto& hooks = l.emu().geometry.hooks;
+    hooks.gradient = interpolated ? interior : nullptr;
+    hooks.put_attributes = put_back;
+    restored = 0;
+    l.forget();
+    const CgiPoint ring[3] = {at(0, 0), at(10, 0), at(0, 10)};
+    CPolygon(l.ctx, 3, ring);
+    const auto codes = l.sent();
+    std::vector<el::Code> wanted = {el::kInteriorStyle, el::kPolygon};
+    if (interpolated) wanted.insert(wanted.begin(), el::kPolyline);
+    EXPECT_EQ(codes, wanted) << interpolated;
+    EXPECT_EQ(restored, 1);
+    const RecordedElement style = l.first(el::kInteriorStyle);
+    EXPECT_EQ(style.reader().word(), interpolated ? 6 : 4);
+    hooks = {};
+  }
 }
 
 TEST(LayerCircles, AnEmulatedCircleIsAFigureOfTwoCubicHalves) {
