@@ -413,5 +413,54 @@ TEST(LayerThreePointEllipticalArcs, BecomeAnEllipticalArcOrAPolylineWhenCollinea
   EXPECT_EQ(points_of(l.first(el::kPolyline)).size(), 3u);
 }
 
+TEST(LayerReSentArcs, TheirGeometryIsMappedFirst) {
+  GeoLayer l;
+  l.push(em::xf_rotation_node(std::numbers::pi / 2));
+  const CgiPoint centre = at(100, 0);
+  const CgiValue vectors[4] = {cgi_f64(1), cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  CCircArcCtr(l.ctx, &centre, vectors, cgi_f64(50));
+  const RecordedElement arc = l.first(el::kCircularArcCentre);
+  auto r = arc.reader();
+  const auto c = r.point();
+  EXPECT_NEAR(c.x, 0, 1e-9);
+  EXPECT_NEAR(c.y, 100, 1e-9);
+  const double v[4] = {r.vdc(), r.vdc(), r.vdc(), r.vdc()};
+  EXPECT_NEAR(v[0], 0, 1e-9);  // (1, 0) turned to (0, 1)
+  EXPECT_NEAR(v[1], 1, 1e-9);
+  EXPECT_NEAR(v[2], -1, 1e-9);  // (0, 1) turned to (-1, 0)
+  EXPECT_NEAR(r.vdc(), 50, 1e-9);
+  // The three-point elliptical arc's map: its columns (e0, e3) and (e2, e1) turn as directions.
+  const CgiPoint p[3] = {at(1, 0), at(0, 1), at(-1, 0)};
+  const CgiValue identity[4] = {cgi_f64(1), cgi_f64(1), cgi_f64(0), cgi_f64(0)};
+  C_EllipArc3Pt(l.ctx, p, identity);
+  const RecordedElement three = l.first(el::kEllipticalArc3Point);
+  auto t = three.reader();
+  for (int i = 0; i < 3; ++i) t.point();
+  const double e[4] = {t.vdc(), t.vdc(), t.vdc(), t.vdc()};
+  EXPECT_NEAR(e[0], 0, 1e-9);
+  EXPECT_NEAR(e[1], 0, 1e-9);
+  EXPECT_NEAR(e[2], -1, 1e-9);
+  EXPECT_NEAR(e[3], 1, 1e-9);
+}
+
+TEST(LayerReSentArcs, UnderAMirrorACentreArcGoesAsTheEllipticalArcThatTurnsTheOtherWay) {
+  GeoLayer l;
+  l.push(em::xf_scale_node(em::kMatrix2D, 1, -1));
+  const CgiPoint centre = at(0, 0);
+  const CgiValue vectors[4] = {cgi_f64(1), cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  CCircArcCtr(l.ctx, &centre, vectors, cgi_f64(10));
+  ASSERT_EQ(l.sent(), (std::vector<el::Code>{el::kEllipticalArc}));
+  const RecordedElement arc = l.first(el::kEllipticalArc);
+  auto r = arc.reader();
+  r.point();
+  const auto a = r.point(), b = r.point();
+  EXPECT_EQ(a.x, 10);
+  EXPECT_EQ(b.y, -10);  // conjugates turn clockwise: the arc runs from east to south
+  EXPECT_NEAR(r.vdc(), 1, 1e-9);
+  EXPECT_NEAR(r.vdc(), 0, 1e-9);
+  EXPECT_NEAR(r.vdc(), 0, 1e-9);
+  EXPECT_NEAR(r.vdc(), -1, 1e-9);
+}
+
 }  // namespace
 }  // namespace metaink::test
