@@ -152,17 +152,37 @@ bool take(EmulationState& emu, const EmuElement& e) {
   return rec_record_or_process(emu, e, kStoreMost) != 0;
 }
 
+double real_of(element::RecordReader& r) { return r.real(); }
+double vdc_of(element::RecordReader& r) { return r.vdc(); }
+std::uint16_t word_of(element::RecordReader& r) { return r.word(); }
+std::uint32_t index_of(element::RecordReader& r) { return static_cast<std::uint32_t>(r.index()); }
+
+void apply_font_converted(EmulationState& emu, const FontRecord& font) {
+  emu_apply_text_font_name(emu, font, 1);
+}
+
+// The handler of an element of one value: read by `Read`, handed to the setter `Apply`.
+template <auto Apply, auto Read>
+void one_value(EmulationState& emu, const EmuElement& e) {
+  if (!take(emu, e)) return;
+  auto r = e.reader();
+  Apply(emu, Read(r));
+}
+
+constexpr EmuHandler emu_set_char_expan_factor = one_value<emu_apply_char_expan_factor, real_of>;
+constexpr EmuHandler emu_set_char_space = one_value<emu_apply_char_space, real_of>;
+constexpr EmuHandler emu_set_text_colr = one_value<emu_apply_text_colr, colour_at>;
+constexpr EmuHandler emu_set_char_ht = one_value<emu_apply_char_ht, vdc_of>;
+constexpr EmuHandler emu_set_text_path = one_value<emu_apply_text_path, word_of>;
+constexpr EmuHandler emu_set_char_set_ind = one_value<emu_apply_char_set_ind, index_of>;
+constexpr EmuHandler emu_set_text_font_name = one_value<apply_font_converted, font_at>;
+constexpr EmuHandler emu_set_script_mode = one_value<emu_apply_script_mode, word_of>;
+
 void emu_set_underline_mode(EmulationState& emu, const EmuElement& e) {
   if (!take(emu, e)) return;
   auto r = e.reader();
   const std::uint16_t mode = r.word();
   emu_apply_underline_mode(emu, mode, colour_at(r));
-}
-
-void emu_set_script_mode(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_script_mode(emu, r.word());
 }
 
 void emu_set_shadow_mode(EmulationState& emu, const EmuElement& e) {
@@ -182,36 +202,6 @@ void emu_set_char_mode(EmulationState& emu, const EmuElement& e) {
   emu_apply_char_mode(emu, mode, flag, colour_at(r));
 }
 
-void emu_set_char_expan_factor(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_char_expan_factor(emu, r.real());
-}
-
-void emu_set_char_space(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_char_space(emu, r.real());
-}
-
-void emu_set_text_colr(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_text_colr(emu, colour_at(r));
-}
-
-void emu_set_char_ht(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_char_ht(emu, r.vdc());
-}
-
-void emu_set_text_path(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_text_path(emu, r.word());
-}
-
 void emu_set_text_align(EmulationState& emu, const EmuElement& e) {
   if (!take(emu, e)) return;
   auto r = e.reader();
@@ -221,18 +211,6 @@ void emu_set_text_align(EmulationState& emu, const EmuElement& e) {
   a.continuous_horizontal = r.real();
   a.continuous_vertical = r.real();
   emu_apply_text_align(emu, a);
-}
-
-void emu_set_char_set_ind(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_char_set_ind(emu, static_cast<std::uint32_t>(r.index()));
-}
-
-void emu_set_text_font_name(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_text_font_name(emu, font_at(r), 1);
 }
 
 void emu_set_character_set(EmulationState& emu, const EmuElement& e) {

@@ -29,6 +29,7 @@ struct TextLayer : LayerOnRecorder {
     CSetVDCType(ctx, 1);
     CSetFontSelMode(ctx, 1);  // fonts by name
     C_BeginPic(ctx, "p");
+    CSetColrSelMode(ctx, 1);  // direct colours
     const CgiPoint extent[2] = {real_point(0, 0), real_point(1000, 1000)};
     CSetVDCExtent(ctx, extent);
     C_BeginPicBody(ctx);
@@ -265,6 +266,61 @@ TEST(LayerText, TextIsConvertedForTheDriversSetAndPlacedThroughTheTransformation
   auto append = only_sent(l, el::kAppendText);
   EXPECT_EQ(append.word(), 1);
   EXPECT_EQ(append.string(), std::string_view("b\0", 2));
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerText, FontIndexesGoOnlyToADriverThatSelectsFontsByIndex) {
+  for (const std::uint32_t selection : {0u, 1u}) {
+    TextLayer l([&](RecordingDriver& d) { d.capabilities[39] = selection; });
+    CSetTextFontInd(l.ctx, 3);
+    EXPECT_EQ(all_sent(l, el::kTextFontIndex).size(), selection == 0 ? 1u : 0u) << selection;
+  }
+}
+
+TEST(LayerText, BundleIndexMovesOnlySelectorsAlreadyInUse) {
+  TextLayer l;
+  auto& t = l.emu().attributes.text;
+  t.colour_selector = 2;
+  CSetTextInd(l.ctx, 17);
+  EXPECT_EQ(t.bundle_index, 1u);
+  EXPECT_EQ(t.colour_selector, 1u);
+  EXPECT_EQ(t.font_selector, 0u);
+  EXPECT_EQ(only_sent(l, el::kTextBundleIndex).index(), 17);
+  // A colour now lands in the entry that its selector names.
+  const auto before = t.entries[0].colour.bytes;
+  const CgiColour red = rgb(255, 0, 0);
+  CSetTextColr(l.ctx, &red);
+  EXPECT_EQ(t.entries[0].colour.bytes, before);
+  EXPECT_NE(t.entries[1].colour.bytes, before);
+}
+
+TEST(LayerText, ExtendedModesKeepTheirFlagsAsFlagsAndSendWhatTheyWereGiven) {
+  TextLayer l;
+  const CgiColour grey = rgb(128, 128, 128);
+  C_SetShadowMode(l.ctx, 5, &grey, cgi_f64(3), cgi_f64(-4));
+  C_SetCharMode(l.ctx, 5, 3, &grey);
+  C_SetUnderlineMode(l.ctx, 6, &grey);
+  C_SetTextOffset(l.ctx, cgi_f64(7), cgi_f64(8));
+  const auto& x = l.emu().attributes.text.extended;
+  EXPECT_EQ(x.shadow_on, 1);
+  EXPECT_EQ(x.shadow_offset.x, 3);
+  EXPECT_EQ(x.shadow_offset.y, -4);
+  EXPECT_EQ(x.char_mode, 0);
+  EXPECT_EQ(x.char_mode_flag, 1);
+  EXPECT_EQ(x.underline_mode, 6);
+  EXPECT_EQ(x.text_offset.y, 8);
+  EXPECT_EQ(only_sent(l, el::kShadowMode).word(), 5);
+  auto mode = only_sent(l, el::kCharMode);
+  EXPECT_EQ(mode.word(), 5);
+  EXPECT_EQ(mode.word(), 3);
+  auto offset = only_sent(l, el::kTextOffset);
+  EXPECT_EQ(offset.vdc(), 7);
+  EXPECT_EQ(offset.vdc(), 8);
 }
 
 }  // namespace
