@@ -206,7 +206,9 @@ TEST(LayerDescriptors, HatchDefinitionsTravelInTheOutputsFormsOrStayWithTheLayer
     CSetHatchStyleDef(l.ctx, 12, 2, vectors, widths, types, 1, values, &entry);
     if (native == 0) {
       EXPECT_TRUE(all_sent(l, element::kHatchStyleDefinition).empty());
-      EXPECT_EQ(l.emu().descriptors.hatch_definitions.size(), 1u);
+      ASSERT_EQ(l.emu().core.hatch_defs.size(), 1u);
+      EXPECT_EQ(l.emu().core.hatch_defs[0].index, 12);
+      EXPECT_EQ(l.emu().core.hatch_defs[0].origin, 2);
       continue;
     }
     element::RecordReader r = only_sent(l, element::kHatchStyleDefinition);
@@ -248,6 +250,25 @@ TEST(LayerDescriptors, ASixteenBitDriverScalesRealCoordinatesButNotIntegerOnes) 
       EXPECT_GT(s.x_scale, 1000.0) << "a real extent of 1 spreads over the integers";
     }
   }
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerDescriptors, ALaterFontListEntersTheListInForceAndSendsNothing) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "m");
+  const char* first[] = {"Arial", "", "Courier"};
+  CSetFontList(l.ctx, 3, first);
+  l.forget();
+  l.emu().text.fonts = {};
+  const char* second[] = {"Other"};
+  CSetFontList(l.ctx, 1, second);
+  EXPECT_TRUE(l.sent().empty());
+  EXPECT_EQ(l.emu().text.fonts.names, (std::vector<std::string>{"Arial", "Courier"}));
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ struct GeoLayer : LayerOnRecorder {
     const CgiPoint extent[2] = {at(0, 0), at(10000, 10000)};
     CSetVDCExtent(ctx, extent);
     C_BeginPicBody(ctx);
+    // The curve resolution is reckoned against the VDC extent that the layer keeps.
+    double* kept = emu().descriptors.vdc_extent;
+    if (kept[2] == 0 && kept[3] == 0) kept[2] = kept[3] = 10000;
     forget();
   }
 
@@ -36,6 +39,13 @@ struct GeoLayer : LayerOnRecorder {
     for (const auto& e : driver->elements)
       if (e.code() == code) out.push_back(e);
     return out;
+  }
+
+  // The first record of `code` (empty when there is none), kept by value for its reader.
+  RecordedElement first(element::Code code) const {
+    const auto all = of(code);
+    EXPECT_FALSE(all.empty()) << code;
+    return all.empty() ? RecordedElement{element::Protocol::k32, {}} : all.front();
   }
 
   // Pushes a 2-D node onto the layer's own transformation stack.
