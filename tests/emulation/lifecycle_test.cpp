@@ -143,6 +143,28 @@ TEST(Layer, NestedAttachSharesTheStateAndItsDetachRestoresTheModeWord) {
   EXPECT_EQ(outer.sent(), (std::vector<el::Code>{el::kEndPicture, el::kEndMetafile}));
 }
 
+TEST(Layer, AnEmbeddedMetafileSendsNothingAndDropsOnePlacement) {
+  LayerOnRecorder outer;
+  C_OpenDevice(outer.ctx, "outer");
+  C_BeginPic(outer.ctx, "outer");
+  C_BeginPicBody(outer.ctx);
+  auto& core = outer.emu().core;
+  core.placements.resize(2);
+  HostRecord embedded{};
+  embedded.kind = HOST_KIND_EMBEDDED;
+  embedded.long_entry = emulation::emu_entry32;
+  BindingContext* inner = C_OpenCGI();
+  ASSERT_EQ(C_Init(inner, "", "", 0, outer.ctx->driver_handle, &embedded), 0);
+  outer.forget();
+  C_OpenDevice(inner, "inner");
+  C_CloseDevice(inner);
+  EXPECT_TRUE(outer.sent().empty());
+  EXPECT_EQ(core.placements.size(), 1u);
+  EXPECT_EQ(core.mode, emulation::kModePictureBody);
+  C_Term(inner);
+  C_CloseCGI(inner);
+}
+
 TEST(Layer, EmbeddedAttachWithoutTheRunningStateFails) {
   LayerOnRecorder outer;
   HostRecord embedded{};
