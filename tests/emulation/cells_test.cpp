@@ -163,20 +163,9 @@ constexpr std::uint32_t kEmfStretchDiBits = 81;
 constexpr std::int32_t kNx = 3, kNy = 2;
 constexpr std::uint32_t kColours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x0A141E};
 
-// One EMF picture of 300 x 200 VDC in direct colour, attached in `mode`, running `draw`.
-template <typename Draw>
-testing::Image drawn_image(std::uint16_t mode, Draw draw) {
-  Import im(kEmf, Target::kMemory, "", mode);
-  C_OpenDevice(im.ctx, "cells");
-  C_BeginPic(im.ctx, "cells");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(300, 200)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  draw(im.ctx);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  const testing::Metafile file = testing::must_read(im.result());
+// The one image of an EMF picture of 300 x 200 VDC attached in `mode`, running `draw`.
+testing::Image drawn_image(std::uint16_t mode, const std::function<void(BindingContext*)>& draw) {
+  const testing::Metafile file = drawn(kEmf, mode, 300, 200, draw);
   EXPECT_EQ(file.count(kEmfStretchDiBits), 1u);
   if (file.count(kEmfStretchDiBits) != 1) return {};
   return testing::image_of(file.only(kEmfStretchDiBits), testing::Format::kEmf)

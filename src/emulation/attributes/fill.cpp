@@ -24,7 +24,6 @@ constexpr std::int16_t kLastJoin = 2;
 constexpr std::int32_t kAnyPrimitive = -1;
 constexpr std::int32_t kUnpackedPrecision = -32768;  // counts as 1 bit per cell
 constexpr std::size_t kRgbBytes = 3;
-constexpr std::size_t kPointerBytes = 8;
 
 FillArea& fill(EmulationState& emu) { return emu.attributes.fill; }
 EdgeArea& edge(EmulationState& emu) { return emu.attributes.edge; }
@@ -185,18 +184,7 @@ void set_pat_table(EmulationState& emu, const EmuElement& e) {
     emu_raise(emu, kErrorNoMemory);
     return;
   }
-  const std::uint8_t* source = nullptr;
-  if (precision < 0) {
-    const auto pointer = r.raw(kPointerBytes);
-    if (pointer.size() != kPointerBytes) return;
-    std::uint64_t address = 0;
-    std::memcpy(&address, pointer.data(), sizeof address);
-    source = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(address));
-  } else {
-    const auto inline_cells = r.raw(bytes);
-    if (inline_cells.size() != bytes) return;
-    source = inline_cells.data();
-  }
+  const std::uint8_t* source = read_cells(r, precision, bytes);
   if (source == nullptr) return;
   std::vector<std::uint8_t> cells(source, source + bytes);
   binding::Context* out = attr_output(emu);

@@ -1,6 +1,7 @@
 #include "emulation/attributes/send.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "emulation/geometry/transform.h"
 #include "emulation/state.h"
@@ -77,6 +78,20 @@ void attr_set_colour(EmulationState& emu, const EmuElement& e, ColourSpec& colou
   if (!attr_process(emu, e) || !read_colour_element(e, given)) return;
   colour = given;
   attr_send_colour(emu, given, setter);
+}
+
+const std::uint8_t* read_cells(element::RecordReader& r, std::int32_t precision,
+                               std::uint64_t bytes) {
+  constexpr std::size_t kPointerBytes = 8;
+  if (precision >= 0) {
+    const auto cells = r.raw(bytes);
+    return cells.size() == bytes ? cells.data() : nullptr;
+  }
+  const auto pointer = r.raw(kPointerBytes);
+  if (pointer.size() != kPointerBytes) return nullptr;
+  std::uint64_t address = 0;
+  std::memcpy(&address, pointer.data(), sizeof address);
+  return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(address));
 }
 
 std::int32_t out_index(const binding::Context& out, std::int32_t value) {

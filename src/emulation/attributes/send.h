@@ -26,6 +26,12 @@ ColourSpec read_colour(element::RecordReader& r);
 // The one colour of a colour element; false when the record is too short for it.
 bool read_colour_element(const EmuElement& e, ColourSpec& colour);
 
+// Cell data of `bytes` bytes at the reader: inline, or, for a negative precision, through the
+// 8-byte pointer to the caller's cells that the record holds instead. Null when the record is
+// too short or the pointer is null; the caller copies the cells before it changes or sends them.
+const std::uint8_t* read_cells(element::RecordReader& r, std::int32_t precision,
+                               std::uint64_t bytes);
+
 // Values in the output context's forms, for its writers.
 std::int32_t out_index(const binding::Context& out, std::int32_t value);
 std::int32_t out_integer(const binding::Context& out, std::int32_t value);

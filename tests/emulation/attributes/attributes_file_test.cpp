@@ -5,26 +5,15 @@
 #include <functional>
 #include <string>
 
-#include "emulation/layer_fixture.h"
+#include "emulation/attributes/attribute_support.h"
 
 namespace metaink::test {
 namespace {
 
 using testing::Metafile;
 
-// A 2000 x 1000 picture in direct colour whose body is `body`, attached in `mode`.
 Metafile drawn(int kind, std::uint16_t mode, const std::function<void(BindingContext*)>& body) {
-  Import im(kind, Target::kMemory, "", mode);
-  C_OpenDevice(im.ctx, "attributes");
-  C_BeginPic(im.ctx, "attributes");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(2000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  body(im.ctx);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  return testing::must_read(im.result());
+  return test::drawn(kind, mode, 2000, 1000, body);
 }
 
 void ring(BindingContext* ctx, int x, int y, int side) {
