@@ -53,8 +53,6 @@ struct DescriptorState {
   // GEOMETRIC PATTERN DEFINITION records (header and parameters), one per pattern index,
   // kept while the driver lacks them.
   std::vector<std::array<std::uint8_t, kPatternRecordSize>> geometric_patterns;
-  // HATCH STYLE DEFINITION records kept while the driver lacks hatch definitions.
-  std::vector<std::vector<std::uint8_t>> hatch_definitions;
   // Segments that BACKGROUND STYLE names while the driver cannot draw them as background:
   // the segments to redraw at each BEGIN PICTURE BODY.
   std::vector<std::uint32_t> background_segments;

@@ -37,13 +37,15 @@ constexpr std::uint32_t kNativeEverywhere = 0xFFFFFFFFu;
 
 std::int32_t low16(std::uint32_t entry) { return static_cast<std::int16_t>(entry & 0xFFFF); }
 
-void save_mode(CoreState& core, bool attachment) {
+void save_mode(EmulationState& emu, bool attachment) {
+  CoreState& core = emu.core;
   SavedMode saved{.word = core.mode,
                   .owner = core.attachments,
                   .attachment = attachment,
                   .metafile_depth = core.font_lists.depth,
                   .body_level = core.colour_tables.level,
-                  .placements = core.placements.size()};
+                  .placements = core.placements.size(),
+                  .transforms = emu.transforms.nodes.size()};
   try {
     core.mode_stack.push_back(saved);
   } catch (const std::bad_alloc&) {
@@ -53,7 +55,7 @@ void save_mode(CoreState& core, bool attachment) {
 
 // Step 9 of an attach: the front context sends its elements into the layer.
 void switch_front(EmulationState& emu, binding::Context& front, DriverOpenBlock& block) {
-  save_mode(emu.core, true);
+  save_mode(emu, true);
   front.short_entry = emu_entry;
   front.long_entry = emu_entry32;
   if (front.protocol != binding::Protocol::k32) {
@@ -97,6 +99,13 @@ void set_layer_flags(binding::Context& c, bool on) {
   c.font_remap = on ? 1 : 0;
 }
 
+// A front that the layer could not attach sends nothing: no driver is open behind it.
+void disconnect(binding::Context& front) {
+  front.short_entry = nullptr;
+  front.long_entry = nullptr;
+  set_layer_flags(front, false);
+}
+
 // A nested attachment of the running state (an embedded import on this thread).
 std::uint16_t attach_again(DriverOpenBlock& block, binding::Context& front) {
   if (slot.state == nullptr || block.driver_handle != slot.handle ||
@@ -123,7 +132,15 @@ void unwind_attachment(EmulationState& emu) {
     if (!saved.attachment) continue;
     core.mode = saved.word;
     while (core.colour_tables.level > saved.body_level) emu_pop_colr_level(emu);
+    FontListStack& fonts = core.font_lists;
+    for (; fonts.depth > saved.metafile_depth; --fonts.depth) {
+      auto& has = fonts.depth_has_list;
+      const auto depth = static_cast<std::size_t>(fonts.depth);
+      if (depth < has.size() && has[depth] && !fonts.lists.empty()) fonts.lists.pop_back();
+      if (depth < has.size()) has[depth] = 0;
+    }
     if (core.placements.size() > saved.placements) core.placements.resize(saved.placements);
+    while (emu.transforms.nodes.size() > saved.transforms) xf_pop(emu.transforms);
     return;
   }
 }
@@ -139,7 +156,10 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
     return attach_again(block, front);
 
   const p::MemHandle handle = p::global_alloc(sizeof(EmulationState));
-  if (handle == 0) return kErrorNoMemory;
+  if (handle == 0) {
+    disconnect(front);
+    return kErrorNoMemory;
+  }
   void* at = p::global_lock(handle);
   EmulationState* emu = nullptr;
   binding::Context* output = nullptr;
@@ -156,6 +176,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
     if (!earlier_slots.empty()) earlier_slots.pop_back();
     p::global_unlock(handle);
     p::global_free(handle);
+    disconnect(front);
     return kErrorNoMemory;
   }
   slot = {emu, handle};
@@ -182,10 +203,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
   switch_front(*emu, front, block);
   if (status == 0) return 0;
   emu_term(0);
-  // A failed attach leaves no way into the layer: elements on the front send nothing.
-  front.short_entry = nullptr;
-  front.long_entry = nullptr;
-  set_layer_flags(front, false);
+  disconnect(front);
   return status;
 }
 

@@ -206,7 +206,9 @@ TEST(LayerDescriptors, HatchDefinitionsTravelInTheOutputsFormsOrStayWithTheLayer
     CSetHatchStyleDef(l.ctx, 12, 2, vectors, widths, types, 1, values, &entry);
     if (native == 0) {
       EXPECT_TRUE(all_sent(l, element::kHatchStyleDefinition).empty());
-      EXPECT_EQ(l.emu().descriptors.hatch_definitions.size(), 1u);
+      ASSERT_EQ(l.emu().core.hatch_defs.size(), 1u);
+      EXPECT_EQ(l.emu().core.hatch_defs[0].index, 12);
+      EXPECT_EQ(l.emu().core.hatch_defs[0].origin, 2);
       continue;
     }
     element::RecordReader r = only_sent(l, element::kHatchStyleDefinition);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emulation/layer_fixture.h"
+#include "platform/platform.h"
 
 namespace metaink::test {
 namespace {
@@ -59,6 +60,31 @@ TEST(Layer, ADriverThatRefusesToOpenLeavesNoStateAndNoWayIn) {
             0);
 }
 
+TEST(Layer, AnAttachThatRunsOutOfMemoryLeavesNoState) {
+  bool attached = false;
+  for (std::uint64_t nth = 1; nth < 64 && !attached; ++nth) {
+    RecordingDriver& d = fresh_recorder();
+    native_driver(d);
+    HostRecord host = d.host(true);
+    BindingContext* ctx = C_OpenCGI();
+    platform::fail_allocation_at(nth);
+    const std::uint16_t status = C_Init(ctx, "out", "", 0, 0, &host);
+    attached = platform::allocations_counted() < nth;
+    platform::fail_allocation_at(0);
+    if (attached) {
+      EXPECT_EQ(status, 0);
+    } else {
+      EXPECT_NE(status, 0) << nth;
+      EXPECT_EQ(emulation::emu_current(), nullptr) << nth;
+      EXPECT_EQ(C_OpenDevice(ctx, "x"), 20) << nth;
+    }
+    C_Term(ctx);
+    C_CloseCGI(ctx);
+    EXPECT_EQ(emulation::emu_current(), nullptr);
+  }
+  EXPECT_TRUE(attached);
+}
+
 TEST(Layer, LastDetachClosesTheDriverOnce) {
   LayerOnRecorder l;
   ASSERT_EQ(l.init_status, 0);
@@ -75,13 +101,18 @@ TEST(Layer, LastDetachClosesTheDriverOnce) {
 }
 
 TEST(Layer, NestedAttachSharesTheStateAndItsDetachRestoresTheModeWord) {
-  LayerOnRecorder outer;
+  // Transformations kept by the layer, as with the library's own driver.
+  LayerOnRecorder outer([](RecordingDriver& d) {
+    for (int n : {63, 64, 66}) d.capabilities[n] = 0;
+  });
   ASSERT_EQ(outer.init_status, 0);
   C_OpenDevice(outer.ctx, "outer");
   C_BeginPic(outer.ctx, "outer");
   C_BeginPicBody(outer.ctx);
   emulation::EmulationState* state = &outer.emu();
   ASSERT_EQ(state->core.mode, emulation::kModePictureBody);
+  const std::size_t transforms = state->transforms.nodes.size();
+  const std::int32_t depth = state->core.font_lists.depth;
 
   HostRecord embedded{};
   embedded.kind = HOST_KIND_EMBEDDED;
@@ -94,11 +125,16 @@ TEST(Layer, NestedAttachSharesTheStateAndItsDetachRestoresTheModeWord) {
   outer.forget();
   C_OpenDevice(inner, "inner");  // sends nothing: a metafile is open
   C_BeginPic(inner, "inner");
+  const CgiValue twice[2] = {cgi_f64(2), cgi_f64(2)};
+  C_SetTranScale2D(inner, twice, 1);
+  EXPECT_GT(state->transforms.nodes.size(), transforms);
   EXPECT_TRUE(outer.sent().empty());
   // The import ends without END PICTURE: its detach unwinds what it left open.
   EXPECT_EQ(C_Term(inner), 0);
   C_CloseCGI(inner);
   EXPECT_EQ(state->core.mode, emulation::kModePictureBody);
+  EXPECT_EQ(state->transforms.nodes.size(), transforms);
+  EXPECT_EQ(state->core.font_lists.depth, depth);
   EXPECT_EQ(
       std::count(outer.driver->operations.begin(), outer.driver->operations.end(), DRIVER_OP_CLOSE),
       0);
@@ -142,6 +178,20 @@ TEST(Layer, AFailedElementReturnsTheDriversCodeUntilTheErrorsArePopped) {
   CPopErrorStack(l.ctx, 4, &count, entries);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(C_BeginPicBody(l.ctx), 0);
+}
+
+TEST(Layer, BothEntriesAnswerTheVersionAndTheOutputsFirstError) {
+  LayerOnRecorder l;
+  std::uint32_t version = 0;
+  EXPECT_EQ(emulation::emu_entry32(0, DRIVER_OP_VERSION, &version, sizeof version), 4u);
+  EXPECT_EQ(version, 0x2000006u);
+  version = 0;
+  emulation::emu_entry(DRIVER_OP_VERSION, &version, sizeof version);
+  EXPECT_EQ(version, 0x2000006u);
+  l.driver->element_status = 9;
+  C_OpenDevice(l.ctx, "x");
+  EXPECT_EQ(emulation::emu_entry(DRIVER_OP_CLOSE, nullptr, 0), 9u);
+  EXPECT_EQ(emulation::emu_entry32(0, DRIVER_OP_CLOSE, nullptr, 0), 0u);
 }
 
 TEST(Layer, CodesWithoutARowSendNothing) {

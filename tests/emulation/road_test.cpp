@@ -33,14 +33,6 @@ CgiValue value(const Vdc& vdc, double v) {
   return vdc.bits == 32 ? cgi_f32(static_cast<float>(v)) : cgi_f64(v);
 }
 
-CgiColour direct(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  CgiColour c{};
-  c.first = r;
-  c.second = static_cast<std::int32_t>(g);
-  c.third = b;
-  return c;
-}
-
 // Four filled corner squares in direct colours and a polyline, at a VDC form of `vdc`; the
 // extent is `scale` times 2000 x 1000.
 void scene(BindingContext* ctx, const Vdc& vdc, double scale) {
@@ -60,17 +52,17 @@ void scene(BindingContext* ctx, const Vdc& vdc, double scale) {
   const struct {
     double x, y;
     CgiColour fill;
-  } squares[] = {{0, 0, direct(0, 0, 0)},
-                 {1800, 0, direct(255, 0, 0)},
-                 {1800, 800, direct(0, 160, 0)},
-                 {0, 800, direct(0, 0, 255)}};
+  } squares[] = {{0, 0, rgb(0, 0, 0)},
+                 {1800, 0, rgb(255, 0, 0)},
+                 {1800, 800, rgb(0, 160, 0)},
+                 {0, 800, rgb(0, 0, 255)}};
   for (const auto& s : squares) {
     CSetFillColr(ctx, &s.fill);
     const CgiPoint ring[4] = {p(s.x, s.y), p(s.x + 200, s.y), p(s.x + 200, s.y + 200),
                               p(s.x, s.y + 200)};
     CPolygon(ctx, 4, ring);
   }
-  const CgiColour orange = direct(255, 128, 0);
+  const CgiColour orange = rgb(255, 128, 0);
   CSetLineColr(ctx, &orange);
   const CgiPoint line[3] = {p(300, 300), p(1000, 700), p(1700, 300)};
   CLine(ctx, 3, line);
@@ -126,6 +118,87 @@ TEST(Road, PolygonsAndLinesMatchTheDriverAloneAtEveryVdcForm) {
     ASSERT_EQ(want.polylines.size(), 1u);
     EXPECT_EQ(got, want) << c.vdc.type << "/" << c.vdc.bits << " x" << c.scale;
   }
+}
+
+TEST(Road, ColourValuesAndTintsComeOutAsTheDriverAloneDrawsThem) {
+  const auto draw = [](BindingContext* ctx) {
+    C_OpenDevice(ctx, "values");
+    C_BeginPic(ctx, "values");
+    CSetColrSelMode(ctx, 3);
+    const CgiPoint extent[2] = {{cgi_i16(0), cgi_i16(0)}, {cgi_i16(2000), cgi_i16(1000)}};
+    CSetVDCExtent(ctx, extent);
+    C_BeginPicBody(ctx);
+    CSetFillIntStyle(ctx, 1);
+    const struct {
+      std::uint32_t model;
+      std::int32_t tint;
+      std::uint32_t channel[4];
+    } colours[] = {{2, 100, {0, 255, 255, 0}},
+                   {2, 50, {0, 255, 255, 0}},
+                   {1, 50, {255, 0, 0, 0}},
+                   {16, 100, {128, 0, 0, 0}}};
+    std::int16_t x = 0;
+    for (const auto& k : colours) {
+      CgiColour c{};
+      c.first = k.model;
+      c.second = k.tint;
+      std::copy(std::begin(k.channel), std::end(k.channel), c.channel);
+      CSetFillColr(ctx, &c);
+      const CgiPoint ring[3] = {{cgi_i16(x), cgi_i16(0)},
+                                {cgi_i16(static_cast<std::int16_t>(x + 50)), cgi_i16(0)},
+                                {cgi_i16(x), cgi_i16(50)}};
+      CPolygon(ctx, 3, ring);
+      x = static_cast<std::int16_t>(x + 100);
+    }
+    C_EndPic(ctx);
+    C_CloseDevice(ctx);
+  };
+  Import direct_import(kEmf);
+  draw(direct_import.ctx);
+  LayerImport layered(kEmf);
+  draw(layered.ctx);
+  const Drawn want = drawn(testing::must_read(direct_import.result()));
+  const Drawn got = drawn(layered.file());
+  ASSERT_EQ(want.polygons.size(), 4u);
+  EXPECT_EQ(want.polygons[0].second & 0x00FFFFFFu, 0x000000FFu);  // CMYK (0, 255, 255, 0): red
+  EXPECT_NE(want.polygons[1].second, want.polygons[0].second);    // the tint shows
+  EXPECT_EQ(got, want);
+}
+
+TEST(Road, IndexedColoursResolveThroughEveryColourTableOfThePicture) {
+  const auto draw = [](BindingContext* ctx) {
+    C_OpenDevice(ctx, "indexed");
+    C_BeginPic(ctx, "indexed");
+    CSetColrSelMode(ctx, 0);
+    const CgiPoint extent[2] = {{cgi_i16(0), cgi_i16(0)}, {cgi_i16(2000), cgi_i16(1000)}};
+    CSetVDCExtent(ctx, extent);
+    C_BeginPicBody(ctx);
+    const CgiDirectColour first[3] = {{0, 0, 0}, {200, 10, 20}, {30, 40, 250}};
+    const CgiDirectColour later[2] = {{7, 170, 9}, {90, 91, 92}};
+    CSetColrTable(ctx, 0, 3, first);
+    CSetColrTable(ctx, 10, 2, later);
+    CSetFillIntStyle(ctx, 1);
+    for (std::uint32_t index : {1u, 2u, 10u, 11u}) {
+      CgiColour c{};
+      c.first = index;
+      CSetFillColr(ctx, &c);
+      const std::int16_t x = static_cast<std::int16_t>(100 * index);
+      const CgiPoint ring[3] = {{cgi_i16(x), cgi_i16(0)},
+                                {cgi_i16(static_cast<std::int16_t>(x + 50)), cgi_i16(0)},
+                                {cgi_i16(x), cgi_i16(50)}};
+      CPolygon(ctx, 3, ring);
+    }
+    C_EndPic(ctx);
+    C_CloseDevice(ctx);
+  };
+  LayerImport layered(kEmf);
+  ASSERT_EQ(layered.init_status, 0);
+  draw(layered.ctx);
+  const Drawn got = drawn(layered.file());
+  ASSERT_EQ(got.polygons.size(), 4u);
+  // 0x00BBGGRR; the driver's brushes are palette-relative (0x02 in the high byte) here.
+  const std::uint32_t want[4] = {0x00140AC8, 0x00FA281E, 0x0009AA07, 0x005C5B5A};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(got.polygons[i].second & 0x00FFFFFFu, want[i]) << i;
 }
 
 }  // namespace

@@ -183,8 +183,38 @@ TEST(LayerPolygonSets, ThirtyTwoThousandSevenHundredSixtySevenPointsAreRefused) 
   std::vector<Point> points(32767, Point{1, 1, 1});
   em::fill_polygon_set_out(l.emu(), 32767, points.data());
   EXPECT_TRUE(l.sent().empty());
+  EXPECT_EQ(l.emu().core.front->first_error, em::kErrorPolygonSetTooLarge);
   em::fill_polygon_set_out(l.emu(), 32766, points.data());
   EXPECT_EQ(l.sent(), (std::vector<el::Code>{el::kPolygonSet}));
+}
+
+int restored = 0;
+void interior(em::EmulationState& emu, std::int32_t n, Point* points) {
+  em::geo_polyline_emit(emu, n, points);  // stands for the interior it draws
+}
+void put_back(em::EmulationState&) { ++restored; }
+
+TEST(LayerFills, AnEmulatedFillDrawsItsInteriorThenTheEdgeAlone) {
+  // Without the gradient engine the gradient has no interior, only its edge.
+  for (const bool interpolated : {true, false}) {
+    GeoLayer l(lacking({59}));
+    CSetFillIntStyle(l.ctx, 7);  // a gradient
+    auto& hooks = l.emu().geometry.hooks;
+    hooks.gradient = interpolated ? interior : nullptr;
+    hooks.put_attributes = put_back;
+    restored = 0;
+    l.forget();
+    const CgiPoint ring[3] = {at(0, 0), at(10, 0), at(0, 10)};
+    CPolygon(l.ctx, 3, ring);
+    const auto codes = l.sent();
+    std::vector<el::Code> wanted = {el::kInteriorStyle, el::kPolygon};
+    if (interpolated) wanted.insert(wanted.begin(), el::kPolyline);
+    EXPECT_EQ(codes, wanted) << interpolated;
+    EXPECT_EQ(restored, 1);
+    const RecordedElement style = l.first(el::kInteriorStyle);
+    EXPECT_EQ(style.reader().word(), interpolated ? 6 : 4);
+    hooks = {};
+  }
 }
 
 TEST(LayerCircles, AnEmulatedCircleIsAFigureOfTwoCubicHalves) {
@@ -381,6 +411,55 @@ TEST(LayerThreePointEllipticalArcs, BecomeAnEllipticalArcOrAPolylineWhenCollinea
   C_EllipArc3Pt(l.ctx, line, identity);
   ASSERT_EQ(l.sent(), (std::vector<el::Code>{el::kPolyline}));
   EXPECT_EQ(points_of(l.first(el::kPolyline)).size(), 3u);
+}
+
+TEST(LayerReSentArcs, TheirGeometryIsMappedFirst) {
+  GeoLayer l;
+  l.push(em::xf_rotation_node(std::numbers::pi / 2));
+  const CgiPoint centre = at(100, 0);
+  const CgiValue vectors[4] = {cgi_f64(1), cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  CCircArcCtr(l.ctx, &centre, vectors, cgi_f64(50));
+  const RecordedElement arc = l.first(el::kCircularArcCentre);
+  auto r = arc.reader();
+  const auto c = r.point();
+  EXPECT_NEAR(c.x, 0, 1e-9);
+  EXPECT_NEAR(c.y, 100, 1e-9);
+  const double v[4] = {r.vdc(), r.vdc(), r.vdc(), r.vdc()};
+  EXPECT_NEAR(v[0], 0, 1e-9);  // (1, 0) turned to (0, 1)
+  EXPECT_NEAR(v[1], 1, 1e-9);
+  EXPECT_NEAR(v[2], -1, 1e-9);  // (0, 1) turned to (-1, 0)
+  EXPECT_NEAR(r.vdc(), 50, 1e-9);
+  // The three-point elliptical arc's map: its columns (e0, e3) and (e2, e1) turn as directions.
+  const CgiPoint p[3] = {at(1, 0), at(0, 1), at(-1, 0)};
+  const CgiValue identity[4] = {cgi_f64(1), cgi_f64(1), cgi_f64(0), cgi_f64(0)};
+  C_EllipArc3Pt(l.ctx, p, identity);
+  const RecordedElement three = l.first(el::kEllipticalArc3Point);
+  auto t = three.reader();
+  for (int i = 0; i < 3; ++i) t.point();
+  const double e[4] = {t.vdc(), t.vdc(), t.vdc(), t.vdc()};
+  EXPECT_NEAR(e[0], 0, 1e-9);
+  EXPECT_NEAR(e[1], 0, 1e-9);
+  EXPECT_NEAR(e[2], -1, 1e-9);
+  EXPECT_NEAR(e[3], 1, 1e-9);
+}
+
+TEST(LayerReSentArcs, UnderAMirrorACentreArcGoesAsTheEllipticalArcThatTurnsTheOtherWay) {
+  GeoLayer l;
+  l.push(em::xf_scale_node(em::kMatrix2D, 1, -1));
+  const CgiPoint centre = at(0, 0);
+  const CgiValue vectors[4] = {cgi_f64(1), cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  CCircArcCtr(l.ctx, &centre, vectors, cgi_f64(10));
+  ASSERT_EQ(l.sent(), (std::vector<el::Code>{el::kEllipticalArc}));
+  const RecordedElement arc = l.first(el::kEllipticalArc);
+  auto r = arc.reader();
+  r.point();
+  const auto a = r.point(), b = r.point();
+  EXPECT_EQ(a.x, 10);
+  EXPECT_EQ(b.y, -10);  // conjugates turn clockwise: the arc runs from east to south
+  EXPECT_NEAR(r.vdc(), 1, 1e-9);
+  EXPECT_NEAR(r.vdc(), 0, 1e-9);
+  EXPECT_NEAR(r.vdc(), 0, 1e-9);
+  EXPECT_NEAR(r.vdc(), -1, 1e-9);
 }
 
 }  // namespace
