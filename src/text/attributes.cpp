@@ -110,23 +110,9 @@ FontRecord record_of(std::string_view name) {
   return f;
 }
 
-// The head of `name` of at most kSentNameBytes, cut at a whole character of the font-name
-// slot's target.
+// The head of `name` of at most kSentNameBytes, cut at a whole character of the set `mask`.
 std::string_view sent_name(std::string_view name, std::uint32_t mask) {
-  if (name.size() <= kSentNameBytes) return name;
-  std::size_t n = kSentNameBytes;
-  if (mask & kCharsetWide) {
-    n &= ~std::size_t{1};
-  } else if (mask & text::kCharsetDoubleByte) {
-    std::size_t whole = 0;
-    while (whole < kSentNameBytes) {
-      const std::size_t step = static_cast<std::uint8_t>(name[whole]) >= 0x80 ? 2 : 1;
-      if (whole + step > kSentNameBytes) break;
-      whole += step;
-    }
-    n = whole;
-  }
-  return name.substr(0, n);
+  return name.substr(0, text::cs_whole_characters(name, kSentNameBytes, mask));
 }
 
 void send_colour_element(EmulationState& emu,

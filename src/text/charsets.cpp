@@ -263,6 +263,19 @@ std::uint32_t cs_mask_from_name(std::string_view name) {
   return kCharsetDefault;
 }
 
+std::size_t cs_whole_characters(std::string_view bytes, std::size_t limit, std::uint32_t mask) {
+  if (bytes.size() <= limit) return bytes.size();
+  if (mask & kCharsetWide) return limit & ~std::size_t{1};
+  if (!(mask & kCharsetDoubleByte)) return limit;
+  std::size_t n = 0;
+  while (n < limit) {
+    const std::size_t step = is_lead_byte(mask, static_cast<std::uint8_t>(bytes[n])) ? 2 : 1;
+    if (n + step > limit) break;
+    n += step;
+  }
+  return n;
+}
+
 void cs_sift_down(std::vector<CodePair>& pairs, std::size_t index, std::size_t count) {
   for (;;) {
     std::size_t largest = index;

@@ -100,20 +100,6 @@ std::string_view name_field(const char* name, bool wide) {
   return {name, n};
 }
 
-// The longest head of `s` of at most `limit` bytes that ends on a whole character of `mask`.
-std::size_t whole_characters(std::string_view s, std::size_t limit, std::uint32_t mask) {
-  if (s.size() <= limit) return s.size();
-  if (mask & kCharsetWide) return limit & ~std::size_t{1};
-  if (!(mask & kCharsetDoubleByte)) return limit;
-  std::size_t n = 0;
-  while (n < limit) {
-    const std::size_t step = static_cast<std::uint8_t>(s[n]) >= 0x80 ? 2 : 1;
-    if (n + step > limit) break;
-    n += step;
-  }
-  return n;
-}
-
 }  // namespace
 
 FontAttributes font_parse_name(std::string_view name) {
@@ -255,7 +241,7 @@ std::optional<std::string> font_convert_name(emulation::EmulationState& emu, std
 
   std::string out;
   out.reserve(kConvertedBuffer);
-  out.append(head, 0, whole_characters(head, kBuiltNameLimit, target));
+  out.append(head, 0, cs_whole_characters(head, kBuiltNameLimit, target));
   const bool bracket = prefix.empty() || prefix.back() != '[';
   if (bracket) out.append(open);
   std::size_t room = converted.size();
@@ -265,7 +251,7 @@ std::optional<std::string> font_convert_name(emulation::EmulationState& emu, std
     room = used < kBuiltNameLimit ? kBuiltNameLimit - used : 0;
     if (room % 2) --room;  // 16-bit units stay whole
   }
-  out.append(converted, 0, whole_characters(converted, room, target));
+  out.append(converted, 0, cs_whole_characters(converted, room, target));
   if (bracket) out.append(close);
   if (out.size() + tail.size() < kBuiltNameLimit) {
     out.append(tail);
