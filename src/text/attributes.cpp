@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "binding/context.h"
 #include "binding/convert.h"
@@ -16,6 +17,7 @@
 #include "metaink/binding.h"
 #include "text/charsets.h"
 #include "text/fonts.h"
+#include "text/text.h"
 
 namespace metaink::emulation {
 namespace {
@@ -55,8 +57,6 @@ constexpr std::uint32_t kHighestBundle = 16;
 // The longest font name that the layer sends: the 64-byte field less room for a terminator and
 // a closing bracket.
 constexpr std::size_t kSentNameBytes = 62;
-
-TextArea& area(EmulationState& emu) { return emu.attributes.text; }
 
 TextBundleEntry& entry(TextArea& t, std::uint32_t selector) {
   return bundle_entry(t.entries, selector);
@@ -110,23 +110,9 @@ FontRecord record_of(std::string_view name) {
   return f;
 }
 
-// The head of `name` of at most kSentNameBytes, cut at a whole character of the font-name
-// slot's target.
+// The head of `name` of at most kSentNameBytes, cut at a whole character of the set `mask`.
 std::string_view sent_name(std::string_view name, std::uint32_t mask) {
-  if (name.size() <= kSentNameBytes) return name;
-  std::size_t n = kSentNameBytes;
-  if (mask & kCharsetWide) {
-    n &= ~std::size_t{1};
-  } else if (mask & text::kCharsetDoubleByte) {
-    std::size_t whole = 0;
-    while (whole < kSentNameBytes) {
-      const std::size_t step = static_cast<std::uint8_t>(name[whole]) >= 0x80 ? 2 : 1;
-      if (whole + step > kSentNameBytes) break;
-      whole += step;
-    }
-    n = whole;
-  }
-  return name.substr(0, n);
+  return name.substr(0, text::cs_whole_characters(name, kSentNameBytes, mask));
 }
 
 void send_colour_element(EmulationState& emu,
@@ -152,17 +138,37 @@ bool take(EmulationState& emu, const EmuElement& e) {
   return rec_record_or_process(emu, e, kStoreMost) != 0;
 }
 
+double real_of(element::RecordReader& r) { return r.real(); }
+double vdc_of(element::RecordReader& r) { return r.vdc(); }
+std::uint16_t word_of(element::RecordReader& r) { return r.word(); }
+std::uint32_t index_of(element::RecordReader& r) { return static_cast<std::uint32_t>(r.index()); }
+
+void apply_font_converted(EmulationState& emu, const FontRecord& font) {
+  emu_apply_text_font_name(emu, font, 1);
+}
+
+// The handler of an element of one value: read by `Read`, handed to the setter `Apply`.
+template <auto Apply, auto Read>
+void one_value(EmulationState& emu, const EmuElement& e) {
+  if (!take(emu, e)) return;
+  auto r = e.reader();
+  Apply(emu, Read(r));
+}
+
+constexpr EmuHandler emu_set_char_expan_factor = one_value<emu_apply_char_expan_factor, real_of>;
+constexpr EmuHandler emu_set_char_space = one_value<emu_apply_char_space, real_of>;
+constexpr EmuHandler emu_set_text_colr = one_value<emu_apply_text_colr, colour_at>;
+constexpr EmuHandler emu_set_char_ht = one_value<emu_apply_char_ht, vdc_of>;
+constexpr EmuHandler emu_set_text_path = one_value<emu_apply_text_path, word_of>;
+constexpr EmuHandler emu_set_char_set_ind = one_value<emu_apply_char_set_ind, index_of>;
+constexpr EmuHandler emu_set_text_font_name = one_value<apply_font_converted, font_at>;
+constexpr EmuHandler emu_set_script_mode = one_value<emu_apply_script_mode, word_of>;
+
 void emu_set_underline_mode(EmulationState& emu, const EmuElement& e) {
   if (!take(emu, e)) return;
   auto r = e.reader();
   const std::uint16_t mode = r.word();
   emu_apply_underline_mode(emu, mode, colour_at(r));
-}
-
-void emu_set_script_mode(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_script_mode(emu, r.word());
 }
 
 void emu_set_shadow_mode(EmulationState& emu, const EmuElement& e) {
@@ -182,36 +188,6 @@ void emu_set_char_mode(EmulationState& emu, const EmuElement& e) {
   emu_apply_char_mode(emu, mode, flag, colour_at(r));
 }
 
-void emu_set_char_expan_factor(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_char_expan_factor(emu, r.real());
-}
-
-void emu_set_char_space(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_char_space(emu, r.real());
-}
-
-void emu_set_text_colr(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_text_colr(emu, colour_at(r));
-}
-
-void emu_set_char_ht(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_char_ht(emu, r.vdc());
-}
-
-void emu_set_text_path(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_text_path(emu, r.word());
-}
-
 void emu_set_text_align(EmulationState& emu, const EmuElement& e) {
   if (!take(emu, e)) return;
   auto r = e.reader();
@@ -221,18 +197,6 @@ void emu_set_text_align(EmulationState& emu, const EmuElement& e) {
   a.continuous_horizontal = r.real();
   a.continuous_vertical = r.real();
   emu_apply_text_align(emu, a);
-}
-
-void emu_set_char_set_ind(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_char_set_ind(emu, static_cast<std::uint32_t>(r.index()));
-}
-
-void emu_set_text_font_name(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e)) return;
-  auto r = e.reader();
-  emu_apply_text_font_name(emu, font_at(r), 1);
 }
 
 void emu_set_character_set(EmulationState& emu, const EmuElement& e) {
@@ -246,7 +210,7 @@ void emu_set_text_ind(EmulationState& emu, const EmuElement& e) {
   if (!take(emu, e)) return;
   auto r = e.reader();
   const std::int32_t v = r.index();
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   const auto u = static_cast<std::uint32_t>(v);
   t.bundle_index = u - 1 > kHighestBundle - 1 ? 1 : u;
   for (std::uint32_t* s : {&t.font_selector, &t.precision_selector, &t.expansion_selector,
@@ -266,7 +230,7 @@ void emu_set_text_prec(EmulationState& emu, const EmuElement& e) {
   if (!take(emu, e)) return;
   auto r = e.reader();
   const std::uint16_t precision = r.word();
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   if (precision < kTextPrecisions) entry(t, t.precision_selector).precision = precision;
   CSetTextPrec(&out(emu), precision);
 }
@@ -276,7 +240,7 @@ void emu_set_char_ori(EmulationState& emu, const EmuElement& e) {
   auto r = e.reader();
   double v[4] = {r.vdc(), r.vdc(), r.vdc(), r.vdc()};  // up x, y; base x, y
   xf_transform_points(emu, v, 2, XfPointKind::kVector2);
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   const bool up_zero = v[0] == 0 && v[1] == 0;
   const bool base_zero = v[2] == 0 && v[3] == 0;
   if (!up_zero && !base_zero) t.current.orientation = {{v[0], v[1]}, {v[2], v[3]}};
@@ -296,7 +260,7 @@ void emu_set_alt_char_set_ind(EmulationState& emu, const EmuElement& e) {
 void emu_set_text_offset(EmulationState& emu, const EmuElement& e) {
   if (!take(emu, e)) return;
   auto r = e.reader();
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   t.extended.text_offset.x = r.vdc();
   t.extended.text_offset.y = r.vdc();
   binding::Context& o = out(emu);
@@ -328,18 +292,28 @@ constexpr EmuRow kRows[] = {
 
 }  // namespace
 
-std::span<const EmuRow> emu_rows_text_attributes() { return kRows; }
+// The text attributes, and TEXT and APPEND TEXT after them.
+std::span<const EmuRow> emu_rows_text_attributes() {
+  static const std::vector<EmuRow> rows = [] {
+    std::vector<EmuRow> all(std::begin(kRows), std::end(kRows));
+    const auto text_rows = emu_rows_text();
+    all.insert(all.end(), text_rows.begin(), text_rows.end());
+    return all;
+  }();
+  return rows;
+}
 
 std::string_view emu_charset_list_name(const EmulationState& emu, std::uint32_t index) {
-  const auto& names = emu.text.charset_names;
-  return index >= 1 && index <= names.size() ? std::string_view(names[index - 1])
-                                             : std::string_view("WINDOWS-DEFAULT");
+  const DescriptorState& d = emu.descriptors;
+  if (index < 1 || index > d.charset_count || index > d.charsets.size()) return "WINDOWS-DEFAULT";
+  const CharSetName& entry = d.charsets[index - 1];
+  return {entry.name, strnlen(entry.name, sizeof entry.name)};
 }
 
 // --- Apply setters ------------------------------------------------------------------------
 
 void emu_apply_underline_mode(EmulationState& emu, std::uint16_t mode, const ColourSpec& colour) {
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   t.extended.underline_mode = mode;
   t.extended.underline_colour = colour;
   if (extent_pass(emu)) return;
@@ -348,7 +322,7 @@ void emu_apply_underline_mode(EmulationState& emu, std::uint16_t mode, const Col
 }
 
 void emu_apply_script_mode(EmulationState& emu, std::uint16_t mode) {
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   if (mode < kScriptModes) t.extended.script_mode = mode;
   if (extent_pass(emu)) return;
   C_SetScriptMode(&out(emu), mode);
@@ -356,7 +330,7 @@ void emu_apply_script_mode(EmulationState& emu, std::uint16_t mode) {
 
 void emu_apply_shadow_mode(EmulationState& emu, std::uint16_t on, const ColourSpec& colour,
                            const double offsets[2]) {
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   t.extended.shadow_on = on != 0 ? 1 : 0;
   t.extended.shadow_colour = colour;
   t.extended.shadow_offset = {offsets[0], offsets[1]};
@@ -368,7 +342,7 @@ void emu_apply_shadow_mode(EmulationState& emu, std::uint16_t on, const ColourSp
 
 void emu_apply_char_mode(EmulationState& emu, std::uint16_t mode, std::uint16_t flag,
                          const ColourSpec& colour) {
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   t.extended.char_mode = mode < kCharModes ? mode : 0;
   t.extended.char_mode_flag = flag != 0 ? 1 : 0;
   t.extended.char_mode_colour = colour;
@@ -378,21 +352,21 @@ void emu_apply_char_mode(EmulationState& emu, std::uint16_t mode, std::uint16_t 
 }
 
 void emu_apply_char_expan_factor(EmulationState& emu, double factor) {
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   if (factor > 0) entry(t, t.expansion_selector).expansion = factor;
   if (extent_pass(emu)) return;
   CSetCharExpanFactor(&out(emu), binding::real_value(out(emu), factor));
 }
 
 void emu_apply_char_space(EmulationState& emu, double spacing) {
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   entry(t, t.spacing_selector).spacing = spacing;
   if (extent_pass(emu)) return;
   CSetCharSpace(&out(emu), binding::real_value(out(emu), spacing));
 }
 
 void emu_apply_text_colr(EmulationState& emu, const ColourSpec& colour) {
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   entry(t, t.colour_selector).colour = colour;
   if (extent_pass(emu)) return;
   send_colour_element(emu, CSetTextColr, colour);
@@ -404,13 +378,13 @@ void emu_apply_char_ht(EmulationState& emu, double height) {
 }
 
 void emu_apply_char_ht_transformed(EmulationState& emu, double height) {
-  area(emu).current.height = height;
+  emu_text_area(emu).current.height = height;
   if (extent_pass(emu)) return;
   CSetCharHt(&out(emu), binding::vdc_value(out(emu), height));
 }
 
 void emu_apply_text_path(EmulationState& emu, std::uint16_t path) {
-  if (path < kTextPaths) area(emu).current.path = path;
+  if (path < kTextPaths) emu_text_area(emu).current.path = path;
   if (extent_pass(emu)) return;
   CSetTextPath(&out(emu), path);
 }
@@ -419,7 +393,7 @@ void emu_apply_text_align(EmulationState& emu, const TextAlignment& alignment) {
   const auto h = static_cast<std::int16_t>(alignment.horizontal);
   const auto v = static_cast<std::int16_t>(alignment.vertical);
   if (h >= 0 && h < kHorizontalAlignments && v >= 0 && v < kVerticalAlignments) {
-    area(emu).current.alignment = alignment;
+    emu_text_area(emu).current.alignment = alignment;
   }
   if (extent_pass(emu)) return;
   binding::Context& o = out(emu);
@@ -429,18 +403,20 @@ void emu_apply_text_align(EmulationState& emu, const TextAlignment& alignment) {
 }
 
 void emu_apply_char_set_ind(EmulationState& emu, std::uint32_t index) {
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   TextBundleEntry& e = entry(t, t.charset_selector);
   e.charset_index = index;
-  e.charset_mask = text::cs_mask_from_name(emu_charset_list_name(emu, index));
+  const std::uint32_t mask = text::cs_mask_from_name(emu_charset_list_name(emu, index));
+  e.charset_mask = mask;
   if (extent_pass(emu)) return;
+  // Setting the text slot may rewrite entry 0's mask with the driver's set.
   for (const std::int16_t slot : {text::kTextSlot, text::kFontNameSlot, std::int16_t{0}}) {
-    emu_apply_character_set(emu, e.charset_mask, slot);
+    emu_apply_character_set(emu, mask, slot);
   }
 }
 
 void emu_apply_text_font_name(EmulationState& emu, const FontRecord& font, std::uint32_t convert) {
-  TextArea& t = area(emu);
+  TextArea& t = emu_text_area(emu);
   FontRecord& kept = entry(t, t.font_selector).font;
   kept = font;
   if (extent_pass(emu)) return;
@@ -510,7 +486,7 @@ void emu_apply_character_set(EmulationState& emu, std::uint32_t mask, std::int16
   if (!front || !emu.core.output) return;
   const bool character_sets = binding::capability(*front, kCapabilityTextSets) != 0;
   if (character_sets) {
-    if (s == text::kTextSlot) area(emu).entries[0].charset_mask = conversion.target;
+    if (s == text::kTextSlot) emu_text_area(emu).entries[0].charset_mask = conversion.target;
     if (spooling(emu)) return;
     C_SetCharacterSet(&out(emu), conversion.target, static_cast<std::uint16_t>(s));
     return;

@@ -40,8 +40,8 @@ void emu_apply_text_font_name(EmulationState& emu, const FontRecord& font, std::
 // Sets conversion slot `slot` (0, 1 or 2) for strings in the set `mask` and tells the driver.
 void emu_apply_character_set(EmulationState& emu, std::uint32_t mask, std::int16_t slot);
 
-// The name of entry `index` (1-based) of the CHARACTER SET LIST in force, as the list's handler
-// keeps it in `TextState::charset_names`; for index 0 or one beyond the list, "WINDOWS-DEFAULT".
+// The name of entry `index` (1-based) of the CHARACTER SET LIST in force; for index 0 or one
+// beyond the list, "WINDOWS-DEFAULT".
 std::string_view emu_charset_list_name(const EmulationState& emu, std::uint32_t index);
 
 }  // namespace metaink::emulation

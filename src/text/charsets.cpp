@@ -68,6 +68,10 @@ std::uint16_t load_u16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
+// The value that a reversed table is searched by, of a pair or of a searched code.
+std::uint16_t second_of(const CodePair& p) { return p.second; }
+std::uint16_t second_of(std::uint16_t code) { return code; }
+
 bool before(const CodePair& a, const CodePair& b) {
   return a.second != b.second ? a.second < b.second : a.first < b.first;
 }
@@ -167,9 +171,12 @@ TableWalk walk_resource() {
 
 // Puts the pair that a preference table names first among the pairs that share its value.
 void prefer(std::vector<CodePair>& pairs, CodePair preferred) {
-  const auto run = std::ranges::equal_range(pairs, preferred.first, {}, &CodePair::second);
-  const auto hit = std::ranges::find(run, preferred.second, &CodePair::first);
-  if (hit != run.end()) std::rotate(run.begin(), hit, hit + 1);
+  const auto [first, last] =
+      std::equal_range(pairs.begin(), pairs.end(), preferred.first,
+                       [](const auto& a, const auto& b) { return second_of(a) < second_of(b); });
+  const auto hit =
+      std::find_if(first, last, [&](const CodePair& p) { return p.first == preferred.second; });
+  if (hit != last) std::rotate(first, hit, hit + 1);
 }
 
 // The table of the resource whose sets are (from, to) or (to, from); null when none is.
@@ -254,6 +261,19 @@ std::uint32_t cs_mask_from_name(std::string_view name) {
     }
   }
   return kCharsetDefault;
+}
+
+std::size_t cs_whole_characters(std::string_view bytes, std::size_t limit, std::uint32_t mask) {
+  if (bytes.size() <= limit) return bytes.size();
+  if (mask & kCharsetWide) return limit & ~std::size_t{1};
+  if (!(mask & kCharsetDoubleByte)) return limit;
+  std::size_t n = 0;
+  while (n < limit) {
+    const std::size_t step = is_lead_byte(mask, static_cast<std::uint8_t>(bytes[n])) ? 2 : 1;
+    if (n + step > limit) break;
+    n += step;
+  }
+  return n;
 }
 
 void cs_sift_down(std::vector<CodePair>& pairs, std::size_t index, std::size_t count) {

@@ -85,6 +85,10 @@ bool cs_convert_string(CharsetTableCache& cache, std::string& text, CharsetConve
 const CharsetMapTable* cs_load_table(CharsetTableCache& cache, std::uint32_t from,
                                      std::uint32_t to);
 
+// The length of the longest head of `bytes` of at most `limit` bytes that ends on a whole
+// character of the set `mask`: an even length for 16-bit units, a lead byte kept with its trail.
+std::size_t cs_whole_characters(std::string_view bytes, std::size_t limit, std::uint32_t mask);
+
 // The code that `table` gives `code`; kNoMapping when absent or when the table is empty.
 std::uint16_t cs_lookup(const CharsetMapTable& table, std::uint16_t code);
 

@@ -100,20 +100,6 @@ std::string_view name_field(const char* name, bool wide) {
   return {name, n};
 }
 
-// The longest head of `s` of at most `limit` bytes that ends on a whole character of `mask`.
-std::size_t whole_characters(std::string_view s, std::size_t limit, std::uint32_t mask) {
-  if (s.size() <= limit) return s.size();
-  if (mask & kCharsetWide) return limit & ~std::size_t{1};
-  if (!(mask & kCharsetDoubleByte)) return limit;
-  std::size_t n = 0;
-  while (n < limit) {
-    const std::size_t step = static_cast<std::uint8_t>(s[n]) >= 0x80 ? 2 : 1;
-    if (n + step > limit) break;
-    n += step;
-  }
-  return n;
-}
-
 }  // namespace
 
 FontAttributes font_parse_name(std::string_view name) {
@@ -240,22 +226,37 @@ std::optional<std::string> font_convert_name(emulation::EmulationState& emu, std
     if (!done) return std::nullopt;
   }
 
+  // A name in 16-bit units is one string of them: what stands around the family is widened.
+  const bool wide = (target & kCharsetWide) != 0;
+  const auto widened = [wide](std::string_view bytes) {
+    std::string units;
+    for (const char c : bytes) {
+      units.push_back(c);
+      if (wide) units.push_back('\0');
+    }
+    return units;
+  };
+  const std::string head = widened(prefix), tail = widened(rest);
+  const std::string open = widened("["), close = widened("]");
+
   std::string out;
   out.reserve(kConvertedBuffer);
-  out.append(prefix.substr(0, std::min(prefix.size(), kBuiltNameLimit)));
-  const bool bracket = out.empty() || out.back() != '[';
-  if (bracket) out.push_back('[');
+  out.append(head, 0, cs_whole_characters(head, kBuiltNameLimit, target));
+  const bool bracket = prefix.empty() || prefix.back() != '[';
+  if (bracket) out.append(open);
   std::size_t room = converted.size();
   if (out.size() + converted.size() >= kNameField) {
-    room = out.size() < kBuiltNameLimit ? kBuiltNameLimit - out.size() : 0;
+    // The closing bracket still fits the 62 bytes that a font record takes.
+    const std::size_t used = out.size() + (bracket ? close.size() : 0);
+    room = used < kBuiltNameLimit ? kBuiltNameLimit - used : 0;
     if (room % 2) --room;  // 16-bit units stay whole
   }
-  out.append(converted, 0, whole_characters(converted, room, target));
-  if (bracket) out.push_back(']');
-  if (out.size() + rest.size() < kBuiltNameLimit) {
-    out.append(rest);
-  } else if (!bracket && out.size() < kNameField) {
-    out.push_back(']');
+  out.append(converted, 0, cs_whole_characters(converted, room, target));
+  if (bracket) out.append(close);
+  if (out.size() + tail.size() < kBuiltNameLimit) {
+    out.append(tail);
+  } else if (!bracket && out.size() + close.size() <= kNameField) {
+    out.append(close);
   }
   return out;
 }

@@ -3,8 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "text/charsets.h"
 #include "text/fonts.h"
@@ -21,8 +19,6 @@ struct TextState {
   // Slots that the CHARACTER SET handler has set: bit 0 slot 1, bit 1 slot 0, bit 2 slot 2.
   std::uint32_t slots_set = 0;
   CharsetTableCache tables;
-  // The names of the CHARACTER SET LIST in force, at most 32 of at most 63 bytes each.
-  std::vector<std::string> charset_names;
   FontNameList fonts;
 };
 

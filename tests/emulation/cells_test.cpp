@@ -5,31 +5,22 @@
 #include <cstring>
 
 #include "emulation/attributes/attribute_support.h"
+#include "support/metafile_reader.h"
 
 namespace metaink::test {
 namespace {
 
 namespace el = metaink::element;
 
-constexpr std::int32_t kCmyk = 2;
+constexpr std::int16_t kCmyk = 2;
 
 const CgiPoint kCorners[3] = {
     {cgi_i16(0), cgi_i16(0)}, {cgi_i16(20), cgi_i16(10)}, {cgi_i16(20), cgi_i16(0)}};
 
-// BEGIN CELL ARRAY as the GDP would hand it over: the corners as 24-byte points and the
-// 28-byte description.
 void begin_stream(AttributeLayer& l, std::int32_t nx, std::int32_t ny, std::int32_t precision,
-                  std::int32_t model) {
-  std::uint8_t corners[72] = {};
-  for (int i = 0; i < 3; ++i) {
-    const double xy[2] = {static_cast<double>(kCorners[i].x.i16),
-                          static_cast<double>(kCorners[i].y.i16)};
-    std::memcpy(corners + 24 * i, xy, sizeof xy);
-  }
-  const std::int32_t description[7] = {nx, ny, precision, model, 0, 0, 0};
-  emulation::emu_begin_cell_array(
-      l.emu(), corners,
-      std::span(reinterpret_cast<const std::uint8_t*>(description), sizeof description));
+                  std::int16_t model) {
+  const std::int32_t dimensions[2] = {nx, ny};
+  C_BeginCellArray(l.ctx, kCorners, dimensions, precision, model, 0, 0, 0);
 }
 
 struct SentCells {
@@ -74,7 +65,7 @@ TEST(CellArrays, ACmykStreamBecomesRgbForADriverWithoutCmykCells) {
             (std::vector<std::uint8_t>{255, 255, 255, 0, 255, 255}));
 
   // The stream ends: the next image goes as it is.
-  emulation::emu_end_cell_array(l.emu());
+  C_EndCellArray(l.ctx);
   l.forget();
   CCellArray(l.ctx, kCorners, dimensions, 32, 0, cmyk);
   EXPECT_EQ(sent_cells(l).precision, 32);
@@ -154,6 +145,81 @@ TEST(CellArrays, InsideAPatternDefinitionTheCellsAreCollectedPacked) {
   EXPECT_EQ(p.buffer.size(), 8u);
   l.emu().core.mode &= ~emulation::kModePatternDefinition;
   EXPECT_TRUE(l.of(el::kCellArray).empty());
+}
+
+// ---- Through the library's own driver ----------------------------------------------------------
+
+constexpr std::uint32_t kEmfStretchDiBits = 81;
+constexpr std::int32_t kNx = 3, kNy = 2;
+constexpr std::uint32_t kColours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x0A141E};
+
+// The one image of an EMF picture of 300 x 200 VDC attached in `mode`, running `draw`.
+testing::Image drawn_image(std::uint16_t mode, const std::function<void(BindingContext*)>& draw) {
+  const testing::Metafile file = drawn(kEmf, mode, 300, 200, draw);
+  EXPECT_EQ(file.count(kEmfStretchDiBits), 1u);
+  if (file.count(kEmfStretchDiBits) != 1) return {};
+  return testing::image_of(file.only(kEmfStretchDiBits), testing::Format::kEmf)
+      .value_or(testing::Image{});
+}
+
+const CgiPoint kPlaced[3] = {point(0, 200), point(300, 0), point(300, 200)};
+
+std::vector<std::uint8_t> rgb_cells() {
+  std::vector<std::uint8_t> cells(12 * kNy, 0);  // rows of 9 bytes rounded up to 12
+  for (std::int32_t i = 0; i < kNx * kNy; ++i) {
+    std::uint8_t* c = cells.data() + 12 * (i / kNx) + 3 * (i % kNx);
+    c[0] = static_cast<std::uint8_t>(kColours[i] >> 16);
+    c[1] = static_cast<std::uint8_t>(kColours[i] >> 8);
+    c[2] = static_cast<std::uint8_t>(kColours[i]);
+  }
+  return cells;
+}
+
+TEST(CellArraysDrawn, AnImageThroughTheLayerIsTheImageWithoutIt) {
+  for (const bool addressed : {false, true}) {
+    const std::vector<std::uint8_t> sent = rgb_cells();
+    std::vector<std::uint8_t> cells = sent;
+    const auto draw = [&](BindingContext* ctx) {
+      const std::int32_t dims[2] = {kNx, kNy};
+      CCellArray(ctx, kPlaced, dims, addressed ? -24 : 24, 0, cells.data());
+    };
+    const testing::Image layer = drawn_image(0, draw);
+    const testing::Image direct = drawn_image(1, draw);
+    EXPECT_EQ(cells, sent);
+    ASSERT_EQ(layer.width, kNx) << addressed;
+    EXPECT_EQ(layer.destination, direct.destination);
+    for (std::int32_t y = 0; y < kNy; ++y)
+      for (std::int32_t x = 0; x < kNx; ++x) {
+        EXPECT_EQ(layer.pixel(x, y), kColours[y * kNx + x]) << x << " " << y;
+        EXPECT_EQ(layer.pixel(x, y), direct.pixel(x, y));
+      }
+  }
+}
+
+TEST(CellArraysDrawn, ACmykImageByPointerComesOutInItsColours) {
+  std::vector<std::uint8_t> cmyk(4 * kNx * kNy);
+  for (std::int32_t i = 0; i < kNx * kNy; ++i) {
+    // K takes the common part, as the layer's conversion expects it back: 255 - max(C, K).
+    const std::uint8_t r = kColours[i] >> 16, g = (kColours[i] >> 8) & 0xFF, b = kColours[i] & 0xFF;
+    const std::uint8_t k = 255 - std::max({r, g, b});
+    std::uint8_t* c = cmyk.data() + 4 * i;
+    c[0] = r == 255 - k ? 0 : static_cast<std::uint8_t>(255 - r);
+    c[1] = g == 255 - k ? 0 : static_cast<std::uint8_t>(255 - g);
+    c[2] = b == 255 - k ? 0 : static_cast<std::uint8_t>(255 - b);
+    c[3] = k;
+  }
+  const std::vector<std::uint8_t> sent = cmyk;
+  const testing::Image image = drawn_image(0, [&](BindingContext* ctx) {
+    const std::int32_t dims[2] = {kNx, kNy};
+    C_BeginCellArray(ctx, kPlaced, dims, -32, kCmyk, 0, 0, 0);
+    CCellArray(ctx, kPlaced, dims, -32, 0, cmyk.data());
+    C_EndCellArray(ctx);
+  });
+  EXPECT_EQ(cmyk, sent);
+  ASSERT_EQ(image.width, kNx);
+  for (std::int32_t y = 0; y < kNy; ++y)
+    for (std::int32_t x = 0; x < kNx; ++x)
+      EXPECT_EQ(image.pixel(x, y), kColours[y * kNx + x]) << x << " " << y;
 }
 
 }  // namespace

@@ -198,3 +198,19 @@ TEST(Charsets, NamesGiveTheirMasks) {
 
 }  // namespace
 }  // namespace metaink::text
+
+namespace metaink::text {
+namespace {
+
+TEST(Charsets, CutsKeepWholeCharactersOfTheSet) {
+  const std::string kana_then_hiragana = bytes({0xB1, 0x82, 0xA0, 0x41});
+  EXPECT_EQ(cs_whole_characters(kana_then_hiragana, 2, kCharsetShiftJis), 1u);
+  EXPECT_EQ(cs_whole_characters(kana_then_hiragana, 3, kCharsetShiftJis), 3u);
+  EXPECT_EQ(cs_whole_characters(kana_then_hiragana, 2, kCharsetBig5), 2u);
+  EXPECT_EQ(cs_whole_characters(kana_then_hiragana, 3, kCharsetUnicode), 2u);
+  EXPECT_EQ(cs_whole_characters(kana_then_hiragana, 3, kCharsetAnsi), 3u);
+  EXPECT_EQ(cs_whole_characters(kana_then_hiragana, 9, kCharsetShiftJis), 4u);
+}
+
+}  // namespace
+}  // namespace metaink::text

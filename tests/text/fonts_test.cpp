@@ -84,14 +84,14 @@ std::string wide(std::string_view s) {
   return out;
 }
 
-// `head`, then `family` in 16-bit units between brackets, then `tail`.
+// `head`, then `family` between brackets, then `tail`, all in 16-bit units.
 std::string bracketed(std::string_view head, std::string_view family, std::string_view tail) {
   std::string out(head);
   out.push_back('[');
-  out.append(wide(family));
+  out.append(family);
   out.push_back(']');
   out.append(tail);
-  return out;
+  return wide(out);
 }
 
 TEST(FontNames, ConversionBracketsTheConvertedFamily) {
@@ -106,7 +106,7 @@ TEST(FontNames, ConversionBracketsTheConvertedFamily) {
       {"a family not found as written is the whole name", "Arial Bold Narrow",
        bracketed("", "Arial Bold Narrow", "")},
       {"a long family is cut to whole 16-bit units", std::string(40, 'q'),
-       bracketed("", std::string(30, 'q'), "")},
+       bracketed("", std::string(29, 'q'), "")},
   };
   for (const Case& c : kCases) {
     emulation::EmulationState emu;
@@ -115,7 +115,7 @@ TEST(FontNames, ConversionBracketsTheConvertedFamily) {
     const auto converted = font_convert_name(emu, c.name, 0);
     ASSERT_TRUE(converted) << c.what;
     EXPECT_EQ(*converted, c.converted) << c.what;
-    EXPECT_LT(converted->size(), 64u) << c.what;
+    EXPECT_LE(converted->size(), 62u) << c.what;
   }
   emulation::EmulationState emu;
   EXPECT_FALSE(font_convert_name(emu, "Arial", 0));  // the slot asks for nothing

@@ -134,7 +134,7 @@ void geo_arc_to_bezier_chain(EmulationState& emu, const ArcSpec& arc, std::uint1
   if ((ax == 0 && ay == 0) || (bx == 0 && by == 0)) return;
   const double alpha = std::atan2(ay, ax) * kDegreesPerRadian;
   const double beta = std::atan2(by, bx) * kDegreesPerRadian;
-  const auto g = static_cast<std::int64_t>(std::fabs(alpha - beta) + 0.5);
+  const std::int64_t g = std::lround(std::fabs(alpha - beta));
   if (g % 180 == 0) return;  // parallel diameters span no ellipse
   const bool counter_clockwise = by * ax - bx * ay > 0;
   double rx = 0, ry = 0, theta = 0;

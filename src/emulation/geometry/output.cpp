@@ -1,6 +1,7 @@
 // The emitters of the layer's own outlines and the roads that lead to them: capture, warp
 // subdivision, or straight out. The emitters run the fill emulation a polygon needs, bend the
 // points through the warp and send them in the output's VDC form.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -181,8 +182,11 @@ std::uint32_t ptbuf_append(EmulationState& emu, PointBuffer& buffer, const void*
     return 0;
   }
   if (buffer.capacity <= needed) {
+    // At least double, so that a buffer filled item by item reallocates rarely.
     const std::uint64_t grown =
-        buffer.data != nullptr ? buffer.capacity + size + kPtbufSlack : size + kPtbufSlack;
+        buffer.data != nullptr
+            ? std::max<std::uint64_t>(buffer.capacity + size + kPtbufSlack, 2ull * buffer.capacity)
+            : size + kPtbufSlack;
     void* block = buffer.data != nullptr ? platform::heap_realloc(buffer.data, grown)
                                          : platform::heap_alloc(grown);
     if (block == nullptr || grown > UINT32_MAX) {

@@ -638,6 +638,16 @@ void emu_gdp(EmulationState& emu, const EmuElement& e) {
     case kGdpInsertFile:
       if (n >= 2) insert_file(emu, f, kPointsAt, data, length);
       return;
+    case kGdpEndCellArray:
+      if (geo_mode(emu, kModePatternDefinition)) return;
+      emu_end_cell_array(emu);
+      if (!emu_must_emulate(emu, geocap::kEndCellArray)) C_EndCellArray(out(emu));
+      return;
+    case kGdpBeginCellArray:
+      if (n < static_cast<std::int32_t>(kCellCorners) || length < kCellDescriptionBytes) return;
+      emu_begin_cell_array(emu, f.bytes.subspan(kPointsAt, kCellCorners * kPointBytes),
+                           f.bytes.subspan(data, kCellDescriptionBytes));
+      return;
     default:
       break;
   }

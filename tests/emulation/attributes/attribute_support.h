@@ -53,7 +53,8 @@ struct AttributeLayer : LayerOnRecorder {
   }
 };
 
-inline CgiColour rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+// A colour value record (colour selection mode 3): RGB at full tint.
+inline CgiColour value_rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   CgiColour c{};
   c.first = 1;
   c.second = 100;
@@ -73,6 +74,23 @@ inline std::array<std::uint8_t, 3> colour_bytes(element::RecordReader& r) {
 }
 inline std::array<std::uint8_t, 3> colour_bytes(element::RecordReader&& r) {
   return colour_bytes(r);
+}
+
+// A picture of `width` x `height` VDC in direct colour whose body is `body`, written by the
+// library's own driver with the context attached in `mode` (0 through the layer), read back.
+inline testing::Metafile drawn(int kind, std::uint16_t mode, int width, int height,
+                               const std::function<void(BindingContext*)>& body) {
+  Import im(kind, Target::kMemory, "", mode);
+  C_OpenDevice(im.ctx, "attributes");
+  C_BeginPic(im.ctx, "attributes");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {point(0, 0), point(width, height)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  body(im.ctx);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  return testing::must_read(im.result());
 }
 
 }  // namespace metaink::test

@@ -37,7 +37,7 @@ TEST(AttributeStacks, RestoreBringsTheSavedValueBackAndSendsIt) {
 
 TEST(AttributeStacks, EveryKindOfSavedValueComesBack) {
   AttributeLayer l;
-  const CgiColour red = rgb(255, 0, 0), blue = rgb(0, 0, 255);
+  const CgiColour red = value_rgb(255, 0, 0), blue = value_rgb(0, 0, 255);
   const CgiPoint vectors[2] = {{cgi_i16(0), cgi_i16(8)}, {cgi_i16(8), cgi_i16(0)}};
   const auto set = [&](const CgiColour& colour, std::int16_t v) {
     CSetLineColr(l.ctx, &colour);
@@ -94,7 +94,7 @@ TEST(AttributeStacks, EveryKindOfSavedValueComesBack) {
 
 TEST(AttributeStacks, TheFiveColoursComeBackTogether) {
   AttributeLayer l;
-  const CgiColour red = rgb(255, 0, 0), blue = rgb(0, 0, 255);
+  const CgiColour red = value_rgb(255, 0, 0), blue = value_rgb(0, 0, 255);
   const auto paint = [&](const CgiColour& c) {
     CSetLineColr(l.ctx, &c);
     CSetMarkerColr(l.ctx, &c);

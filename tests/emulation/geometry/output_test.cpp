@@ -10,6 +10,7 @@
 #include "emulation/geometry/output.h"
 #include "emulation/state.h"
 #include "geo_support.h"
+#include "platform/platform.h"
 
 namespace metaink::test {
 namespace {
@@ -32,6 +33,13 @@ TEST(PointBuffer, GrowsBySizeAndSlackAndKeepsItsAllocationWhenEmptied) {
   EXPECT_EQ(b.count, 10u);
   ASSERT_EQ(em::ptbuf_append(*emu, b, nullptr, 40, 32, 0), 1u);  // reserved, past capacity
   EXPECT_EQ(b.capacity, 1344u + 1280u + 1024u);
+  EXPECT_EQ(b.used, 1600u);
+  EXPECT_EQ(b.data[0], 7);
+  // A failed growth raises 300 and leaves the buffer as it was.
+  platform::fail_allocation_at(1);
+  EXPECT_EQ(em::ptbuf_append(*emu, b, nullptr, 1000, 32, 0), 0u);
+  platform::fail_allocation_at(0);
+  EXPECT_EQ(emu->core.element_error, em::kErrorNoMemory);
   EXPECT_EQ(b.used, 1600u);
   EXPECT_EQ(b.data[0], 7);
   em::ptbuf_free(b);
