@@ -134,6 +134,45 @@ void emu_set_gen_text_path_mode(EmulationState& emu, const EmuElement& e) {
   CSetGenTextPathMode(out, emu.descriptors.text_path_mode);
 }
 
+void emu_save_prim_context(EmulationState& emu, const EmuElement& e) {
+  bd::Context* out = head(emu, e);
+  if (out == nullptr) return;
+  const auto code = static_cast<std::int32_t>(Params::of(e).u32(0));
+  if (!emu_must_emulate(emu, kPrimitiveContextCapability)) {
+    CSavePrimContext(out, code);
+    return;
+  }
+  if (code == kAllAttributes) {
+    for (std::int32_t attribute : kControlAttributes) {
+      if (emu_push_attr(emu, attribute) != 0) return;
+    }
+  } else if (code == kAllColours) {
+    for (std::int32_t colour : kColourCodes) {
+      if (emu_push_attr(emu, colour) != 0) return;
+    }
+  } else {
+    emu_push_attr(emu, code);
+  }
+}
+
+void emu_restore_prim_context(EmulationState& emu, const EmuElement& e) {
+  bd::Context* out = head(emu, e);
+  if (out == nullptr) return;
+  const auto code = static_cast<std::int32_t>(Params::of(e).u32(0));
+  if (!emu_must_emulate(emu, kPrimitiveContextCapability)) {
+    CResPrimContext(out, code);
+    return;
+  }
+  if (code != kAllAttributes) {
+    // The five colours of 0xE01 come back together.
+    emu_pop_attr(emu, code, 0, kPop);
+    return;
+  }
+  for (std::int32_t attribute : kControlAttributes) {
+    if (emu_pop_attr(emu, attribute, 0, kPop) != 0) return;
+  }
+}
+
 void emu_set_layer_vis(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = head(emu, e);
   if (out == nullptr || emu_must_emulate(emu, kLayerCapability)) return;
@@ -166,6 +205,8 @@ constexpr EmuRow kRows[] = {
     {el::kTransparentCellColour, emu_set_transp_cell_colr},
     {el::kGeneralizedTextPathMode, emu_set_gen_text_path_mode},
     {el::kMitreLimit, emu_set_miter_limit},
+    {el::kSavePrimitiveContext, emu_save_prim_context},
+    {el::kRestorePrimitiveContext, emu_restore_prim_context},
     {el::kLayerVisibility, emu_set_layer_vis},
     {el::kTextPathAlignment, emu_set_text_path_align},
     {el::kNewFace, emu_new_face},
@@ -174,5 +215,15 @@ constexpr EmuRow kRows[] = {
 }  // namespace
 
 std::span<const EmuRow> emu_rows_control() { return kRows; }
+
+void emu_control_defaults(EmulationState& emu) {
+  DescriptorState& d = emu.descriptors;
+  constexpr std::uint16_t kTransparent = 1;
+  constexpr std::uint16_t kClipOn = 1;
+  d.transparency = kTransparent;
+  d.clip_indicator = kClipOn;
+  d.clip_rectangle[0] = emu_vdc_corner(d, 0);
+  d.clip_rectangle[1] = emu_vdc_corner(d, 1);
+}
 
 }  // namespace metaink::emulation

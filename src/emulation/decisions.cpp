@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "binding/convert.h"
 #include "binding/raw.h"
@@ -129,9 +131,15 @@ std::int32_t emu_curve_segments(const EmulationState& emu, double length) {
 
 std::string emu_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
                                std::int32_t slot) {
-  (void)emu;
-  (void)slot;  // every slot's source set is the client's own until a character set is set up
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  try {
+    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (slot >= 0 && static_cast<std::size_t>(slot) < text::kCharsetSlots)
+      text::cs_convert_string(emu.text.tables, text, emu.text.conversions[slot]);
+    return text;
+  } catch (const std::bad_alloc&) {
+    emu_raise(emu, kErrorNoMemory);
+    return {};
+  }
 }
 
 CgiColour emu_colr_to_output(const EmulationState& emu, const ColourSpec& in) {
@@ -150,6 +158,35 @@ CgiColour emu_colr_to_output(const EmulationState& emu, const ColourSpec& in) {
     binding::rgb8_to_colour(out, channels, c.channel);
   }
   return c;
+}
+
+void fill_aux_background(EmulationState& emu, std::int32_t n, const Point* points) {
+  binding::Context* out = emu.core.output;
+  if (emu.descriptors.transparency != 0 || n <= 0 || points == nullptr || out == nullptr) return;
+  const FillArea& area = emu.attributes.fill;
+  const std::uint16_t style = fill_style_entry(emu.attributes).interior_style;
+  const ColourSpec colour = bundle_entry(area.entries, area.colour_selector).colour;
+  CSetFillIntStyle(out, kInteriorSolid);
+  const CgiColour auxiliary = emu_colr_to_output(emu, emu.descriptors.auxiliary_colour);
+  CSetFillColr(out, &auxiliary);
+  try {
+    std::vector<Point> ring(points, points + n);
+    if (emu_must_emulate(emu, -1)) {
+      geo_closed_polygon_out(emu, n, ring.data());
+    } else {
+      std::vector<CgiPoint> sent(ring.size());
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        binding::double_to_vdc(*out, &sent[i].x, ring[i].x);
+        binding::double_to_vdc(*out, &sent[i].y, ring[i].y);
+      }
+      CPolygon(out, n, sent.data());
+    }
+  } catch (const std::bad_alloc&) {
+    emu_raise(emu, kErrorNoMemory);
+  }
+  CSetFillIntStyle(out, style);
+  const CgiColour restored = emu_colr_to_output(emu, colour);
+  CSetFillColr(out, &restored);
 }
 
 void v3d_points_from_2d(std::span<const std::uint8_t> points, std::span<PathPoint> out) {

@@ -17,6 +17,7 @@
 #include "element/codes.h"
 #include "emulation/dispatch.h"
 #include "emulation/state.h"
+#include "text/fonts.h"
 
 namespace metaink::emulation {
 namespace {
@@ -170,6 +171,18 @@ void emu_end_mf_default_replace(EmulationState& emu, const EmuElement& e) {
   if (bd::Context* out = metafile_head(emu, e)) C_EndMFDefaultReplace(out);
 }
 
+// A later FONT LIST of the same metafile: the names of the list in force join the layer's
+// font-name list; nothing is sent.
+void emu_set_font_list(EmulationState& emu, const EmuElement&) {
+  bd::Context* front = emu.core.front;
+  if (front == nullptr) return;
+  const auto& lists = emu.core.font_lists.lists;
+  if (lists.empty()) return;
+  for (const std::string& name : lists.back()) {
+    if (!name.empty()) text::font_list_index(emu, front, name.c_str());
+  }
+}
+
 void emu_set_char_set_list(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMetafileSegment) == 0) return;
   const Params p = Params::of(e);
@@ -275,6 +288,9 @@ void emu_set_vdc_extent(EmulationState& emu, const EmuElement& e) {
   d.vdc_extent[1] = c1.y;
   d.vdc_extent[2] = c2.x;
   d.vdc_extent[3] = c2.y;
+  // Until a CLIP RECTANGLE, a picture clips at its extent.
+  d.clip_rectangle[0] = emu_vdc_corner(d, 0);
+  d.clip_rectangle[1] = emu_vdc_corner(d, 1);
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   bd::Context* out = output_of(emu);
   if (out == nullptr) return;
@@ -466,6 +482,15 @@ void emu_set_view_orientation_matrix(EmulationState& emu, const EmuElement& e) {
   C_SetViewOrientationMatrix(out, matrix);
 }
 
+void emu_set_prim_context_assoc(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  constexpr std::int32_t kAssociationCapability = 94;
+  if (!emu_must_emulate(emu, kAssociationCapability)) return;
+  const Params p = Params::of(e);
+  constexpr std::int32_t kPeek = 0;
+  emu_pop_attr(emu, static_cast<std::int32_t>(p.u32(0)), p.i32(4), kPeek);
+}
+
 // HATCH STYLE DEFINITION as its function wrote it: index, n lines (2n direction values, n
 // widths as VDC values, n types), m, n values, then m entries of {first, second, index,
 // colour}, each entry on 8-byte boundaries.
@@ -506,7 +531,15 @@ void emu_resend_hatch_style_def(EmulationState& emu, const EmuElement& e) {
 void emu_set_hatch_style_def(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = any_head(emu, e);
   if (emu_must_emulate(emu, kHatchDefinitionCapability)) {
-    emu.descriptors.hatch_definitions.emplace_back(e.record.begin(), e.record.end());
+    // The decisions know the index as a definition of the client's, which the hatch fills
+    // draw themselves.
+    constexpr std::uint16_t kDefinedByElement = 2;
+    const std::int32_t index = Params::of(e).i32(0);
+    auto& defs = emu.core.hatch_defs;
+    auto same = std::find_if(defs.begin(), defs.end(),
+                             [index](const HatchStyleDef& d) { return d.index == index; });
+    if (same == defs.end()) same = defs.insert(defs.end(), HatchStyleDef{index, 0});
+    same->origin = kDefinedByElement;
     return;
   }
   if (out != nullptr) emu_resend_hatch_style_def(emu, e);
@@ -528,6 +561,7 @@ constexpr EmuRow kMetafileRows[] = {
     {el::kMetafileElementList, emu_mf_elem_list},
     {el::kMetafileDefaultsReplacement, emu_begin_mf_default_replace},
     {el::kEndDefaultsReplacement, emu_end_mf_default_replace},
+    {el::kFontList, emu_set_font_list},
     {el::kCharacterSetList, emu_set_char_set_list},
     {el::kCharacterCodingAnnouncer, emu_set_char_coding_ann},
 };
@@ -557,6 +591,7 @@ constexpr EmuRow kPictureRows[] = {
     {el::kViewMapping, emu_set_view_mapping},
     {el::kVdcExtent3D, emu_set_vdc_extent3d},
     {el::kViewOrientationMatrix, emu_set_view_orientation_matrix},
+    {el::kPrimitiveContextAssociation, emu_set_prim_context_assoc},
 };
 
 }  // namespace

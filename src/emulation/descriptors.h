@@ -53,8 +53,6 @@ struct DescriptorState {
   // GEOMETRIC PATTERN DEFINITION records (header and parameters), one per pattern index,
   // kept while the driver lacks them.
   std::vector<std::array<std::uint8_t, kPatternRecordSize>> geometric_patterns;
-  // HATCH STYLE DEFINITION records kept while the driver lacks hatch definitions.
-  std::vector<std::vector<std::uint8_t>> hatch_definitions;
   // Segments that BACKGROUND STYLE names while the driver cannot draw them as background:
   // the segments to redraw at each BEGIN PICTURE BODY.
   std::vector<std::uint32_t> background_segments;
@@ -64,11 +62,12 @@ struct DescriptorState {
   std::uint32_t charset_count = 0;
   bool charset_list_sent = false;
 
-  // Control values.
-  std::uint16_t transparency = 0;
+  // Control values, from the driver's picture defaults on: transparent backgrounds, clipping
+  // on at the VDC extent.
+  std::uint16_t transparency = 1;
   ColourSpec auxiliary_colour;
   XyzPoint clip_rectangle[2];  // after the transformation stack
-  std::uint16_t clip_indicator = 0;
+  std::uint16_t clip_indicator = 1;
   std::uint16_t text_path_mode = 0;
   std::uint16_t text_path_alignment[2] = {0, 0};  // horizontal, vertical
 };
@@ -106,6 +105,10 @@ bool emu_convert(EmulationState& emu, std::span<const std::uint8_t> bytes, std::
 // Sends the kept CHARACTER SET LIST (its first n entries) to the output, unless the real
 // driver states character sets of its own (capability 95).
 void emu_put_char_set_list(EmulationState& emu, std::uint32_t n);
+
+// Puts the control values back to the picture defaults (transparency on, clipping on at the
+// picture's VDC extent), for the start of an outer picture.
+void emu_control_defaults(EmulationState& emu);
 
 // The picture's VDC extent as two corners.
 inline XyzPoint emu_vdc_corner(const DescriptorState& d, std::size_t corner) {

@@ -282,6 +282,13 @@ void emu_inq_ins_obj_extent(EmulationState& emu, const EmuElement&) {
   reply(emu, std::as_bytes(std::span(emu.descriptors.embedded_extent)));
 }
 
+// The current point as the attributes keep it, after the transformation stack.
+void emu_inq_cur_position(EmulationState& emu, const EmuElement&) {
+  const Vector2& at = emu.attributes.extension.current;
+  const XyzPoint current = {at.x, at.y, 0};
+  reply(emu, std::as_bytes(std::span(&current, 1)));
+}
+
 // PEL ARRAY: position, dimensions nx and ny, two counts, two words, an index, a word, the local
 // colour precision, then nx ny |p| / 8 bytes of pixels, or a pointer to them when p is
 // negative, which travels on unchanged.
@@ -336,6 +343,7 @@ constexpr EmuRow kRows[] = {
     {el::kMessage, emu_message},
     {el::kApplicationData, emu_appl_data},
     {kApplicationDataChart, emu_appl_data_chart},
+    {el::kCurrentPositionInquiry, emu_inq_cur_position},
     {el::kInsertedObjectExtent, emu_inq_ins_obj_extent},
     {el::kPelArray, emu_pel_array},
     {el::kDrawMode, emu_set_draw_mode},

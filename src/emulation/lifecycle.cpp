@@ -37,13 +37,15 @@ constexpr std::uint32_t kNativeEverywhere = 0xFFFFFFFFu;
 
 std::int32_t low16(std::uint32_t entry) { return static_cast<std::int16_t>(entry & 0xFFFF); }
 
-void save_mode(CoreState& core, bool attachment) {
+void save_mode(EmulationState& emu, bool attachment) {
+  CoreState& core = emu.core;
   SavedMode saved{.word = core.mode,
                   .owner = core.attachments,
                   .attachment = attachment,
                   .metafile_depth = core.font_lists.depth,
                   .body_level = core.colour_tables.level,
-                  .placements = core.placements.size()};
+                  .placements = core.placements.size(),
+                  .transforms = emu.transforms.nodes.size()};
   try {
     core.mode_stack.push_back(saved);
   } catch (const std::bad_alloc&) {
@@ -53,7 +55,7 @@ void save_mode(CoreState& core, bool attachment) {
 
 // Step 9 of an attach: the front context sends its elements into the layer.
 void switch_front(EmulationState& emu, binding::Context& front, DriverOpenBlock& block) {
-  save_mode(emu.core, true);
+  save_mode(emu, true);
   front.short_entry = emu_entry;
   front.long_entry = emu_entry32;
   if (front.protocol != binding::Protocol::k32) {
@@ -97,6 +99,13 @@ void set_layer_flags(binding::Context& c, bool on) {
   c.font_remap = on ? 1 : 0;
 }
 
+// A front that the layer could not attach sends nothing: no driver is open behind it.
+void disconnect(binding::Context& front) {
+  front.short_entry = nullptr;
+  front.long_entry = nullptr;
+  set_layer_flags(front, false);
+}
+
 // A nested attachment of the running state (an embedded import on this thread).
 std::uint16_t attach_again(DriverOpenBlock& block, binding::Context& front) {
   if (slot.state == nullptr || block.driver_handle != slot.handle ||
@@ -123,7 +132,15 @@ void unwind_attachment(EmulationState& emu) {
     if (!saved.attachment) continue;
     core.mode = saved.word;
     while (core.colour_tables.level > saved.body_level) emu_pop_colr_level(emu);
+    FontListStack& fonts = core.font_lists;
+    for (; fonts.depth > saved.metafile_depth; --fonts.depth) {
+      auto& has = fonts.depth_has_list;
+      const auto depth = static_cast<std::size_t>(fonts.depth);
+      if (depth < has.size() && has[depth] && !fonts.lists.empty()) fonts.lists.pop_back();
+      if (depth < has.size()) has[depth] = 0;
+    }
     if (core.placements.size() > saved.placements) core.placements.resize(saved.placements);
+    while (emu.transforms.nodes.size() > saved.transforms) xf_pop(emu.transforms);
     return;
   }
 }
@@ -139,7 +156,10 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
     return attach_again(block, front);
 
   const p::MemHandle handle = p::global_alloc(sizeof(EmulationState));
-  if (handle == 0) return kErrorNoMemory;
+  if (handle == 0) {
+    disconnect(front);
+    return kErrorNoMemory;
+  }
   void* at = p::global_lock(handle);
   EmulationState* emu = nullptr;
   binding::Context* output = nullptr;
@@ -156,6 +176,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
     if (!earlier_slots.empty()) earlier_slots.pop_back();
     p::global_unlock(handle);
     p::global_free(handle);
+    disconnect(front);
     return kErrorNoMemory;
   }
   slot = {emu, handle};
@@ -165,6 +186,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
   core.capabilities = front.capabilities;
   core.capability_flags = front.capability_flags;
   core.mode = kModeClosed;
+  emu_attr_defaults(*emu);
   // A driver named by the client is looked for where the front found it.
   std::memcpy(output->driver_directory, front.driver_directory, sizeof output->driver_directory);
   std::memcpy(output->second_path, front.second_path, sizeof output->second_path);
@@ -181,10 +203,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
   switch_front(*emu, front, block);
   if (status == 0) return 0;
   emu_term(0);
-  // A failed attach leaves no way into the layer: elements on the front send nothing.
-  front.short_entry = nullptr;
-  front.long_entry = nullptr;
-  set_layer_flags(front, false);
+  disconnect(front);
   return status;
 }
 
@@ -202,6 +221,7 @@ std::uint16_t emu_term(std::uint16_t flag) {
   core.mode = kModeClosed;
   binding::Context* output = core.output;
   const bool attached = core.output_attached;
+  emu_attr_release(*emu);
   emu->~EmulationState();
   std::uint16_t status = 0;
   if (output != nullptr) {
@@ -233,6 +253,8 @@ LayerServices emulation_services() {
   s.colour_to_index = emu::emu_service_colour_to_index;
   s.index_to_colour = emu::emu_service_index_to_colour;
   s.find_colour_index = emu::emu_service_find_colour_index;
+  s.font_list_index = text::font_service_list_index;
+  s.font_list_find = text::font_service_list_find;
   s.font_count = [] {
     const emu::EmulationState* state = emu::emu_current();
     if (state == nullptr || state->core.font_lists.lists.empty()) return std::uint32_t{0};

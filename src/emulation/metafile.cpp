@@ -52,6 +52,7 @@ void end_metafile(EmulationState& emu, const EmuElement&) {
   if (!core.placements.empty()) core.placements.erase(core.placements.begin());
   if ((core.mode & kModeMetafile) == 0 || core.attachments > 1) return;
   core.mode = kModeClosed;
+  text::emu_free_font_names(emu);
   emu_reset_colr_levels(emu);
   binding::Context& out = *core.output;
   out.slots.begin(out, element::kEndMetafile);

@@ -4,12 +4,15 @@
 // A picture nested inside another (an embedded import in the middle of a picture body) passes
 // nothing on: its delimiters only keep the mode word in order, and its END PICTURE hands back
 // the transformation that placed it, when transformations are native.
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "binding/families.h"
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
 #include "emulation/state.h"
+#include "text/attributes.h"
 
 namespace metaink::emulation {
 namespace {
@@ -35,6 +38,38 @@ constexpr std::uint32_t kNestedStates =
     kModePictureBody | kModeSegmentInMetafile | kModeSegmentInPicture | kModeSegmentInBody;
 
 bool unsent(const binding::Context& c, std::size_t slot) { return c.sent[slot] == 0; }
+
+// The character sets a picture starts from when the client names none.
+constexpr const char* kBuiltinCharSets[] = {"WINDOWS-ANSI", "WINDOWS-DEFAULT", "WINDOWS-SYMBOL",
+                                            "SHIFT-JIS",    "HANGEUL",         "CHINESEBIG5",
+                                            "WINDOWS-OEM",  "GB2312",          "PDF_CID"};
+constexpr std::uint16_t kCompleteCode = 4;
+constexpr std::uint32_t kWindowsAnsi = 1;
+// Slots the driver may state sets for: its capability entry and the slot's bit of the text
+// state's set-up slots.
+constexpr struct {
+  std::uint32_t capability;
+  std::int16_t slot;
+  std::uint32_t set_bit;
+} kCharSetSlotsToSetUp[] = {{95, 1, 1}, {96, 0, 2}, {97, 2, 4}};
+
+void set_up_character_sets(EmulationState& emu) {
+  const binding::Context& front = *emu.core.front;
+  DescriptorState& d = emu.descriptors;
+  if (!d.charset_list_sent && binding::capability(front, kCapCharacterSets) == 0) {
+    static_assert(std::size(kBuiltinCharSets) <= kCharSetSlots);
+    for (std::size_t i = 0; i < std::size(kBuiltinCharSets); ++i) {
+      d.charsets[i] = {};
+      d.charsets[i].type = kCompleteCode;
+      std::strncpy(d.charsets[i].name, kBuiltinCharSets[i], kCharSetNameSize - 1);
+    }
+    emu_put_char_set_list(emu, std::size(kBuiltinCharSets));
+    return;
+  }
+  for (const auto& s : kCharSetSlotsToSetUp)
+    if (binding::capability(front, s.capability) != 0 && (emu.text.slots_set & s.set_bit) == 0)
+      emu_apply_character_set(emu, kWindowsAnsi, s.slot);
+}
 
 // The picture name of BEGIN PICTURE: {u32 length, bytes}.
 std::span<const std::uint8_t> name_of(const EmuElement& e) {
@@ -70,9 +105,12 @@ void free_picture_segments(CoreState& core) {
 
 void begin_picture(EmulationState& emu, const EmuElement& e) {
   CoreState& core = emu.core;
+  set_up_character_sets(emu);
   push_picture_mode(core);
   if ((core.mode & kModeMetafile) == 0) return;
   core.mode = kModePicture;
+  // Each outer picture starts from the same attributes as the driver's.
+  emu_attr_defaults(emu);
   if (rec_record_or_process(emu, e, kStoreMetafileSegment) == 0) return;
   core.picture_segments = std::make_unique<SegmentList>();
   core.picture_store = nullptr;
@@ -92,6 +130,7 @@ void begin_picture_body(EmulationState& emu, const EmuElement& e) {
 
 void end_picture(EmulationState& emu, const EmuElement& e) {
   CoreState& core = emu.core;
+  xf_pop(emu.transforms);
   pop_picture_mode(core);
   if (core.mode != 0 && (core.mode & kModeMetafile) == 0) {
     if ((core.mode & kNestedStates) == 0) return;

@@ -2,9 +2,9 @@
 //
 // While the layer records a protection region, a segment or a patch definition that the driver
 // cannot keep, the elements that belong to it are copied into its store instead of being drawn.
-// A CELL ARRAY or PATTERN TABLE that passes its cells by reference is followed in a segment
-// store by a copy of those cells, so that a replay never reads the client's memory; the record
-// and its cells are stored together or not at all.
+// A CELL ARRAY, PATTERN TABLE or PEL ARRAY that passes its cells by reference is followed in a
+// segment store by a copy of those cells, so that a replay never reads the client's memory; the
+// record and its cells are stored together or not at all.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -29,10 +29,12 @@ struct BulkLayout {
   element::Code code;
   std::size_t nx, ny, precision, pointer;  // byte offsets in the record
   std::uint32_t row_alignment;             // rows are padded to this many bytes
+  bool packed;                             // the cells run on without row ends
 };
 constexpr BulkLayout kBulkLayouts[] = {
-    {element::kCellArray, 96, 100, 104, 110, 4},
-    {element::kPatternTable, 28, 32, 36, 40, 1},
+    {element::kCellArray, 96, 100, 104, 110, 4, false},
+    {element::kPatternTable, 28, 32, 36, 40, 1, false},
+    {element::kPelArray, 48, 52, 76, 80, 1, true},
 };
 
 std::uint32_t padded(std::uint64_t n) {
@@ -55,9 +57,14 @@ bool bulk_of(const EmuElement& e, std::span<const std::uint8_t>* cells) {
   if (nx < 0 || ny < 0) return false;
   const std::uint64_t bits =
       p == kOneBitPrecision ? 1 : static_cast<std::uint64_t>(-std::int64_t{p});
-  std::uint64_t row = (bits * static_cast<std::uint64_t>(nx) + 7) / 8;
-  row = (row + layout->row_alignment - 1) / layout->row_alignment * layout->row_alignment;
-  const std::uint64_t size = row * static_cast<std::uint64_t>(ny);
+  std::uint64_t size = 0;
+  if (layout->packed) {
+    size = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) * bits / 8;
+  } else {
+    std::uint64_t row = (bits * static_cast<std::uint64_t>(nx) + 7) / 8;
+    row = (row + layout->row_alignment - 1) / layout->row_alignment * layout->row_alignment;
+    size = row * static_cast<std::uint64_t>(ny);
+  }
   if (size == 0 || size > kMaxBulk) return false;
   const auto address = static_cast<std::uintptr_t>(load<std::uint64_t>(r.data() + layout->pointer));
   if (address == 0) return false;

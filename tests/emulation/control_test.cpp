@@ -73,3 +73,41 @@ TEST(LayerControl, DriversWithLayersAndTextPathsGetTheElements) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerControl, PrimitiveContextsGoToADriverThatKeepsThemAndToTheStacksOtherwise) {
+  LayerOnRecorder native;
+  open_body(native.ctx);
+  native.forget();
+  CSavePrimContext(native.ctx, 0xE01);
+  CResPrimContext(native.ctx, 0xE01);
+  C_SetPrimContextAssoc(native.ctx, 0x305, 1);  // swallowed: the driver keeps its own
+  EXPECT_EQ(native.sent(), (std::vector<element::Code>{element::kSavePrimitiveContext,
+                                                       element::kRestorePrimitiveContext}));
+  EXPECT_EQ(only_sent(native, element::kSavePrimitiveContext).index(), 0xE01);
+
+  LayerOnRecorder l([](RecordingDriver& d) {
+    d.capabilities[42] = 0;
+    d.capabilities[94] = 0;
+  });
+  open_body(l.ctx);
+  clip(l.ctx, 0, 0, 10, 10);
+  CSavePrimContext(l.ctx, 0);
+  clip(l.ctx, 5, 5, 6, 6);
+  CSavePrimContext(l.ctx, 0x305);
+  clip(l.ctx, 7, 7, 8, 8);
+  l.forget();
+  C_SetPrimContextAssoc(l.ctx, 0x305, 1);  // the older save, applied and kept
+  EXPECT_EQ(last_clip(l), (std::vector<double>{0, 0, 10, 10}));
+  CResPrimContext(l.ctx, 0x305);
+  EXPECT_EQ(last_clip(l), (std::vector<double>{5, 5, 6, 6}));
+  CResPrimContext(l.ctx, 0);
+  EXPECT_EQ(last_clip(l), (std::vector<double>{0, 0, 10, 10}));
+  EXPECT_TRUE(all_sent(l, element::kSavePrimitiveContext).empty());
+  EXPECT_TRUE(all_sent(l, element::kRestorePrimitiveContext).empty());
+}
+
+}  // namespace
+}  // namespace metaink::test

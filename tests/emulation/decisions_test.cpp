@@ -30,6 +30,17 @@ struct Decisions {
     emu->core.capability_flags = flags.data();
     emu->core.mode = kModePictureBody;
   }
+
+  // A segment recorded by the layer (no segments in the driver) in mode `mode`, at metafile
+  // level for kModeSegmentInMetafile, else inside the picture.
+  Segment& record_segment(std::uint32_t mode) {
+    table[35] = 0;
+    Segment& s = *segments.emplace_back(std::make_unique<Segment>());
+    (mode == kModeSegmentInMetafile ? emu->core.metafile_store : emu->core.picture_store) = &s;
+    emu->core.mode = mode;
+    return s;
+  }
+  std::vector<std::unique_ptr<Segment>> segments;
 };
 
 // A 32-bit record: header {code, length, handle, reserved} and the parameters.
@@ -171,10 +182,7 @@ TEST(LayerDecisions, ColoursGoOutInTheOutputsForms) {
 
 TEST(LayerRecording, NothingIsStoredDuringTheExtentPass) {
   Decisions d;
-  d.table[35] = 0;
-  Segment segment;
-  d.emu->core.metafile_store = &segment;
-  d.emu->core.mode = kModeSegmentInMetafile;
+  const Segment& segment = d.record_segment(kModeSegmentInMetafile);
   const auto r = record(el::kPolyline, std::vector<std::uint8_t>(24));
   const EmuElement e{r, el::kPolyline};
   d.emu->core.spool_mode = kSpoolExtentPass;
@@ -185,9 +193,7 @@ TEST(LayerRecording, NothingIsStoredDuringTheExtentPass) {
   EXPECT_EQ(segment.store.items, 1u);
   EXPECT_EQ(segment.store.used, 48u);
   // BEGIN PICTURE's mask admits only segments begun in metafile state.
-  d.emu->core.mode = kModeSegmentInBody;
-  Segment body;
-  d.emu->core.picture_store = &body;
+  d.record_segment(kModeSegmentInBody);
   EXPECT_EQ(rec_record_or_process(*d.emu, e, kStoreMetafileSegment), 1u);
   EXPECT_EQ(rec_record_or_process(*d.emu, e, kStoreMost), 0u);
   // A driver that keeps segments gets the element.
@@ -206,13 +212,11 @@ TEST(LayerRecording, CellsPassedByReferenceAreCopiedBehindTheRecord) {
       {el::kCellArray, 96, 100, 104, 110, 7, 2, -32768, 4},
       {el::kPatternTable, 28, 32, 36, 40, 10, 3, -32768, 2},
       {el::kPatternTable, 28, 32, 36, 40, 3, 2, -8, 3},
+      {el::kPelArray, 48, 52, 76, 80, 5, 3, -8, 5},  // no row ends: 5 x 3 bytes
   };
   for (const auto& c : cases) {
     Decisions d;
-    d.table[35] = 0;
-    Segment segment;
-    d.emu->core.picture_store = &segment;
-    d.emu->core.mode = kModeSegmentInBody;
+    const Segment& segment = d.record_segment(kModeSegmentInBody);
     std::vector<std::uint8_t> cells(c.row * static_cast<std::size_t>(c.ny));
     for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>(i + 1);
     auto r = record(c.code, {});
@@ -231,10 +235,7 @@ TEST(LayerRecording, CellsPassedByReferenceAreCopiedBehindTheRecord) {
 
 TEST(LayerRecording, ACellArrayWithImpossibleSizesIsDrawnInsteadAndRaises300) {
   Decisions d;
-  d.table[35] = 0;
-  Segment segment;
-  d.emu->core.picture_store = &segment;
-  d.emu->core.mode = kModeSegmentInBody;
+  const Segment& segment = d.record_segment(kModeSegmentInBody);
   auto r = record(el::kCellArray, {});
   put<std::int32_t>(r, 96, -3);
   put<std::int32_t>(r, 100, 5);

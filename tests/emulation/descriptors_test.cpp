@@ -183,3 +183,93 @@ TEST(LayerDescriptors, EmulatedBackgroundStylePaintsTheExtentAndPatternsAreKeptB
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerDescriptors, HatchDefinitionsTravelInTheOutputsFormsOrStayWithTheLayer) {
+  for (const std::uint32_t native : {0xFFFFFFFFu, 0u}) {
+    LayerOnRecorder l([&](RecordingDriver& d) { d.capabilities[55] = native; });
+    C_OpenDevice(l.ctx, "m");
+    C_BeginPic(l.ctx, "p");
+    l.forget();
+    // Integer VDCs and 16-bit integers on the client's side.
+    const CgiValue vectors[4] = {cgi_i16(1), cgi_i16(0), cgi_i16(0), cgi_i16(1)};
+    const CgiValue widths[2] = {cgi_i16(3), cgi_i16(4)};
+    const std::int32_t types[2] = {1, 2};
+    const std::int32_t values[2] = {7, 8};
+    CgiHatchEntry entry{};
+    entry.first = 5;
+    entry.second = 6;
+    entry.index = 9;
+    entry.colour = rgb(255, 0, 0);
+    CSetHatchStyleDef(l.ctx, 12, 2, vectors, widths, types, 1, values, &entry);
+    if (native == 0) {
+      EXPECT_TRUE(all_sent(l, element::kHatchStyleDefinition).empty());
+      ASSERT_EQ(l.emu().core.hatch_defs.size(), 1u);
+      EXPECT_EQ(l.emu().core.hatch_defs[0].index, 12);
+      EXPECT_EQ(l.emu().core.hatch_defs[0].origin, 2);
+      continue;
+    }
+    element::RecordReader r = only_sent(l, element::kHatchStyleDefinition);
+    EXPECT_EQ(r.index(), 12);
+    EXPECT_EQ(r.integer(), 2);
+    std::vector<double> directions;
+    for (int i = 0; i < 4; ++i) directions.push_back(r.vdc());
+    EXPECT_EQ(directions, (std::vector<double>{1, 0, 0, 1}));
+    EXPECT_EQ(r.vdc(), 3);
+    EXPECT_EQ(r.vdc(), 4);
+    EXPECT_EQ(r.integer(), 1);
+    EXPECT_EQ(r.integer(), 2);
+    EXPECT_EQ(r.integer(), 1);
+    EXPECT_EQ(r.integer(), 7);
+    EXPECT_EQ(r.integer(), 8);
+    r.align(8);
+    EXPECT_EQ(r.integer(), 5);
+    EXPECT_EQ(r.integer(), 6);
+    EXPECT_EQ(r.index(), 9);
+    EXPECT_FALSE(r.short_read);
+  }
+}
+
+TEST(LayerDescriptors, ASixteenBitDriverScalesRealCoordinatesButNotIntegerOnes) {
+  for (const std::uint16_t vdc_type : {0, 1}) {
+    LayerOnRecorder l({}, false);
+    ASSERT_EQ(l.init_status, 0);
+    C_OpenDevice(l.ctx, "m");
+    CSetVDCType(l.ctx, vdc_type);
+    C_BeginPic(l.ctx, "p");
+    const CgiPoint corners[2] = {vdc_type ? real_point(0, 0) : point(0, 0),
+                                 vdc_type ? real_point(1, 1) : point(1000, 1000)};
+    CSetVDCExtent(l.ctx, corners);
+    EXPECT_EQ(l.emu().core.output->vdc_extent_scaling, vdc_type == 0 ? 1u : 0u);
+    const binding::Scaling& s = l.emu().core.output->scaling;
+    if (vdc_type == 0) {
+      EXPECT_EQ(s.x_scale, 1.0);
+    } else {
+      EXPECT_GT(s.x_scale, 1000.0) << "a real extent of 1 spreads over the integers";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerDescriptors, ALaterFontListEntersTheListInForceAndSendsNothing) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "m");
+  const char* first[] = {"Arial", "", "Courier"};
+  CSetFontList(l.ctx, 3, first);
+  l.forget();
+  l.emu().text.fonts = {};
+  const char* second[] = {"Other"};
+  CSetFontList(l.ctx, 1, second);
+  EXPECT_TRUE(l.sent().empty());
+  EXPECT_EQ(l.emu().text.fonts.names, (std::vector<std::string>{"Arial", "Courier"}));
+}
+
+}  // namespace
+}  // namespace metaink::test

@@ -129,3 +129,65 @@ TEST(LayerEscapes, PelArraysCopyTheirPixelsAndPassAPointerOnUnchanged) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerEscapes, TheCurrentPositionIsAnsweredFromTheLayersState) {
+  LayerOnRecorder l;
+  open_body(l.ctx);
+  l.emu().attributes.extension.current = {12.5, -3};
+  l.forget();
+  CgiPoint answer{};
+  EXPECT_EQ(C_InqCurPosition(l.ctx, &answer), 0);
+  EXPECT_EQ(answer.x.f64, 12.5);
+  EXPECT_EQ(answer.y.f64, -3);
+  EXPECT_TRUE(l.sent().empty());
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerEscapes, EveryEscapeOfTheTableReachesTheDriverAsItsOwnElement) {
+  namespace el = metaink::element;
+  const struct {
+    std::int32_t id;
+    std::size_t bytes;
+    el::Code code;
+  } cases[] = {
+      {-54, 16, el::kTextOffset},       {-52, 6, el::kLayerVisibility},
+      {-50, 12, el::kBeginLayer},       {-48, 12, el::kBeginSymbol},
+      {-47, 2, el::kFillMode},          {-46, 2, el::kEpsMode},
+      {-44, 0, el::kEndData},           {-43, 12, el::kData},
+      {-42, 54, el::kBeginData},        {-41, 32, el::kLineEndStyleAttribute},
+      {-40, 0, el::kEndEffectDef},      {-39, 392, el::kBeginEffectDef},
+      {-36, 32, el::kLineCapAttribute}, {-35, 2, el::kColourReversal},
+      {-32, 2, el::kOrientation},       {-31, 4, el::kNumberOfCopies},
+      {-30, 2, el::kMediaType},         {-19, 2, el::kEdgeJoinType},
+      {-18, 2, el::kLineJoinType},      {-17, 2, el::kLineCapType},
+      {-14, 2, el::kResolutionMode},    {-10, 40, el::kCharMode},
+      {-8, 56, el::kMediaSize},         {-3, 56, el::kShadowMode},
+      {-2, 2, el::kScriptMode},         {-1, 40, el::kUnderlineMode},
+  };
+  LayerOnRecorder l;
+  open_body(l.ctx);
+  for (const auto& c : cases) {
+    // Names of 4 bytes at d8 for the layers and symbols.
+    std::vector<std::uint8_t> data(c.bytes + 8, 0);
+    put(data, 4, std::uint32_t{4});
+    std::memcpy(data.data() + 8, "name", 4);
+    l.forget();
+    CEsc(l.ctx, c.id, static_cast<std::uint16_t>(c.bytes), data.data());
+    EXPECT_EQ(l.sent(), (std::vector<el::Code>{c.code})) << c.id;
+    if (c.bytes == 0) continue;
+    l.forget();
+    CEsc(l.ctx, c.id, static_cast<std::uint16_t>(c.bytes - 1), data.data());
+    EXPECT_TRUE(l.sent().empty()) << c.id << " one byte short";
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test

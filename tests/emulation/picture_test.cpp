@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "binding/layer.h"
@@ -116,6 +117,74 @@ TEST(LayerPictures, TheFirstFontListIsKeptAndTheBindingNamesItsFonts) {
   EXPECT_STREQ(binding::layer_font_name(2), "Times New Roman");
   C_CloseDevice(l.ctx);
   EXPECT_TRUE(l.emu().core.font_lists.lists.empty());
+}
+
+TEST(LayerPictures, WithoutCharacterSetsOfItsOwnTheDriverGetsTheBuiltInListOnce) {
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[95] = 0; });
+  C_OpenDevice(l.ctx, "file");
+  for (const char* name : {"first", "second"}) {
+    C_BeginPic(l.ctx, name);
+    C_BeginPicBody(l.ctx);
+    C_EndPic(l.ctx);
+  }
+  const auto codes = l.sent();
+  ASSERT_EQ(std::count(codes.begin(), codes.end(), el::kCharacterSetList), 1);
+  EXPECT_LT(std::find(codes.begin(), codes.end(), el::kCharacterSetList),
+            std::find(codes.begin(), codes.end(), el::kBeginPicture));
+  auto list = first_of(l, el::kCharacterSetList).reader();
+  EXPECT_EQ(list.word(), 4);
+  EXPECT_EQ(list.string(), "WINDOWS-ANSI");
+}
+
+TEST(LayerPictures, AnEmulatedFillsBackgroundIsTheAuxiliaryColourUnlessTransparent) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "file");
+  C_BeginPic(l.ctx, "p");
+  CSetColrSelMode(l.ctx, 1);
+  C_BeginPicBody(l.ctx);
+  CgiColour green{};
+  green.second = 200;
+  CSetAuxColr(l.ctx, &green);
+  CSetFillIntStyle(l.ctx, 3);
+  const Point square[4] = {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}};
+  for (std::uint16_t transparent : {1, 0}) {
+    CSetTran(l.ctx, transparent);
+    l.forget();
+    emulation::fill_aux_background(l.emu(), 4, square);
+    if (transparent) {
+      EXPECT_TRUE(l.sent().empty());
+      continue;
+    }
+    EXPECT_EQ(l.sent(), (std::vector<el::Code>{el::kInteriorStyle, el::kFillColour, el::kPolygon,
+                                               el::kInteriorStyle, el::kFillColour}));
+    auto fill = first_of(l, el::kFillColour).reader();
+    fill.align(8);
+    EXPECT_EQ(fill.raw(32)[25], 200);
+    auto restored = l.driver->elements[3].reader();
+    EXPECT_EQ(restored.word(), 3);
+  }
+}
+
+TEST(LayerPictures, ASixteenBitDriverGetsRealCoordinatesSpreadOverItsRange) {
+  LayerOnRecorder l({}, /*long_protocol=*/false);
+  ASSERT_EQ(l.init_status, 0);
+  EXPECT_EQ(l.ctx->protocol, binding::Protocol::k32);  // the front speaks to the layer
+  C_OpenDevice(l.ctx, "file");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "p");
+  const CgiPoint extent[2] = {{cgi_f64(0), cgi_f64(0)}, {cgi_f64(1), cgi_f64(1)}};
+  CSetVDCExtent(l.ctx, extent);
+  C_BeginPicBody(l.ctx);
+  const CgiPoint line[2] = {{cgi_f64(0.25), cgi_f64(0.25)}, {cgi_f64(0.75), cgi_f64(0.5)}};
+  CLine(l.ctx, 2, line);
+  C_EndPic(l.ctx);
+  C_CloseDevice(l.ctx);
+  const RecordedElement& polyline = first_of(l, el::kPolyline);
+  EXPECT_EQ(polyline.protocol, el::Protocol::k16);
+  auto r = polyline.reader();
+  const auto a = r.point(), b = r.point();
+  EXPECT_GT(std::abs(b.x - a.x), 1000) << a.x << " " << b.x;
+  EXPECT_GT(std::abs(b.y - a.y), 500) << a.y << " " << b.y;
 }
 
 TEST(LayerPictures, SymbolsAndLayersPassOnWithTheirNames) {

@@ -155,5 +155,23 @@ TEST(LayerTransforms, AnEmbeddedPictureIsMappedOntoItsPlacement) {
   EXPECT_EQ(last_clip(l), (V{10, 20, 60, 21}));
 }
 
+TEST(LayerTransforms, APopGoesWhereItsPushWentWhateverTheCapabilityAnswersByThen) {
+  LayerOnRecorder l;
+  open_body(l.ctx);
+  translate2(l.ctx, 1, 0, 0);        // to the driver
+  l.emu().core.path_capture = true;  // from here on the layer must transform
+  translate2(l.ctx, 0, 5, 0);        // kept by the layer
+  ASSERT_EQ(l.emu().transforms.nodes.size(), 1u);
+  l.emu().core.path_capture = false;
+  l.forget();
+  C_PopTransform(l.ctx);  // the layer's push
+  EXPECT_TRUE(l.emu().transforms.nodes.empty());
+  EXPECT_TRUE(l.sent().empty());
+  l.emu().core.path_capture = true;
+  C_PopTransform(l.ctx);  // the driver's push
+  EXPECT_EQ(l.sent(), (std::vector<el::Code>{el::kPopTransform}));
+  l.emu().core.path_capture = false;
+}
+
 }  // namespace
 }  // namespace metaink::test

@@ -32,10 +32,6 @@ double longer_side(const double extent[4]) {
 
 }  // namespace
 
-StrokeBundleEntry& line_type_entry(AttributeState& a) {
-  return bundle_entry(a.line.entries, a.line.type_selector);
-}
-
 const FillBundleEntry& fill_style_entry(const AttributeState& a) {
   return bundle_entry(a.fill.entries, a.fill.style_selector);
 }

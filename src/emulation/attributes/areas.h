@@ -320,8 +320,7 @@ const Entry& bundle_entry(const std::array<Entry, kBundleEntries>& entries,
   return entries[selector < kBundleEntries ? selector : 0];
 }
 
-// The attributes in force, read from the entries that their selectors name.
-StrokeBundleEntry& line_type_entry(AttributeState& a);
+// The interior style in force, read from the entry that its selector names.
 const FillBundleEntry& fill_style_entry(const AttributeState& a);
 // The text area, for the text module's handlers and setters.
 TextArea& emu_text_area(EmulationState& emu);

@@ -2,6 +2,7 @@
 // unsupported line type is kept and sent as the solid type; widths are transformed once, when
 // set.
 #include <cstring>
+#include <vector>
 
 #include "emulation/attributes/send.h"
 #include "emulation/dispatch.h"
@@ -70,9 +71,10 @@ void set_line_type_ex(EmulationState& emu, const EmuElement& e) {
   std::int32_t n = 0;
   std::memcpy(&n, count.data(), sizeof n);
   // The binding cuts the dash list to what its data record holds, so the count must match it.
-  if (n <= 0 || dashes.size() != 8 * static_cast<std::uint64_t>(n)) return;
-  attr_send(emu, el::kLineTypeExtended, binding::raw(sizeof n, &n),
-            binding::data(static_cast<std::int32_t>(dashes.size()), dashes.data()));
+  if (n <= 0 || dashes.size() != sizeof(double) * static_cast<std::uint64_t>(n)) return;
+  std::vector<double> values(static_cast<std::size_t>(n));
+  std::memcpy(values.data(), dashes.data(), dashes.size());
+  CSetLineTypeEx(attr_output(emu), n, values.data());
 }
 
 void set_line_cap_type(EmulationState& emu, const EmuElement& e) {
@@ -170,8 +172,7 @@ void set_marker_size(EmulationState& emu, const EmuElement& e) {
   if (r.short_read) return;
   bundle_entry(marker(emu).entries, marker(emu).size_selector).width = size;
   // A 3-D driver scales a relative marker size itself: it gets 0 and its own default.
-  const binding::Context* front = emu.core.front;
-  const bool relative = front != nullptr && front->precision.marker_size_mode != 0;
+  const bool relative = emu.descriptors.marker_size_mode != 0;
   const double sent = relative && attr_three_d_pass_through(emu) ? 0.0 : size;
   attr_send(emu, el::kMarkerSize, binding::marker_size(out_vdc(*attr_output(emu), sent)));
 }

@@ -61,8 +61,6 @@ bool attr_three_d_pass_through(const EmulationState& emu) { return emu.core.pass
 
 bool attr_figure_captured(const EmulationState& emu) { return emu.core.path_capture; }
 
-bool attr_extent_pass(const EmulationState& emu) { return emu.core.extent_pass; }
-
 bool attr_convert_string(EmulationState& emu, std::string_view in, std::string& out) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
   out = emu_convert_string(emu, std::span<const std::uint8_t>(bytes, in.size()), 0);

@@ -46,8 +46,6 @@ CgiColour out_colour(const EmulationState& emu, const ColourSpec& colour);
 bool attr_three_d_pass_through(const EmulationState& emu);
 // Whether the layer is capturing a figure's outline instead of drawing.
 bool attr_figure_captured(const EmulationState& emu);
-// Whether the extent pass runs (values are stored but not sent).
-bool attr_extent_pass(const EmulationState& emu);
 
 // Sends a kept colour through one of the output's colour setters (CSetLineColr and the like),
 // which parks it while that context waits for its first COLOUR TABLE.

@@ -103,9 +103,12 @@ struct FigurePath {
   std::vector<Point> points;  // the 2-D block; size() is its count
   std::int32_t subpath_start = 0;
   bool overflow = false;  // an append was refused for want of memory; the figure is dropped
-  std::vector<PathPoint> points3d;  // 3-D outlines appended while capturing
-  bool overflow3d = false;
 };
+
+inline constexpr std::uint32_t kArcLimit = 32767 / sizeof(Point) - 3;
+
+// Where a figure was begun, so that it ends there: on the driver or in the capture.
+enum class FigureRoute : std::uint8_t { kNone, kDriver, kCapture };
 
 // The emulations that other modules lend to the emitters: the fills that draw an interior the
 // driver lacks, the restoring of the attributes they change, and the warp. Each is installed by
@@ -116,23 +119,27 @@ struct GeoHooks {
   GeoEmitter gradient = nullptr;  // sets up an interpolated interior for the polygon
   void (*put_attributes)(EmulationState&) = nullptr;  // sends the fill, edge and line areas
   GeoEmitter warp = nullptr;                          // bends n points in place
+  GeoEmitter markers = nullptr;                       // draws markers at n points
 };
 
 // The warp flag, the Bezier-chain flag and the capture flag are the core's (`warp_active`,
 // `bezier_output`, `path_capture`), since the capability decisions read them.
 struct GeometryState {
   GeoHooks hooks;
-  // The client's figure went to the driver (not into the capture), so END FIGURE goes there
-  // too, whatever the capability test answers by then.
-  bool figure_on_driver = false;
+  // Where the client's figure went; END FIGURE follows it whatever the capability test
+  // answers by then.
+  FigureRoute figure_route = FigureRoute::kNone;
   FigurePath figure;
-  // The arc buffer's point limit: what the flattening of one arc may produce at most.
-  std::uint32_t arc_limit = 0;
+  // The most points one flattened arc has: those of the front's record buffer, less the three
+  // that a closure may add.
+  std::uint32_t arc_limit = kArcLimit;
   std::vector<Point> arc;  // points of the last flattened arc
   // Reused for every warp subdivision and every output list, so that sending points does not
   // allocate per element once the buffers have grown.
   std::vector<Point> subdivided;
   std::vector<Point> work;
+  std::vector<Point> curve;           // a poly-Bezier being flattened
+  std::vector<Point> element_points;  // the geometry of the element being handled
   std::vector<CgiPoint> out;
   std::vector<CgiFlaggedPoint> out_flagged;
 };
@@ -141,10 +148,6 @@ struct GeometryState {
 inline constexpr std::uint16_t kCurrentKeepLast = 1;  // the element's end becomes current
 inline constexpr std::uint16_t kCurrentStartAt = 2;   // the first point is the current point
 inline constexpr std::uint16_t kCurrentRelative = 4;  // later points are offsets (POLYLINE)
-
-// Sets the buffers up for a front record buffer of `record_size` bytes; frees them at the end.
-void geo_setup(GeometryState& g, std::uint32_t record_size);
-void geo_release(GeometryState& g);
 
 // Appends n items of `item_size` bytes from `source` (null: only reserves them, zeroed or
 // kept); mode kPtbufReplace empties the buffer first. 1, or 0 after error 300.
@@ -179,6 +182,7 @@ bool geo_clip_line(const Point segment[2], const Point rectangle[2]);
 // Figure capture.
 void fig_begin(EmulationState& emu);
 void fig_add_points(EmulationState& emu, std::int32_t n, const Point* points);
+// 3-D outlines join the figure by their x and y.
 void fig_add_path_points(EmulationState& emu, std::int32_t n, const PathPoint* points);
 void fig_close_subpath(EmulationState& emu);
 void fig_end(EmulationState& emu);
@@ -188,11 +192,11 @@ void fig_new_region(EmulationState& emu);
 // short edges under a warp, or to `fill_polygon_out`.
 void geo_closed_polygon_out(EmulationState& emu, std::int32_t n, Point* points);
 
-// Opens a figure for a closed shape of the layer (an arc chain, a rounded rectangle), or
-// closes the current subpath when the client's figure or a capture is already open; true when
-// it opened one, which `geo_end_own_figure` then ends.
-bool geo_begin_own_figure(EmulationState& emu);
-void geo_end_own_figure(EmulationState& emu, bool own);
+// Opens a figure for a closed shape of the layer (an arc chain, a rounded rectangle), or, when
+// the client's figure or a capture is already open, closes the current subpath and returns
+// kNone. `geo_end_own_figure` ends what it opened, where it opened it.
+FigureRoute geo_begin_own_figure(EmulationState& emu);
+void geo_end_own_figure(EmulationState& emu, FigureRoute route);
 
 // Arcs: centre Z, ends P and Q of two conjugate diameters, start and end directions relative to
 // the centre, and a closure.

@@ -53,7 +53,8 @@ struct AttributeLayer : LayerOnRecorder {
   }
 };
 
-inline CgiColour rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+// A colour value record (colour selection mode 3): RGB at full tint.
+inline CgiColour value_rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   CgiColour c{};
   c.first = 1;
   c.second = 100;

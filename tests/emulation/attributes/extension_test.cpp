@@ -213,7 +213,7 @@ TEST(ExtensionAttributes, DropShadowsAreConvertedAndAnEmptyListIsAnError) {
   AttributeLayer l;
   CgiDropShadow s{};
   s.kind = 2;
-  s.colour = rgb(0, 0, 255);
+  s.colour = value_rgb(0, 0, 255);
   s.index = 3;
   s.offsets[0] = cgi_i16(4);
   s.offsets[1] = cgi_i16(-4);
@@ -238,7 +238,7 @@ TEST(ExtensionAttributes, DropShadowsAreConvertedAndAnEmptyListIsAnError) {
 
 TEST(ExtensionAttributes, MeshFillColoursWithoutAFirstValueSendNothing) {
   AttributeLayer l;
-  const CgiColour green = rgb(0, 255, 0);
+  const CgiColour green = value_rgb(0, 255, 0);
   const std::uint8_t data[4] = {1, 2, 3, 4};
   C_SetMeshFillColors(l.ctx, 0, 1, 2, &green, 4, data, 5, 6, cgi_f64(1));
   EXPECT_TRUE(l.driver->elements.empty());

@@ -161,7 +161,7 @@ TEST(FillAttributes, ColourTableKeepsItsStartIndexAndColours) {
 TEST(FillAttributes, GradientDescriptionKeepsItsStopsAndAnEmptyOneClearsThem) {
   AttributeLayer l;
   const CgiValue stops[2] = {cgi_f64(0.25), cgi_f64(0.75)};
-  const CgiColour colours[3] = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)};
+  const CgiColour colours[3] = {value_rgb(255, 0, 0), value_rgb(0, 255, 0), value_rgb(0, 0, 255)};
   C_SetGradientDescription(l.ctx, 9, 2, stops, colours, 4);
   const auto& g = l.attributes().gradient;
   EXPECT_EQ(g.count, 2u);

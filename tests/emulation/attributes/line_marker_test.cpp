@@ -12,7 +12,7 @@ TEST(LineAttributes, ReachTheDriverAndAreKeptInEntryZero) {
   AttributeLayer l;
   CSetLineType(l.ctx, 3);
   CSetLineWidth(l.ctx, cgi_i16(7));
-  const CgiColour red = rgb(255, 0, 0);
+  const CgiColour red = value_rgb(255, 0, 0);
   CSetLineColr(l.ctx, &red);
   CSetMarkerType(l.ctx, 5);
   CSetMarkerSize(l.ctx, cgi_i16(4));
@@ -141,6 +141,26 @@ TEST(MarkerAttributes, RelativeSizeGoesToAThreeDimensionalDriverAsZero) {
     EXPECT_DOUBLE_EQ(l.only(el::kMarkerSize).vdc(), pass_3d ? 0.0 : 50.0);
     EXPECT_DOUBLE_EQ(l.attributes().marker.entries[0].width, 50.0);
   }
+}
+
+// A driver of the 16-bit record protocol gets the attributes in its own record forms, and the
+// extension attributes as escapes.
+TEST(LineAttributes, ADriverOfTheShortProtocolGetsItsOwnRecordForms) {
+  LayerOnRecorder l({}, false);
+  C_OpenDevice(l.ctx, "short");
+  C_BeginPic(l.ctx, "short");
+  C_BeginPicBody(l.ctx);
+  l.forget();
+  CSetLineType(l.ctx, 3);
+  CSetLineWidth(l.ctx, cgi_i16(6));
+  C_SetLineCapType(l.ctx, 2);
+  const auto& elements = l.driver->elements;
+  ASSERT_EQ(elements.size(), 3u);
+  for (const auto& e : elements) EXPECT_EQ(e.protocol, el::Protocol::k16);
+  EXPECT_EQ(elements[0].code(), el::kLineType);
+  EXPECT_EQ(elements[0].reader().index(), 3);
+  EXPECT_EQ(elements[1].code(), el::kLineWidth);
+  EXPECT_EQ(elements[2].code(), el::kEscape);
 }
 
 }  // namespace
