@@ -29,7 +29,6 @@ constexpr std::uint32_t kModelCmyk = 2;
 constexpr std::uint32_t kModelFourBytes = 256;
 constexpr std::int32_t kFourByteCells = 32;
 constexpr std::int32_t kRgbCells = 24;
-constexpr std::size_t kPointerBytes = 8;
 constexpr std::uint64_t kMostBytes = 0x7FFFFFFF;
 constexpr std::size_t kDescriptionBytes = 28;
 constexpr std::size_t kCorners = 3;
@@ -124,19 +123,8 @@ void emu_cell_array(EmulationState& emu, const EmuElement& e) {
     emu_raise(emu, kErrorNoMemory);
     return;
   }
-  const std::uint8_t* rows = nullptr;
-  if (precision < 0) {
-    const auto pointer = r.raw(kPointerBytes);
-    if (pointer.size() != kPointerBytes) return;
-    std::uint64_t address = 0;
-    std::memcpy(&address, pointer.data(), sizeof address);
-    rows = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(address));
-    if (rows == nullptr && bytes != 0) return;
-  } else {
-    const auto inline_rows = r.raw(bytes);
-    if (inline_rows.size() != bytes) return;
-    rows = inline_rows.data();
-  }
+  const std::uint8_t* rows = read_cells(r, precision, bytes);
+  if (rows == nullptr && bytes != 0) return;
   if (emu.core.mode & kModePatternDefinition) {
     if (rows != nullptr) collect_pattern_cells(emu, nx, ny, precision, rows);
     return;

@@ -48,18 +48,14 @@ constexpr std::uint32_t kSegmentCapability = 35;
 constexpr std::int32_t kViewCapability = 76;
 constexpr std::size_t kCharacterSetCapability = 95;
 
-// The picture body and a segment recorded from any state that can hold one: a picture
-// descriptor outside these states is ignored.
+// A picture open (its descriptor or its body), or a segment recorded from any state: the
+// width and selection modes are ignored outside these.
 constexpr std::uint32_t kPictureStates = 0x1C0C;
 // Announcers of multibyte codings that need the driver's character coding.
 constexpr std::uint16_t kMultibyteAnnouncers[] = {2, 3, 5};
 
 bool in_metafile(const EmulationState& emu) { return emu.core.mode == kModeMetafile; }
 bool in_picture_descriptor(const EmulationState& emu) { return emu.core.mode == kModePicture; }
-
-bool convert(EmulationState& emu, std::span<const std::uint8_t> bytes, std::string& out) {
-  return emu_convert(emu, bytes, out);
-}
 
 bd::Context* output_of(EmulationState& emu) {
   return bd::usable(emu.core.output) ? emu.core.output : nullptr;
@@ -130,7 +126,7 @@ void emu_mf_desc(EmulationState& emu, const EmuElement& e) {
   const Params p = Params::of(e);
   const auto text = p.span(4, p.u32(0));
   std::string converted;
-  if (!convert(emu, text, converted)) return;
+  if (!emu_convert(emu, text, converted)) return;
   C_MFDesc(out, converted.c_str());
 }
 
@@ -619,7 +615,7 @@ void emu_put_char_set_list(EmulationState& emu, std::uint32_t n) {
     const CharSetName& slot = d.charsets[i];
     const auto raw =
         std::span(reinterpret_cast<const std::uint8_t*>(slot.name), std::strlen(slot.name));
-    if (!convert(emu, raw, names[i])) return;
+    if (!emu_convert(emu, raw, names[i])) return;
     entries[i] = {slot.type, names[i].c_str()};
   }
   d.charset_list_sent = true;

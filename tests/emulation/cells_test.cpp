@@ -12,25 +12,15 @@ namespace {
 
 namespace el = metaink::element;
 
-constexpr std::int32_t kCmyk = 2;
+constexpr std::int16_t kCmyk = 2;
 
 const CgiPoint kCorners[3] = {
     {cgi_i16(0), cgi_i16(0)}, {cgi_i16(20), cgi_i16(10)}, {cgi_i16(20), cgi_i16(0)}};
 
-// BEGIN CELL ARRAY as the GDP would hand it over: the corners as 24-byte points and the
-// 28-byte description.
 void begin_stream(AttributeLayer& l, std::int32_t nx, std::int32_t ny, std::int32_t precision,
-                  std::int32_t model) {
-  std::uint8_t corners[72] = {};
-  for (int i = 0; i < 3; ++i) {
-    const double xy[2] = {static_cast<double>(kCorners[i].x.i16),
-                          static_cast<double>(kCorners[i].y.i16)};
-    std::memcpy(corners + 24 * i, xy, sizeof xy);
-  }
-  const std::int32_t description[7] = {nx, ny, precision, model, 0, 0, 0};
-  emulation::emu_begin_cell_array(
-      l.emu(), corners,
-      std::span(reinterpret_cast<const std::uint8_t*>(description), sizeof description));
+                  std::int16_t model) {
+  const std::int32_t dimensions[2] = {nx, ny};
+  C_BeginCellArray(l.ctx, kCorners, dimensions, precision, model, 0, 0, 0);
 }
 
 struct SentCells {
@@ -75,7 +65,7 @@ TEST(CellArrays, ACmykStreamBecomesRgbForADriverWithoutCmykCells) {
             (std::vector<std::uint8_t>{255, 255, 255, 0, 255, 255}));
 
   // The stream ends: the next image goes as it is.
-  emulation::emu_end_cell_array(l.emu());
+  C_EndCellArray(l.ctx);
   l.forget();
   CCellArray(l.ctx, kCorners, dimensions, 32, 0, cmyk);
   EXPECT_EQ(sent_cells(l).precision, 32);
@@ -163,20 +153,9 @@ constexpr std::uint32_t kEmfStretchDiBits = 81;
 constexpr std::int32_t kNx = 3, kNy = 2;
 constexpr std::uint32_t kColours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x0A141E};
 
-// One EMF picture of 300 x 200 VDC in direct colour, attached in `mode`, running `draw`.
-template <typename Draw>
-testing::Image drawn_image(std::uint16_t mode, Draw draw) {
-  Import im(kEmf, Target::kMemory, "", mode);
-  C_OpenDevice(im.ctx, "cells");
-  C_BeginPic(im.ctx, "cells");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(300, 200)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  draw(im.ctx);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  const testing::Metafile file = testing::must_read(im.result());
+// The one image of an EMF picture of 300 x 200 VDC attached in `mode`, running `draw`.
+testing::Image drawn_image(std::uint16_t mode, const std::function<void(BindingContext*)>& draw) {
+  const testing::Metafile file = drawn(kEmf, mode, 300, 200, draw);
   EXPECT_EQ(file.count(kEmfStretchDiBits), 1u);
   if (file.count(kEmfStretchDiBits) != 1) return {};
   return testing::image_of(file.only(kEmfStretchDiBits), testing::Format::kEmf)
@@ -231,16 +210,10 @@ TEST(CellArraysDrawn, ACmykImageByPointerComesOutInItsColours) {
   }
   const std::vector<std::uint8_t> sent = cmyk;
   const testing::Image image = drawn_image(0, [&](BindingContext* ctx) {
-    std::uint8_t corners[72] = {};
-    const double xy[3][2] = {{0, 200}, {300, 0}, {300, 200}};
-    for (int i = 0; i < 3; ++i) std::memcpy(corners + 24 * i, xy[i], sizeof xy[i]);
-    const std::int32_t description[7] = {kNx, kNy, -32, kCmyk, 0, 0, 0};
-    emulation::emu_begin_cell_array(
-        *emulation::emu_current(), corners,
-        std::span(reinterpret_cast<const std::uint8_t*>(description), sizeof description));
     const std::int32_t dims[2] = {kNx, kNy};
+    C_BeginCellArray(ctx, kPlaced, dims, -32, kCmyk, 0, 0, 0);
     CCellArray(ctx, kPlaced, dims, -32, 0, cmyk.data());
-    emulation::emu_end_cell_array(*emulation::emu_current());
+    C_EndCellArray(ctx);
   });
   EXPECT_EQ(cmyk, sent);
   ASSERT_EQ(image.width, kNx);

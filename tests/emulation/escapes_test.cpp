@@ -176,7 +176,7 @@ TEST(LayerEscapes, EveryEscapeOfTheTableReachesTheDriverAsItsOwnElement) {
   open_body(l.ctx);
   for (const auto& c : cases) {
     // Names of 4 bytes at d8 for the layers and symbols.
-    std::vector<std::uint8_t> data(c.bytes + 8, 0);
+    std::vector<std::uint8_t> data(c.bytes + 12, 0);
     put(data, 4, std::uint32_t{4});
     std::memcpy(data.data() + 8, "name", 4);
     l.forget();

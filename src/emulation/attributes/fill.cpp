@@ -18,14 +18,12 @@ using binding::index;
 using binding::integer;
 using binding::word;
 
-constexpr std::uint32_t kSolidType = 1;
 constexpr std::int32_t kReplacementIndex = 1;
 constexpr std::uint16_t kLastStyle = 7;
 constexpr std::int16_t kLastJoin = 2;
 constexpr std::int32_t kAnyPrimitive = -1;
 constexpr std::int32_t kUnpackedPrecision = -32768;  // counts as 1 bit per cell
 constexpr std::size_t kRgbBytes = 3;
-constexpr std::size_t kPointerBytes = 8;
 
 FillArea& fill(EmulationState& emu) { return emu.attributes.fill; }
 EdgeArea& edge(EmulationState& emu) { return emu.attributes.edge; }
@@ -37,25 +35,10 @@ void send_interior_style(EmulationState& emu, std::uint16_t style) {
   attr_send(emu, el::kInteriorStyle, word(style));
 }
 
-// The elements that carry one index or integer: read it, or drop a record too short for it.
-bool read_index(const EmuElement& e, std::int32_t& value) {
-  auto r = e.reader();
-  value = r.index();
-  return !r.short_read;
-}
-bool read_word(const EmuElement& e, std::uint16_t& value) {
-  auto r = e.reader();
-  value = r.word();
-  return !r.short_read;
-}
-
 void set_fill_ind(EmulationState& emu, const EmuElement& e) {
-  std::int32_t v = 0;
-  if (!attr_process(emu, e) || !read_index(e, v)) return;
-  attr_bundle_index(fill(emu), v, &FillArea::style_selector, &FillArea::colour_selector,
-                    &FillArea::hatch_selector, &FillArea::pattern_selector);
+  attr_set_bundle_index(emu, e, fill(emu), &FillArea::style_selector, &FillArea::colour_selector,
+                        &FillArea::hatch_selector, &FillArea::pattern_selector);
   attr_sync_fill_decisions(emu);
-  attr_send(emu, el::kFillBundleIndex, index(out_index(*attr_output(emu), v)));
 }
 
 void set_fill_int_style(EmulationState& emu, const EmuElement& e) {
@@ -78,10 +61,8 @@ void set_fill_int_style(EmulationState& emu, const EmuElement& e) {
 }
 
 void set_fill_colr(EmulationState& emu, const EmuElement& e) {
-  ColourSpec colour;
-  if (!attr_process(emu, e) || !read_colour_element(e, colour)) return;
-  bundle_entry(fill(emu).entries, fill(emu).colour_selector).colour = colour;
-  attr_send_colour(emu, colour, CSetFillColr);
+  attr_set_colour(emu, e, bundle_entry(fill(emu).entries, fill(emu).colour_selector).colour,
+                  CSetFillColr);
 }
 
 void set_fill_mode(EmulationState& emu, const EmuElement& e) {
@@ -120,36 +101,22 @@ void set_fill_pat_ind(EmulationState& emu, const EmuElement& e) {
 }
 
 void set_edge_ind(EmulationState& emu, const EmuElement& e) {
-  std::int32_t v = 0;
-  if (!attr_process(emu, e) || !read_index(e, v)) return;
-  attr_bundle_index(edge(emu), v, &EdgeArea::type_selector, &EdgeArea::width_selector,
-                    &EdgeArea::colour_selector);
-  attr_send(emu, el::kEdgeBundleIndex, index(out_index(*attr_output(emu), v)));
+  attr_set_bundle_index(emu, e, edge(emu), &EdgeArea::type_selector, &EdgeArea::width_selector,
+                        &EdgeArea::colour_selector);
 }
 
 void set_edge_type(EmulationState& emu, const EmuElement& e) {
-  std::int32_t type = 0;
-  if (!attr_process(emu, e) || !read_index(e, type)) return;
-  if (emu_line_type_missing(emu, type)) type = kSolidType;
-  bundle_entry(edge(emu).entries, edge(emu).type_selector).type = static_cast<std::uint32_t>(type);
-  attr_send(emu, el::kEdgeType, index(out_index(*attr_output(emu), type)));
+  attr_set_stroke_type(emu, e, bundle_entry(edge(emu).entries, edge(emu).type_selector).type, true);
 }
 
 void set_edge_width(EmulationState& emu, const EmuElement& e) {
-  if (!attr_process(emu, e)) return;
-  auto r = e.reader();
-  const double w = r.vdc();
-  if (r.short_read) return;
-  const double width = attr_transformed_length(emu, w);
-  bundle_entry(edge(emu).entries, edge(emu).width_selector).width = width;
-  attr_send(emu, el::kEdgeWidth, binding::edge_width(out_vdc(*attr_output(emu), width)));
+  attr_set_stroke_width(emu, e, bundle_entry(edge(emu).entries, edge(emu).width_selector).width,
+                        &binding::ElementIoSlots::edge_widths);
 }
 
 void set_edge_colr(EmulationState& emu, const EmuElement& e) {
-  ColourSpec colour;
-  if (!attr_process(emu, e) || !read_colour_element(e, colour)) return;
-  bundle_entry(edge(emu).entries, edge(emu).colour_selector).colour = colour;
-  attr_send_colour(emu, colour, CSetEdgeColr);
+  attr_set_colour(emu, e, bundle_entry(edge(emu).entries, edge(emu).colour_selector).colour,
+                  CSetEdgeColr);
 }
 
 void set_edge_vis(EmulationState& emu, const EmuElement& e) {
@@ -217,18 +184,7 @@ void set_pat_table(EmulationState& emu, const EmuElement& e) {
     emu_raise(emu, kErrorNoMemory);
     return;
   }
-  const std::uint8_t* source = nullptr;
-  if (precision < 0) {
-    const auto pointer = r.raw(kPointerBytes);
-    if (pointer.size() != kPointerBytes) return;
-    std::uint64_t address = 0;
-    std::memcpy(&address, pointer.data(), sizeof address);
-    source = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(address));
-  } else {
-    const auto inline_cells = r.raw(bytes);
-    if (inline_cells.size() != bytes) return;
-    source = inline_cells.data();
-  }
+  const std::uint8_t* source = read_cells(r, precision, bytes);
   if (source == nullptr) return;
   std::vector<std::uint8_t> cells(source, source + bytes);
   binding::Context* out = attr_output(emu);

@@ -14,7 +14,6 @@ namespace {
 namespace el = element;
 using binding::index;
 
-constexpr std::uint32_t kSolidLine = 1;
 constexpr std::int16_t kLastCapKind = 4;
 constexpr std::int16_t kLastJoin = 2;
 constexpr std::uint16_t kCapKinds = 5;
@@ -26,40 +25,22 @@ LineArea& line(EmulationState& emu) { return emu.attributes.line; }
 MarkerArea& marker(EmulationState& emu) { return emu.attributes.marker; }
 
 void set_line_ind(EmulationState& emu, const EmuElement& e) {
-  if (!attr_process(emu, e)) return;
-  auto r = e.reader();
-  const std::int32_t v = r.index();
-  if (r.short_read) return;
-  attr_bundle_index(line(emu), v, &LineArea::type_selector, &LineArea::width_selector,
-                    &LineArea::colour_selector);
-  attr_send(emu, el::kLineBundleIndex, index(out_index(*attr_output(emu), v)));
+  attr_set_bundle_index(emu, e, line(emu), &LineArea::type_selector, &LineArea::width_selector,
+                        &LineArea::colour_selector);
 }
 
 void set_line_type(EmulationState& emu, const EmuElement& e) {
-  if (!attr_process(emu, e)) return;
-  auto r = e.reader();
-  std::int32_t type = r.index();
-  if (r.short_read) return;
-  if (emu_line_type_missing(emu, type)) type = kSolidLine;
-  bundle_entry(line(emu).entries, line(emu).type_selector).type = static_cast<std::uint32_t>(type);
-  attr_send(emu, el::kLineType, index(out_index(*attr_output(emu), type)));
+  attr_set_stroke_type(emu, e, bundle_entry(line(emu).entries, line(emu).type_selector).type, true);
 }
 
 void set_line_width(EmulationState& emu, const EmuElement& e) {
-  if (!attr_process(emu, e)) return;
-  auto r = e.reader();
-  const double w = r.vdc();
-  if (r.short_read) return;
-  const double width = attr_transformed_length(emu, w);
-  bundle_entry(line(emu).entries, line(emu).width_selector).width = width;
-  attr_send(emu, el::kLineWidth, binding::line_width(out_vdc(*attr_output(emu), width)));
+  attr_set_stroke_width(emu, e, bundle_entry(line(emu).entries, line(emu).width_selector).width,
+                        &binding::ElementIoSlots::line_widths);
 }
 
 void set_line_colr(EmulationState& emu, const EmuElement& e) {
-  ColourSpec colour;
-  if (!attr_process(emu, e) || !read_colour_element(e, colour)) return;
-  bundle_entry(line(emu).entries, line(emu).colour_selector).colour = colour;
-  attr_send_colour(emu, colour, CSetLineColr);
+  attr_set_colour(emu, e, bundle_entry(line(emu).entries, line(emu).colour_selector).colour,
+                  CSetLineColr);
 }
 
 void set_line_type_ex(EmulationState& emu, const EmuElement& e) {
@@ -146,23 +127,13 @@ void set_line_end_style_attr(EmulationState& emu, const EmuElement& e) {
 }
 
 void set_marker_ind(EmulationState& emu, const EmuElement& e) {
-  if (!attr_process(emu, e)) return;
-  auto r = e.reader();
-  const std::int32_t v = r.index();
-  if (r.short_read) return;
-  attr_bundle_index(marker(emu), v, &MarkerArea::type_selector, &MarkerArea::size_selector,
-                    &MarkerArea::colour_selector);
-  attr_send(emu, el::kMarkerBundleIndex, index(out_index(*attr_output(emu), v)));
+  attr_set_bundle_index(emu, e, marker(emu), &MarkerArea::type_selector, &MarkerArea::size_selector,
+                        &MarkerArea::colour_selector);
 }
 
 void set_marker_type(EmulationState& emu, const EmuElement& e) {
-  if (!attr_process(emu, e)) return;
-  auto r = e.reader();
-  const std::int32_t type = r.index();
-  if (r.short_read) return;
-  bundle_entry(marker(emu).entries, marker(emu).type_selector).type =
-      static_cast<std::uint32_t>(type);
-  attr_send(emu, el::kMarkerType, index(out_index(*attr_output(emu), type)));
+  attr_set_stroke_type(emu, e, bundle_entry(marker(emu).entries, marker(emu).type_selector).type,
+                       false);
 }
 
 void set_marker_size(EmulationState& emu, const EmuElement& e) {
@@ -178,10 +149,8 @@ void set_marker_size(EmulationState& emu, const EmuElement& e) {
 }
 
 void set_marker_colr(EmulationState& emu, const EmuElement& e) {
-  ColourSpec colour;
-  if (!attr_process(emu, e) || !read_colour_element(e, colour)) return;
-  bundle_entry(marker(emu).entries, marker(emu).colour_selector).colour = colour;
-  attr_send_colour(emu, colour, CSetMarkerColr);
+  attr_set_colour(emu, e, bundle_entry(marker(emu).entries, marker(emu).colour_selector).colour,
+                  CSetMarkerColr);
 }
 
 constexpr EmuRow kRows[] = {

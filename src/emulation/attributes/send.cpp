@@ -1,6 +1,7 @@
 #include "emulation/attributes/send.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "emulation/geometry/transform.h"
 #include "emulation/state.h"
@@ -33,6 +34,64 @@ void attr_send_colour(EmulationState& emu, const ColourSpec& colour, ColourSette
   if (out == nullptr) return;
   const CgiColour converted = out_colour(emu, colour);
   setter(out, &converted);
+}
+
+bool read_index(const EmuElement& e, std::int32_t& value) {
+  auto r = e.reader();
+  value = r.index();
+  return !r.short_read;
+}
+
+bool read_word(const EmuElement& e, std::uint16_t& value) {
+  auto r = e.reader();
+  value = r.word();
+  return !r.short_read;
+}
+
+void attr_set_stroke_type(EmulationState& emu, const EmuElement& e, std::uint32_t& type,
+                          bool solid_fallback) {
+  constexpr std::int32_t kSolid = 1;
+  std::int32_t value = 0;
+  if (!attr_process(emu, e) || !read_index(e, value)) return;
+  if (solid_fallback && emu_line_type_missing(emu, value)) value = kSolid;
+  type = static_cast<std::uint32_t>(value);
+  binding::Context* out = attr_output(emu);
+  if (out != nullptr) attr_send(emu, e.code, binding::index(out_index(*out, value)));
+}
+
+void attr_set_stroke_width(EmulationState& emu, const EmuElement& e, double& width,
+                           binding::Writer binding::ElementIoSlots::*writer) {
+  if (!attr_process(emu, e)) return;
+  auto r = e.reader();
+  const double w = r.vdc();
+  if (r.short_read) return;
+  width = attr_transformed_length(emu, w);
+  binding::Context* out = attr_output(emu);
+  if (out == nullptr) return;
+  const CgiValue cell = out_vdc(*out, width);
+  attr_send(emu, e.code, [&](binding::Context& c) { (c.slots.*writer)(c, 1, &cell); });
+}
+
+void attr_set_colour(EmulationState& emu, const EmuElement& e, ColourSpec& colour,
+                     ColourSetter setter) {
+  ColourSpec given;
+  if (!attr_process(emu, e) || !read_colour_element(e, given)) return;
+  colour = given;
+  attr_send_colour(emu, given, setter);
+}
+
+const std::uint8_t* read_cells(element::RecordReader& r, std::int32_t precision,
+                               std::uint64_t bytes) {
+  constexpr std::size_t kPointerBytes = 8;
+  if (precision >= 0) {
+    const auto cells = r.raw(bytes);
+    return cells.size() == bytes ? cells.data() : nullptr;
+  }
+  const auto pointer = r.raw(kPointerBytes);
+  if (pointer.size() != kPointerBytes) return nullptr;
+  std::uint64_t address = 0;
+  std::memcpy(&address, pointer.data(), sizeof address);
+  return reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(address));
 }
 
 std::int32_t out_index(const binding::Context& out, std::int32_t value) {

@@ -26,6 +26,12 @@ ColourSpec read_colour(element::RecordReader& r);
 // The one colour of a colour element; false when the record is too short for it.
 bool read_colour_element(const EmuElement& e, ColourSpec& colour);
 
+// Cell data of `bytes` bytes at the reader: inline, or, for a negative precision, through the
+// 8-byte pointer to the caller's cells that the record holds instead. Null when the record is
+// too short or the pointer is null; the caller copies the cells before it changes or sends them.
+const std::uint8_t* read_cells(element::RecordReader& r, std::int32_t precision,
+                               std::uint64_t bytes);
+
 // Values in the output context's forms, for its writers.
 std::int32_t out_index(const binding::Context& out, std::int32_t value);
 std::int32_t out_integer(const binding::Context& out, std::int32_t value);
@@ -69,14 +75,35 @@ void attr_send(EmulationState& emu, element::Code code, const Fields&... fields)
   binding::send(attr_output(emu), code, fields...);
 }
 
+// The one index, integer or enumeration of an element; false when the record is too short.
+bool read_index(const EmuElement& e, std::int32_t& value);
+bool read_word(const EmuElement& e, std::uint16_t& value);
+
 // Bundle index: the value, with anything outside 1..16 replaced by 1, becomes the area's index
-// and every non-zero selector of the area follows it.
+// and every non-zero selector of the area follows it; the element goes on with its own value.
 template <typename Area, typename... Selector>
-void attr_bundle_index(Area& area, std::int32_t value, Selector... selectors) {
+void attr_set_bundle_index(EmulationState& emu, const EmuElement& e, Area& area,
+                           Selector... selectors) {
+  std::int32_t value = 0;
+  if (!attr_process(emu, e) || !read_index(e, value)) return;
   const auto v = static_cast<std::uint32_t>(value);
   const std::uint32_t kept = v - 1 > kBundleEntries - 2 ? 1 : v;
   area.bundle_index = kept;
   ((area.*selectors = area.*selectors != 0 ? kept : 0), ...);
+  binding::Context* out = attr_output(emu);
+  if (out != nullptr) attr_send(emu, e.code, binding::index(out_index(*out, value)));
 }
+
+// The stroke attributes that the line, marker and edge areas share: each keeps its value in the
+// field of the entry that its selector names, then re-sends the element.
+// A type; with `solid_fallback` a line or edge type that the driver lacks becomes solid.
+void attr_set_stroke_type(EmulationState& emu, const EmuElement& e, std::uint32_t& type,
+                          bool solid_fallback);
+// A width, transformed once as it is set, sent through the output's width writer `writer`.
+void attr_set_stroke_width(EmulationState& emu, const EmuElement& e, double& width,
+                           binding::Writer binding::ElementIoSlots::*writer);
+// A colour, sent through `setter`.
+void attr_set_colour(EmulationState& emu, const EmuElement& e, ColourSpec& colour,
+                     ColourSetter setter);
 
 }  // namespace metaink::emulation

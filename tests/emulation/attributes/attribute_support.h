@@ -76,4 +76,21 @@ inline std::array<std::uint8_t, 3> colour_bytes(element::RecordReader&& r) {
   return colour_bytes(r);
 }
 
+// A picture of `width` x `height` VDC in direct colour whose body is `body`, written by the
+// library's own driver with the context attached in `mode` (0 through the layer), read back.
+inline testing::Metafile drawn(int kind, std::uint16_t mode, int width, int height,
+                               const std::function<void(BindingContext*)>& body) {
+  Import im(kind, Target::kMemory, "", mode);
+  C_OpenDevice(im.ctx, "attributes");
+  C_BeginPic(im.ctx, "attributes");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {point(0, 0), point(width, height)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  body(im.ctx);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  return testing::must_read(im.result());
+}
+
 }  // namespace metaink::test

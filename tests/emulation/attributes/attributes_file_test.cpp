@@ -5,34 +5,15 @@
 #include <functional>
 #include <string>
 
-#include "emulation/layer_fixture.h"
+#include "emulation/attributes/attribute_support.h"
 
 namespace metaink::test {
 namespace {
 
 using testing::Metafile;
 
-CgiColour direct_colour(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  CgiColour c{};
-  c.first = r;
-  c.second = static_cast<std::int32_t>(g);
-  c.third = b;
-  return c;
-}
-
-// A 2000 x 1000 picture in direct colour whose body is `body`, attached in `mode`.
 Metafile drawn(int kind, std::uint16_t mode, const std::function<void(BindingContext*)>& body) {
-  Import im(kind, Target::kMemory, "", mode);
-  C_OpenDevice(im.ctx, "attributes");
-  C_BeginPic(im.ctx, "attributes");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(2000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  body(im.ctx);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  return testing::must_read(im.result());
+  return test::drawn(kind, mode, 2000, 1000, body);
 }
 
 void ring(BindingContext* ctx, int x, int y, int side) {
@@ -56,7 +37,7 @@ TEST(AttributesInTheFile, EachAttributeDrawsAsWithoutTheLayer) {
          for (int type = 1; type <= 5; ++type) {
            CSetLineType(c, type);
            CSetLineWidth(c, cgi_i16(static_cast<std::int16_t>(type * 4)));
-           const CgiColour colour = direct_colour(40 * type, 255 - 40 * type, 7);
+           const CgiColour colour = rgb(40 * type, 255 - 40 * type, 7);
            CSetLineColr(c, &colour);
            line(c, 100, 100 * type, 1900, 100 * type);
          }
@@ -72,7 +53,7 @@ TEST(AttributesInTheFile, EachAttributeDrawsAsWithoutTheLayer) {
       {"solid fills with visible edges",
        [](BindingContext* c) {
          CSetFillIntStyle(c, 1);
-         const CgiColour fill = direct_colour(0, 128, 255), edge = direct_colour(200, 0, 0);
+         const CgiColour fill = rgb(0, 128, 255), edge = rgb(200, 0, 0);
          CSetFillColr(c, &fill);
          CSetEdgeVis(c, 1);
          CSetEdgeColr(c, &edge);
@@ -85,7 +66,7 @@ TEST(AttributesInTheFile, EachAttributeDrawsAsWithoutTheLayer) {
       {"native hatches",
        [](BindingContext* c) {
          CSetFillIntStyle(c, 3);
-         const CgiColour fill = direct_colour(0, 100, 0);
+         const CgiColour fill = rgb(0, 100, 0);
          CSetFillColr(c, &fill);
          for (int h = 1; h <= 6; ++h) {
            CSetFillHatchInd(c, h);
@@ -96,7 +77,7 @@ TEST(AttributesInTheFile, EachAttributeDrawsAsWithoutTheLayer) {
        [](BindingContext* c) {
          CSetMarkerType(c, 2);
          CSetMarkerSize(c, cgi_i16(20));
-         const CgiColour colour = direct_colour(255, 0, 255);
+         const CgiColour colour = rgb(255, 0, 255);
          CSetMarkerColr(c, &colour);
          const CgiPoint at[2] = {point(500, 500), point(1500, 500)};
          CMarker(c, 2, at);
@@ -118,7 +99,7 @@ TEST(AttributesInTheFile, EachAttributeDrawsAsWithoutTheLayer) {
 
 // The attributes that SAVE PRIMITIVE CONTEXT of everything keeps, set to `shade`.
 void paint(BindingContext* c, std::uint32_t shade, std::int32_t type) {
-  const CgiColour colour = direct_colour(shade, 255 - shade, shade / 2);
+  const CgiColour colour = rgb(shade, 255 - shade, shade / 2);
   CSetLineType(c, type);
   CSetLineColr(c, &colour);
   CSetMarkerColr(c, &colour);

@@ -28,9 +28,6 @@ struct GeoLayer : LayerOnRecorder {
     const CgiPoint extent[2] = {at(0, 0), at(10000, 10000)};
     CSetVDCExtent(ctx, extent);
     C_BeginPicBody(ctx);
-    // The curve resolution is reckoned against the VDC extent that the layer keeps.
-    double* kept = emu().descriptors.vdc_extent;
-    if (kept[2] == 0 && kept[3] == 0) kept[2] = kept[3] = 10000;
     forget();
   }
 
