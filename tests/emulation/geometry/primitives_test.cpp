@@ -253,6 +253,13 @@ TEST(LayerCircles, AnEmulatedCircleIsAFigureOfTwoCubicHalves) {
   EXPECT_NEAR(chain[0].x, 6000, 1e-6);  // from direction (100, 0)
 }
 
+TEST(LayerCircles, ASixteenBitDriverGetsTheFigureInItsOwnCodes) {
+  GeoLayer l(lacking({10}), false);
+  const CgiPoint centre = at(5000, 5000);
+  CCirc(l.ctx, &centre, cgi_f64(1000));
+  ASSERT_EQ(l.sent(), (std::vector<el::Code>{el::kBeginFigure16, el::kGdp, el::kEndFigure16}));
+}
+
 TEST(LayerCircles, WithoutBeziersTheOutlineIsFlattenedNearTheCircle) {
   GeoLayer l(lacking({10, 23}));
   l.push(em::xf_rotation_node(std::numbers::pi / 2));
