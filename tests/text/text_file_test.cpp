@@ -81,5 +81,29 @@ TEST(LayerTextFile, ANamedFontAndItsCharactersReachTheFile) {
   }
 }
 
+// A client that selects fonts by index (the default) names them through its FONT LIST.
+TEST(LayerTextFile, AFontChosenByIndexFromTheFontListIsThatFace) {
+  for (const int kind : {kStandardWmf, kEmf}) {
+    LayerImport im(kind);
+    C_OpenDevice(im.ctx, "x");
+    CSetVDCType(im.ctx, 1);
+    const char* const names[] = {"Times New Roman", "Courier New"};
+    CSetFontList(im.ctx, 2, names);
+    C_BeginPic(im.ctx, "x");
+    const CgiPoint extent[2] = {pt(0, 0), pt(1000, 1000)};
+    CSetVDCExtent(im.ctx, extent);
+    C_BeginPicBody(im.ctx);
+    CSetTextFontInd(im.ctx, 2);
+    CSetCharHt(im.ctx, cgi_f64(60));
+    const CgiPoint at = pt(100, 500);
+    CText(im.ctx, &at, 1, "by index");
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    const auto names_seen = faces(im.file(), kind);
+    EXPECT_NE(std::find(names_seen.begin(), names_seen.end(), "Courier New"), names_seen.end())
+        << kind;
+  }
+}
+
 }  // namespace
 }  // namespace metaink::test

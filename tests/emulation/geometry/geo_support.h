@@ -20,8 +20,9 @@ inline CgiPoint at(double x, double y) { return {cgi_f64(x), cgi_f64(y)}; }
 // A layer on the recorder with a metafile and a picture body open in real VDC (extent 0..10000
 // both ways), and nothing recorded yet.
 struct GeoLayer : LayerOnRecorder {
-  explicit GeoLayer(const std::function<void(RecordingDriver&)>& setup = {})
-      : LayerOnRecorder(setup) {
+  explicit GeoLayer(const std::function<void(RecordingDriver&)>& setup = {},
+                    bool long_protocol = true)
+      : LayerOnRecorder(setup, long_protocol) {
     C_OpenDevice(ctx, "geometry");
     CSetVDCType(ctx, 1);
     C_BeginPic(ctx, "picture");

@@ -63,6 +63,29 @@ TEST(LayerPrimitives, CurrentPositionModeSevenStartsAtItAddsOffsetsAndKeepsTheEn
   EXPECT_EQ(ext.current.y, 13);
 }
 
+TEST(LayerPrimitives, AnEllipticalArcStartsAtAndKeepsTheCurrentPointAndItsCloseIgnoresBoth) {
+  GeoLayer l;
+  auto& ext = l.emu().attributes.extension;
+  ext.current = {500, 500};
+  ext.current_mode = em::kCurrentKeepLast | em::kCurrentStartAt;
+  const CgiPoint centre = at(0, 0);
+  const CgiPoint ends[2] = {at(100, 0), at(0, 100)};
+  const CgiValue vectors[4] = {cgi_f64(1), cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  CEllipArcClose(l.ctx, &centre, ends, vectors, 1);
+  EXPECT_EQ(ext.current.x, 500);
+  CEllipArc(l.ctx, &centre, ends, vectors);
+  EXPECT_NEAR(ext.current.x, 500, 0.5);  // the arc's end, a quarter turn on
+  EXPECT_NEAR(ext.current.y, 600, 0.5);
+  const RecordedElement closed = l.first(el::kEllipticalArcClose);
+  const RecordedElement open = l.first(el::kEllipticalArc);
+  auto rc = closed.reader();
+  auto ro = open.reader();
+  EXPECT_EQ(rc.point().x, 0);
+  const auto moved = ro.point();
+  EXPECT_EQ(moved.x, 500);
+  EXPECT_EQ(ro.point().x, 600);  // the conjugates move with their centre
+}
+
 TEST(LayerFigures, TwoRectanglesFillAsOnePolygonSet) {
   GeoLayer l(lacking({36}));
   CBeginFigure(l.ctx);
@@ -228,6 +251,13 @@ TEST(LayerCircles, AnEmulatedCircleIsAFigureOfTwoCubicHalves) {
   ASSERT_EQ(chain.size(), 7u);
   for (int i : {0, 3, 6}) EXPECT_NEAR(std::hypot(chain[i].x - 5000, chain[i].y - 5000), 1000, 1e-6);
   EXPECT_NEAR(chain[0].x, 6000, 1e-6);  // from direction (100, 0)
+}
+
+TEST(LayerCircles, ASixteenBitDriverGetsTheFigureInItsOwnCodes) {
+  GeoLayer l(lacking({10}), false);
+  const CgiPoint centre = at(5000, 5000);
+  CCirc(l.ctx, &centre, cgi_f64(1000));
+  ASSERT_EQ(l.sent(), (std::vector<el::Code>{el::kBeginFigure16, el::kGdp, el::kEndFigure16}));
 }
 
 TEST(LayerCircles, WithoutBeziersTheOutlineIsFlattenedNearTheCircle) {
