@@ -325,3 +325,22 @@ TEST(LayerText, ExtendedModesKeepTheirFlagsAsFlagsAndSendWhatTheyWereGiven) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// A driver that selects fonts by index gets the index of each name in the layer's list.
+TEST(LayerText, ADriverOfFontIndexesGetsOneIndexPerName) {
+  TextLayer l([](RecordingDriver& d) { d.capabilities[39] = 0; });
+  for (const char* name : {"Arial", "Times", "arial", "Arial"}) set_font(l.ctx, name);
+  std::vector<std::uint32_t> indexes;
+  for (const auto* e : all_sent(l, el::kTextFontByName)) {
+    auto r = e->reader();
+    indexes.push_back(r.font(nullptr));
+  }
+  EXPECT_EQ(indexes, (std::vector<std::uint32_t>{1, 2, 1, 1}));
+  EXPECT_EQ(l.emu().text.fonts.names, (std::vector<std::string>{"Arial", "Times", "arial"}));
+}
+
+}  // namespace
+}  // namespace metaink::test
