@@ -344,3 +344,24 @@ TEST(LayerText, ADriverOfFontIndexesGetsOneIndexPerName) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// Under the 16-bit record protocol the extension attributes travel as escapes.
+TEST(LayerText, ASixteenBitDriverGetsTheUnderlineModeAsItsEscape) {
+  LayerOnRecorder l({}, /*long_protocol=*/false);
+  open_body(l.ctx);
+  l.forget();
+  const CgiColour grey = rgb(128, 128, 128);
+  C_SetUnderlineMode(l.ctx, 1, &grey);
+  const CgiPoint at = real_point(10, 20);
+  CText(l.ctx, &at, 1, "abc");
+  EXPECT_EQ(l.sent(), (std::vector<el::Code>{el::kEscape, el::kText}));
+  auto escape = all_sent(l, el::kEscape).front()->reader();
+  EXPECT_EQ(escape.integer(), -1);
+  EXPECT_EQ(l.emu().attributes.text.extended.underline_mode, 1);
+}
+
+}  // namespace
+}  // namespace metaink::test
