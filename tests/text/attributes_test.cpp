@@ -365,3 +365,35 @@ TEST(LayerText, ASixteenBitDriverGetsTheUnderlineModeAsItsEscape) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerText, ARestrictionBoxTurnsAndScalesWithItsText) {
+  struct Case {
+    const char* what;
+    double sx, sy, degrees;
+    double x, y, dx, dy;
+  };
+  const Case kCases[] = {
+      {"a scale of x by 2", 2, 1, 0, 20, 20, 200, 50},
+      {"a quarter turn keeps the box", 1, 1, 90, -20, 10, 100, 50},
+      {"a mirror keeps the element's signs", -1, 1, 0, -10, 20, 100, 50},
+  };
+  for (const Case& c : kCases) {
+    TextLayer l;
+    const CgiValue factors[2] = {cgi_f64(c.sx), cgi_f64(c.sy)};
+    C_SetTranScale2D(l.ctx, factors, 0);
+    C_SetTranRotation2D(l.ctx, cgi_f64(c.degrees * std::numbers::pi / 180), 1);
+    const CgiPoint at = real_point(10, 20);
+    C_RestrText(l.ctx, cgi_f64(100), cgi_f64(50), &at, 1, "box", 3);
+    auto sent = only_sent(l, el::kRestrictedText);
+    EXPECT_NEAR(sent.vdc(), c.dx, 1e-9) << c.what;
+    EXPECT_NEAR(sent.vdc(), c.dy, 1e-9) << c.what;
+    EXPECT_NEAR(sent.vdc(), c.x, 1e-9) << c.what;
+    EXPECT_NEAR(sent.vdc(), c.y, 1e-9) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
