@@ -5,6 +5,7 @@
 
 #include "binding/convert.h"
 #include "element/codes.h"
+#include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
 #include "emulation/state.h"
 #include "metaink/binding.h"
@@ -17,6 +18,14 @@ namespace {
 constexpr std::int32_t kCapabilityText = 4;
 
 bool measuring(const EmulationState& emu) { return (emu.core.spool_mode & kSpoolExtentPass) != 0; }
+
+// With the current-position mode that says so, text starts at the current point.
+void start_at_current_point(const EmulationState& emu, double position[3]) {
+  const ExtensionState& ext = emu.attributes.extension;
+  if ((ext.current_mode & kCurrentStartAt) == 0) return;
+  position[0] = ext.current.x;
+  position[1] = ext.current.y;
+}
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -33,6 +42,7 @@ void emu_text(EmulationState& emu, const EmuElement& e) {
   if (!final_flag) emu.core.mode |= kModeText;
   if (measuring(emu)) return;
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
+  start_at_current_point(emu, position);
   if (emu_must_emulate(emu, kCapabilityText)) return;
   binding::Context& out = *emu.core.output;
   const CgiPoint at = {binding::vdc_value(out, position[0]), binding::vdc_value(out, position[1])};
@@ -64,6 +74,7 @@ void emu_restr_text(EmulationState& emu, const EmuElement& e) {
   const std::string_view text = r.string();
   if (!final_flag) emu.core.mode |= kModeText;
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
+  start_at_current_point(emu, position);
   double axes[4] = {1, 0, 0, 1};  // (1, 0) and (0, 1) as 16-byte vectors
   xf_transform_points(emu, axes, 2, XfPointKind::kVector2);
   extent[0] *= std::hypot(axes[0], axes[1]);

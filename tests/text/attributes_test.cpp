@@ -397,3 +397,21 @@ TEST(LayerText, ARestrictionBoxTurnsAndScalesWithItsText) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerText, TextStartsAtTheCurrentPointWhenTheModeSaysSo) {
+  TextLayer l;
+  const CgiPoint current = real_point(300, 400);
+  C_SetCurPosition(l.ctx, &current);
+  C_SetCurPosMode(l.ctx, 2);
+  const CgiPoint at = real_point(10, 20);
+  CText(l.ctx, &at, 1, "here");
+  auto sent = only_sent(l, el::kText);
+  EXPECT_EQ(sent.vdc(), 300);
+  EXPECT_EQ(sent.vdc(), 400);
+}
+
+}  // namespace
+}  // namespace metaink::test
