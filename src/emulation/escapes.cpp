@@ -7,6 +7,8 @@
 // writes whatever form the real driver's protocol needs. The inquiries are answered by the
 // layer from its own state.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -282,6 +284,26 @@ void emu_inq_ins_obj_extent(EmulationState& emu, const EmuElement&) {
   reply(emu, std::as_bytes(std::span(emu.descriptors.embedded_extent)));
 }
 
+// INQ TEXT EXTENT: the real driver measures the text in its own fonts, so the layer hands it
+// the request as the client wrote it and answers with the driver's box of five points. A
+// driver of the 16-bit protocol, whose records are laid out otherwise, is not asked: the
+// answer is then all zeros.
+void emu_inq_text_extent(EmulationState& emu, const EmuElement& e) {
+  constexpr std::size_t kBoxBytes = 5 * sizeof(XyzPoint);
+  std::array<std::byte, kBoxBytes> box{};
+  bd::Context* out = output_of(emu);
+  if (out != nullptr && out->protocol == bd::Protocol::k32) {
+    const auto params = e.parameters();
+    out->slots.begin(*out, e.code);
+    out->slots.raw(*out, static_cast<std::int32_t>(params.size()), params.data());
+    out->slots.end(*out);
+    if (out->record != nullptr) {
+      std::memcpy(box.data(), out->record, std::min(box.size(), out->capacity));
+    }
+  }
+  reply(emu, box);
+}
+
 // The current point as the attributes keep it, after the transformation stack.
 void emu_inq_cur_position(EmulationState& emu, const EmuElement&) {
   const Vector2& at = emu.attributes.extension.current;
@@ -343,6 +365,7 @@ constexpr EmuRow kRows[] = {
     {el::kMessage, emu_message},
     {el::kApplicationData, emu_appl_data},
     {kApplicationDataChart, emu_appl_data_chart},
+    {el::kTextExtent, emu_inq_text_extent},
     {el::kCurrentPositionInquiry, emu_inq_cur_position},
     {el::kInsertedObjectExtent, emu_inq_ins_obj_extent},
     {el::kPelArray, emu_pel_array},

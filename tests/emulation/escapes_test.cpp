@@ -191,3 +191,47 @@ TEST(LayerEscapes, EveryEscapeOfTheTableReachesTheDriverAsItsOwnElement) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// The box of "Hello" as the driver measures it, with the layer in front (mode 0) or not.
+std::vector<double> text_box(std::uint16_t mode) {
+  Import import(kEmf, Target::kMemory, "", mode);
+  EXPECT_EQ(import.init_status, 0);
+  BindingContext* ctx = import.ctx;
+  C_OpenDevice(ctx, "m");
+  CSetVDCType(ctx, 1);
+  C_BeginPic(ctx, "p");
+  const CgiPoint extent[2] = {real_point(0, 0), real_point(2000, 1000)};
+  CSetVDCExtent(ctx, extent);
+  C_BeginPicBody(ctx);
+  const CgiValue vectors[4] = {cgi_f64(0), cgi_f64(1), cgi_f64(1), cgi_f64(0)};
+  const std::uint16_t alignment[2] = {0, 0};
+  CgiFont font{};
+  std::memcpy(font.name, "Arial", 6);
+  const CgiPoint at = real_point(100, 200);
+  CgiPoint box[5] = {};
+  CInqTextExtent(ctx, extent, cgi_f64(1), cgi_f64(0), cgi_f64(80), vectors, 0, alignment, &font, 0,
+                 &at, "Hello", box);
+  std::vector<double> values;
+  for (const CgiPoint& p : box) {
+    values.push_back(p.x.f64);
+    values.push_back(p.y.f64);
+  }
+  C_EndPic(ctx);
+  C_CloseDevice(ctx);
+  return values;
+}
+
+TEST(LayerEscapes, TheTextExtentIsTheDriversMeasureWithOrWithoutTheLayer) {
+  const std::vector<double> direct = text_box(1);
+  const std::vector<double> through = text_box(0);
+  EXPECT_EQ(through, direct);
+  double width = 0;
+  for (std::size_t i = 0; i < direct.size(); i += 2) width = std::max(width, direct[i] - 100);
+  EXPECT_GT(width, 0) << "the box has a width";
+}
+
+}  // namespace
+}  // namespace metaink::test

@@ -2,10 +2,12 @@
 // the filter talks to the driver directly.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "emulation/attributes/attribute_support.h"
+#include "text/charsets.h"
 
 namespace metaink::test {
 namespace {
@@ -97,7 +99,8 @@ TEST(AttributesInTheFile, EachAttributeDrawsAsWithoutTheLayer) {
   }
 }
 
-// The attributes that SAVE PRIMITIVE CONTEXT of everything keeps, set to `shade`.
+// The attributes that SAVE PRIMITIVE CONTEXT of everything keeps, with a character height and
+// a line width beside them, set from `shade`.
 void paint(BindingContext* c, std::uint32_t shade, std::int32_t type) {
   const CgiColour colour = rgb(shade, 255 - shade, shade / 2);
   CSetLineType(c, type);
@@ -106,6 +109,8 @@ void paint(BindingContext* c, std::uint32_t shade, std::int32_t type) {
   CSetTextColr(c, &colour);
   CSetFillColr(c, &colour);
   CSetEdgeColr(c, &colour);
+  CSetCharHt(c, cgi_i16(static_cast<std::int16_t>(shade / 4 + 10)));
+  CSetLineWidth(c, cgi_i16(static_cast<std::int16_t>(type * 3)));
 }
 
 void shapes(BindingContext* c) {
@@ -113,29 +118,58 @@ void shapes(BindingContext* c) {
   CSetEdgeVis(c, 1);
   line(c, 100, 100, 900, 400);
   ring(c, 200, 200, 300);
+  const CgiPoint at = point(100, 800);
+  CText(c, &at, 1, "Ab");
+}
+
+// Two pictures under a scale of 2, each drawing `body`.
+Metafile two_pictures(const std::function<void(BindingContext*)>& body) {
+  Import im(kEmf, Target::kMemory, "", 0);
+  C_OpenDevice(im.ctx, "restore");
+  CSetFontSelMode(im.ctx, 1);
+  for (const char* name : {"first", "second"}) {
+    C_BeginPic(im.ctx, name);
+    CSetColrSelMode(im.ctx, 1);
+    const CgiPoint extent[2] = {point(0, 0), point(2000, 1000)};
+    CSetVDCExtent(im.ctx, extent);
+    C_BeginPicBody(im.ctx);
+    const CgiValue two[2] = {cgi_f64(2), cgi_f64(2)};
+    C_SetTranScale2D(im.ctx, two, 0);
+    for (const std::uint16_t slot : {1, 2}) C_SetCharacterSet(im.ctx, text::kCharsetAnsi, slot);
+    CgiFont font{};
+    font.index = 5;
+    std::strncpy(font.name, "Arial", sizeof font.name - 1);
+    CSetTextFont(im.ctx, &font);
+    body(im.ctx);
+    C_EndPic(im.ctx);
+  }
+  C_CloseDevice(im.ctx);
+  return testing::must_read(im.result());
 }
 
 TEST(AttributesInTheFile, WhatARestoreBringsBackDrawsAsIfNothingHadChanged) {
-  const auto scaled = [](BindingContext* c) {
-    const CgiValue two[2] = {cgi_f64(2), cgi_f64(2)};
-    C_SetTranScale2D(c, two, 0);
-  };
-  const Metafile restored = drawn(kEmf, 0, [&](BindingContext* c) {
-    scaled(c);
+  const Metafile restored = two_pictures([](BindingContext* c) {
     paint(c, 200, 2);
     CSavePrimContext(c, 0);
+    CSavePrimContext(c, metaink::element::kCharacterHeight);
+    CSavePrimContext(c, metaink::element::kLineWidth);  // shares the clip rectangle's stack
     paint(c, 10, 4);
     shapes(c);
+    CResPrimContext(c, metaink::element::kLineWidth);
+    CResPrimContext(c, metaink::element::kCharacterHeight);
     CResPrimContext(c, 0);
     shapes(c);
   });
-  const Metafile unchanged = drawn(kEmf, 0, [&](BindingContext* c) {
-    scaled(c);
+  const Metafile unchanged = two_pictures([](BindingContext* c) {
     paint(c, 10, 4);
     shapes(c);
     paint(c, 200, 2);
     shapes(c);
   });
+  std::size_t texts = 0;
+  for (const auto& r : restored.records)
+    texts += testing::text_of(r, testing::Format::kEmf) ? 1 : 0;
+  EXPECT_EQ(texts, 4u);  // twice in each picture
   ASSERT_EQ(restored.types(), unchanged.types());
   for (std::size_t i = 0; i < restored.records.size(); ++i)
     EXPECT_EQ(restored.records[i].data, unchanged.records[i].data)
