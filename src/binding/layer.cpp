@@ -9,7 +9,7 @@ constexpr std::int32_t kEmptyListIndex = 1;
 }  // namespace
 
 LayerServices& layer_services() {
-  static LayerServices services;
+  static LayerServices services = emulation_services();
   return services;
 }
 

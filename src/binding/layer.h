@@ -28,8 +28,12 @@ struct LayerServices {
   // The layer's font-name list, 1-based on the caller's side.
   std::uint32_t (*font_count)() = nullptr;
   const char* (*font_name)(std::uint32_t position) = nullptr;
+  // Clears the first error of the layer's output context (the client popped its errors).
+  void (*clear_output_error)() = nullptr;
 };
 
+// The services of the emulation layer, defined by the layer; `layer_services` starts from them.
+LayerServices emulation_services();
 LayerServices& layer_services();
 // The library's own driver entry, dd_entry unless a test puts another in its place.
 DriverShortEntry& builtin_driver();

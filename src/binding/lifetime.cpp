@@ -331,6 +331,8 @@ METAINK_EXPORT void CPopErrorStack(BindingContext* ctx, int32_t n, int32_t* coun
   }
   const bool had_own = c.first_error != 0;
   c.first_error = 0;
+  // Through the layer the front's error is the output's, which must not come back.
+  if (c.layer_fronted && layer_services().clear_output_error) layer_services().clear_output_error();
   if (c.protocol == Protocol::k16 && usable(ctx)) {
     const std::int32_t wanted = n - given;
     send(ctx, element::kPopErrorStack, integer(wanted));

@@ -1,22 +1,33 @@
-// The layer's core: its mode word, the element handed to a handler, the dispatch rows, and the
-// decisions that every handler takes before it re-sends or emulates its element.
+// The layer's core: its mode word, the element handed to a handler, the dispatch rows, the
+// stores that definitions are recorded into, and the decisions that every handler takes before
+// it re-sends or emulates its element.
 //
 // Every handler has the same head: the record-or-process check (`rec_record_or_process`), which
 // stores the element into an open protection region, segment or patch definition instead of
 // drawing it, then the capability decision (`emu_capability_missing`, `emu_must_emulate`), then
 // the re-send on the output context or the emulation.
+//
+// The status a client sees for an element is the output context's first error; while that is 0,
+// the layer's own error raised during the element (300 memory, 301 a polygon set too large).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "base/geometry.h"
 #include "binding/context.h"
 #include "element/reader.h"
+#include "emulation/colours.h"
 
 namespace metaink::emulation {
 
 struct EmulationState;
+struct ColourSpec;
+struct PathPoint;
 
 // States and flags of the `EmuModeWord`; capability entries are masks over the same bits.
 enum ModeBit : std::uint32_t {
@@ -46,6 +57,26 @@ inline constexpr std::uint32_t kStoreWithPatch = 0x3D00;
 inline constexpr std::uint16_t kErrorNoMemory = 300;
 inline constexpr std::uint16_t kErrorPolygonSetTooLarge = 301;
 
+// Capability entries that the core reads.
+enum Capability : std::uint32_t {
+  kCapResolution = 0,  // a number, not a mask: device units along the VDC diagonal
+  kCapColourSelection = 38,
+  kCapFontSelection = 39,
+  kCapProtectionRegions = 45,
+  kCapColourMode = 47,
+  kCapColourModels = 49,
+  kCapSegments = 35,
+  kCapPatches = 31,
+  kCapHatchDefinition = 55,
+  kCapGeometricPattern = 56,
+  kCapInteriorStyle6 = 58,
+  kCapInteriorStyle7 = 59,
+  kCapLineTypes = 75,
+  kCap3dViews = 76,
+  kCapCharacterSets = 95,
+};
+inline constexpr std::uint32_t kCapabilityEntries = DRIVER_CAPABILITY_COUNT;
+
 // One element as a handler receives it: the whole record in the 32-bit protocol (24-byte
 // header, parameters from byte 24), and a reader over it.
 struct EmuElement {
@@ -54,6 +85,8 @@ struct EmuElement {
   element::RecordReader reader() const {
     return element::RecordReader::open(record, element::Protocol::k32);
   }
+  // The parameter bytes, bounded by the record.
+  std::span<const std::uint8_t> parameters() const;
 };
 
 using EmuHandler = void (*)(EmulationState&, const EmuElement&);
@@ -64,16 +97,116 @@ struct EmuRow {
   EmuHandler handler;
 };
 
-// The core's area of the state (lifetime, entries, mode word, stores, spooling, colour lists).
+// A copy of a whole element record (header and parameters).
+using StoredRecord = std::vector<std::uint8_t>;
+using StoredRecords = std::vector<StoredRecord>;
+
+// Element records and their bulk cell data, each item starting at a multiple of 8 bytes.
+struct SegmentStore {
+  std::vector<std::uint8_t> data;  // its size is the capacity
+  std::uint32_t used = 0;
+  std::uint32_t items = 0;
+};
+
+struct Segment {
+  std::int32_t id = 0;
+  SegmentStore store;
+};
+using SegmentList = std::vector<std::unique_ptr<Segment>>;
+
+// A saved `EmuModeWord` and what its push marks: an attachment (with what it found open) or a
+// BEGIN PICTURE of the attachment `owner`.
+struct SavedMode {
+  std::uint32_t word = 0;
+  std::int16_t owner = 0;  // the attachment count when it was pushed
+  bool attachment = false;
+  std::int32_t metafile_depth = 0;
+  std::int32_t body_level = 0;
+  std::size_t placements = 0;
+  std::size_t transforms = 0;  // nodes of the transformation stack
+};
+
+// The kept FONT LIST of each metafile depth that has one.
+struct FontListStack {
+  std::vector<std::vector<std::string>> lists;
+  std::vector<std::uint8_t> depth_has_list;  // by metafile depth, grown on demand
+  std::int32_t depth = 0;
+};
+
+// A placement of an embedded picture: two corner points.
+struct Placement {
+  double corners[2][3] = {};
+};
+
+// A hatch definition as the decisions see it; the line families belong to the hatch fills.
+struct HatchStyleDef {
+  std::int32_t index = 0;
+  std::uint16_t origin = 0;  // 1 built-in default, 2 defined by a HATCH STYLE DEFINITION
+};
+
+// Bits of the `EmuSpoolMode`.
+inline constexpr std::uint8_t kSpoolBody = 1;
+inline constexpr std::uint8_t kSpoolPicture = 2;
+inline constexpr std::uint8_t kSpoolReplaying = 4;
+inline constexpr std::uint8_t kSpoolExtentPass = 8;
+
+// The core's area of the state (lifetime, entries, mode word, stores, decisions, colour lists).
 struct CoreState {
   std::int16_t attachments = 0;
   std::uint32_t mode = 0;  // the EmuModeWord
   binding::Context* front = nullptr;
   binding::Context* output = nullptr;
+  bool output_attached = false;           // the real driver opened on the output context
+  std::uint32_t* capabilities = nullptr;  // the front context's table, as adjusted at attach
+  std::uint8_t* capability_flags = nullptr;
+  // The real driver's colour and font selection capabilities (entries 38 and 39, low 16 bits).
+  std::int32_t real_colour_selection = 0;
+  std::int32_t real_font_selection = 0;
+
+  std::vector<SavedMode> mode_stack;  // the ModeWordStack
+  ColourTableStack colour_tables;
+  FontListStack font_lists;
+  ColourList colours;          // the picture's direct colours, for index-only drivers
+  ColourList segment_colours;  // used instead while a segment is recorded outside a body
+  std::int32_t picture_sequence = 0;
+
+  std::vector<std::uint8_t> scratch;  // the EmuScratchBuffer: inquiry replies
+  std::uint32_t reply_size = 0;
+  std::uint16_t element_error = 0;  // the layer's error raised during the current element
+
+  std::uint8_t spool_mode = 0;  // the EmuSpoolMode
+  bool extent_pass = false;
+
+  // Emulation flags: set by the Bezier output, warps, figure capture and effect definitions.
+  bool bezier_output = true;
+  bool warp_active = false;
+  bool path_capture = false;
+  bool effect_open = false;
+  bool pass_3d = false;  // 3-D elements go to the driver (decided at BEGIN METAFILE)
+
+  // The current fill bundle entry as the fill attribute handlers keep it for the decisions.
+  std::int32_t fill_style = 0;
+  std::int32_t hatch_index = 1;
+  std::vector<HatchStyleDef> hatch_defs;
+
+  // Stores of definitions the driver cannot keep.
+  StoredRecords* region_recording = nullptr;  // the protection region being recorded
+  StoredRecords* patch_recording = nullptr;   // the patch definition being recorded
+  SegmentList metafile_segments;
+  Segment* metafile_store = nullptr;  // the segment being recorded at metafile level
+  std::unique_ptr<SegmentList> picture_segments;
+  Segment* picture_store = nullptr;   // the segment being recorded inside the picture
+  std::vector<Placement> placements;  // embedded pictures, innermost first
 };
 
 // 1: process the element; 0: it was stored and the handler returns at once.
 std::uint32_t rec_record_or_process(EmulationState& emu, const EmuElement& e, std::uint32_t mask);
+// Appends the element (and its bulk cell data) to the picture-level segment store: 0 when
+// stored, 1 when there is no such store or it could not take the element.
+std::uint32_t rec_store_segment(EmulationState& emu, const EmuElement& e);
+// Appends one item of `bytes`; false (and error 300, the store unchanged) when it cannot grow.
+bool seg_store_append(EmulationState& emu, SegmentStore& store,
+                      std::span<const std::uint8_t> bytes);
 // Raises the layer's error `number` on the front context unless an earlier error stands.
 void emu_raise(EmulationState& emu, std::uint16_t number);
 
@@ -83,7 +216,34 @@ bool emu_must_emulate(const EmulationState& emu, std::int32_t n);
 bool emu_fill_needs_emulation(const EmulationState& emu, std::int32_t n);
 bool emu_hatch_needs_emulation(const EmulationState& emu, std::int32_t hatch);
 bool emu_line_type_missing(const EmulationState& emu, std::int32_t type);
-// Straight segments for a curve or edge of `length` VDC units; never fewer than 2.
+// Straight segments for a curve or edge of `length` VDC units: 2 to 32767.
 std::int32_t emu_curve_segments(const EmulationState& emu, double length);
+// A copy of `bytes` for the output, converted for character-set slot `slot` (0 to 2), with two
+// zero bytes after it; the converted length is the string's size.
+std::string emu_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
+                               std::int32_t slot);
+// A colour specifier as the element records hold it, as a colour of the output context.
+CgiColour emu_colr_to_output(const EmulationState& emu, const ColourSpec& in);
+// The solid background of an emulated hatch or pattern fill: the `n` points filled in the
+// auxiliary colour unless transparency is on; the output's interior style and fill colour are
+// put back after it.
+void fill_aux_background(EmulationState& emu, std::int32_t n, const Point* points);
+// 24-byte element points {x, y, flag} as path points with z 0 and flags 1.
+void v3d_points_from_2d(std::span<const std::uint8_t> points, std::span<PathPoint> out);
+
+// Sends, on the output context, each descriptor that pins it to the widest forms and that it
+// has not yet counted as sent: metafile descriptors (before BEGIN PICTURE) and picture
+// descriptors (before BEGIN PICTURE BODY).
+void emu_pin_metafile_descriptors(EmulationState& emu);
+void emu_pin_picture_descriptors(EmulationState& emu);
+
+// The front context's entries.
+std::uint32_t emu_entry32(std::uint64_t handle, std::int16_t operation, void* record,
+                          std::uint32_t size);
+std::uint32_t emu_entry(std::int16_t operation, void* record, std::uint32_t size);
+
+// Lifetime: attach the layer in front of the open block's context; end one attachment.
+std::uint16_t emu_init(DriverOpenBlock& block);
+std::uint16_t emu_term(std::uint16_t flag);
 
 }  // namespace metaink::emulation

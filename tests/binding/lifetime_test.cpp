@@ -63,6 +63,8 @@ TEST(Lifetime, LongEntryDriverGetsVersionOpenAndThirtyTwoBitRecords) {
 }
 
 TEST(Lifetime, ModeZeroWithoutALayerAttachesTheDriverDirectly) {
+  const binding::LayerServices saved = binding::layer_services();
+  binding::layer_services() = {};
   RecordingDriver& d = fresh_recorder();
   HostRecord host = d.host(true);
   BindingContext* ctx = C_OpenCGI();
@@ -72,6 +74,7 @@ TEST(Lifetime, ModeZeroWithoutALayerAttachesTheDriverDirectly) {
   C_Term(ctx);
   EXPECT_EQ(d.operations.back(), DRIVER_OP_CLOSE);
   C_CloseCGI(ctx);
+  binding::layer_services() = saved;
 }
 
 TEST(Lifetime, ShortEntryDriverOfAnOldVersionGetsSixteenBitRecords) {

@@ -108,7 +108,8 @@ Bytes read_file(const std::string& name) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-Import::Import(int kind, Target target_, const std::string& extra) : target(target_) {
+Import::Import(int kind, Target target_, const std::string& extra, std::uint16_t mode)
+    : target(target_) {
   folder = new_folder();
   const std::string ini = folder + "/filter.ini";
   std::ofstream(ini) << "[duder]\nDriver=duder." << kind << "\n" << extra;
@@ -120,7 +121,7 @@ Import::Import(int kind, Target target_, const std::string& extra) : target(targ
   }
   if (target != Target::kMemory) output = folder + "/picture.tmp";
   ctx = C_OpenCGI();
-  init_status = C_Init(ctx, output.c_str(), "", 1, setup, &host);
+  init_status = C_Init(ctx, output.c_str(), "", mode, setup, &host);
 }
 
 Import::~Import() {

@@ -23,8 +23,10 @@ inline constexpr int kEmf = 7;
 enum class Target { kMemory, kFile, kHostProcedure };
 
 struct Import {
-  // A profile with `Driver=duder.KIND` (and `extra` lines) in a fresh folder.
-  explicit Import(int kind, Target target = Target::kMemory, const std::string& extra = "");
+  // A profile with `Driver=duder.KIND` (and `extra` lines) in a fresh folder; the context is
+  // attached in `mode` (1 the driver directly, 0 through the emulation layer).
+  explicit Import(int kind, Target target = Target::kMemory, const std::string& extra = "",
+                  std::uint16_t mode = 1);
   ~Import();
   Import(const Import&) = delete;
   Import& operator=(const Import&) = delete;

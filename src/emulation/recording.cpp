@@ -1,0 +1,170 @@
+// The record-or-process check and the stores it appends to.
+//
+// While the layer records a protection region, a segment or a patch definition that the driver
+// cannot keep, the elements that belong to it are copied into its store instead of being drawn.
+// A CELL ARRAY, PATTERN TABLE or PEL ARRAY that passes its cells by reference is followed in a
+// segment store by a copy of those cells, so that a replay never reads the client's memory; the
+// record and its cells are stored together or not at all.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "binding/raw.h"
+#include "emulation/state.h"
+
+namespace metaink::emulation {
+namespace {
+
+using binding::load;
+
+constexpr std::uint32_t kItemAlignment = 8;
+constexpr std::uint32_t kMinimumGrowth = 4096;
+// A precision of -32768 passes one bit per cell.
+constexpr std::int32_t kOneBitPrecision = -32768;
+// The largest bulk item a store takes.
+constexpr std::uint64_t kMaxBulk = 0x7FFFFFFF;
+
+struct BulkLayout {
+  element::Code code;
+  std::size_t nx, ny, precision, pointer;  // byte offsets in the record
+  std::uint32_t row_alignment;             // rows are padded to this many bytes
+  bool packed;                             // the cells run on without row ends
+};
+constexpr BulkLayout kBulkLayouts[] = {
+    {element::kCellArray, 96, 100, 104, 110, 4, false},
+    {element::kPatternTable, 28, 32, 36, 40, 1, false},
+    {element::kPelArray, 48, 52, 76, 80, 1, true},
+};
+
+std::uint32_t padded(std::uint64_t n) {
+  return static_cast<std::uint32_t>((n + kItemAlignment - 1) / kItemAlignment * kItemAlignment);
+}
+
+// The cells a record passes by reference: none (an empty span and true) for a record that
+// holds its cells; false when its sizes cannot be stored.
+bool bulk_of(const EmuElement& e, std::span<const std::uint8_t>* cells) {
+  *cells = {};
+  const auto layout = std::find_if(std::begin(kBulkLayouts), std::end(kBulkLayouts),
+                                   [&](const BulkLayout& l) { return l.code == e.code; });
+  if (layout == std::end(kBulkLayouts)) return true;
+  const auto& r = e.record;
+  if (r.size() < layout->pointer + sizeof(std::uint64_t)) return true;
+  const std::int32_t p = load<std::int32_t>(r.data() + layout->precision);
+  if (p >= 0) return true;
+  const std::int64_t nx = load<std::int32_t>(r.data() + layout->nx);
+  const std::int64_t ny = load<std::int32_t>(r.data() + layout->ny);
+  if (nx < 0 || ny < 0) return false;
+  const std::uint64_t bits =
+      p == kOneBitPrecision ? 1 : static_cast<std::uint64_t>(-std::int64_t{p});
+  std::uint64_t size = 0;
+  if (layout->packed) {
+    size = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) * bits / 8;
+  } else {
+    std::uint64_t row = (bits * static_cast<std::uint64_t>(nx) + 7) / 8;
+    row = (row + layout->row_alignment - 1) / layout->row_alignment * layout->row_alignment;
+    size = row * static_cast<std::uint64_t>(ny);
+  }
+  if (size == 0 || size > kMaxBulk) return false;
+  const auto address = static_cast<std::uintptr_t>(load<std::uint64_t>(r.data() + layout->pointer));
+  if (address == 0) return false;
+  *cells = {reinterpret_cast<const std::uint8_t*>(address), static_cast<std::size_t>(size)};
+  return true;
+}
+
+// Makes room for `n` more bytes; false (the store unchanged) when it cannot grow.
+bool reserve(SegmentStore& store, std::uint64_t n) {
+  const std::uint64_t wanted = std::uint64_t{store.used} + n;
+  if (wanted > std::numeric_limits<std::uint32_t>::max()) return false;
+  if (wanted < store.data.size()) return true;
+  const std::uint64_t growth = std::max<std::uint64_t>(n, kMinimumGrowth);
+  const std::uint64_t capacity = store.data.size() + growth;
+  if (capacity > std::numeric_limits<std::uint32_t>::max()) return false;
+  try {
+    store.data.resize(static_cast<std::size_t>(capacity));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void put_item(SegmentStore& store, std::span<const std::uint8_t> bytes) {
+  if (!bytes.empty()) std::memcpy(store.data.data() + store.used, bytes.data(), bytes.size());
+  store.used += padded(bytes.size());
+  ++store.items;
+}
+
+// The element and its bulk cells as one or two items; false (error 300) when not stored.
+bool append_with_bulk(EmulationState& emu, SegmentStore& store, const EmuElement& e) {
+  std::span<const std::uint8_t> cells;
+  if (!bulk_of(e, &cells) ||
+      !reserve(store, std::uint64_t{padded(e.record.size())} + padded(cells.size()))) {
+    emu_raise(emu, kErrorNoMemory);
+    return false;
+  }
+  put_item(store, e.record);
+  if (!cells.empty()) put_item(store, cells);
+  return true;
+}
+
+// A heap copy of the record for a protection-region or patch list; false (error 300) when
+// memory runs out.
+bool copy_into(EmulationState& emu, StoredRecords& list, const EmuElement& e) {
+  try {
+    list.emplace_back(e.record.begin(), e.record.end());
+    return true;
+  } catch (const std::bad_alloc&) {
+    emu_raise(emu, kErrorNoMemory);
+    return false;
+  }
+}
+
+std::uint32_t entry(const EmulationState& emu, std::uint32_t n) {
+  return emu.core.capabilities ? emu.core.capabilities[n] : 0;
+}
+
+}  // namespace
+
+bool seg_store_append(EmulationState& emu, SegmentStore& store,
+                      std::span<const std::uint8_t> bytes) {
+  if (!reserve(store, padded(bytes.size()))) {
+    emu_raise(emu, kErrorNoMemory);
+    return false;
+  }
+  put_item(store, bytes);
+  return true;
+}
+
+std::uint32_t rec_store_segment(EmulationState& emu, const EmuElement& e) {
+  Segment* segment = emu.core.picture_store;
+  if (segment == nullptr) return 1;
+  return append_with_bulk(emu, segment->store, e) ? 0 : 1;
+}
+
+std::uint32_t rec_record_or_process(EmulationState& emu, const EmuElement& e, std::uint32_t mask) {
+  CoreState& core = emu.core;
+  if (core.spool_mode & kSpoolExtentPass) return 1;
+  const std::uint32_t m = core.mode & mask;
+  std::uint32_t result = 1;
+  if (entry(emu, kCapProtectionRegions) == 0 && (m & kModeRecordingRegion) &&
+      core.region_recording != nullptr && copy_into(emu, *core.region_recording, e))
+    result = 0;
+  if (entry(emu, kCapSegments) == 0) {
+    if (m & kModeSegmentInMetafile) {
+      result =
+          core.metafile_store != nullptr && append_with_bulk(emu, core.metafile_store->store, e)
+              ? 0
+              : 1;
+    } else if (m & (kModeSegmentInPicture | kModeSegmentInBody)) {
+      result = rec_store_segment(emu, e);
+    }
+  }
+  if (entry(emu, kCapPatches) == 0 && (m & kModePatchDefinition) &&
+      core.patch_recording != nullptr) {
+    if (!copy_into(emu, *core.patch_recording, e)) return 1;
+    result = 0;
+  }
+  return result;
+}
+
+}  // namespace metaink::emulation

@@ -1,0 +1,70 @@
+// TEXT and APPEND TEXT through the layer.
+#include "text/text.h"
+
+#include "binding/convert.h"
+#include "element/codes.h"
+#include "emulation/geometry/transform.h"
+#include "emulation/state.h"
+#include "metaink/binding.h"
+#include "text/charsets.h"
+
+namespace metaink::emulation {
+namespace {
+
+// Capability of text in the present state.
+constexpr std::int32_t kCapabilityText = 4;
+
+bool measuring(const EmulationState& emu) { return (emu.core.spool_mode & kSpoolExtentPass) != 0; }
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+void emu_text(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  auto r = e.reader();
+  // The position's third word is padding: z is 0.
+  double position[3] = {r.vdc(), r.vdc(), 0};
+  r.skip(8);
+  const std::uint16_t final_flag = r.word();
+  const std::string_view text = r.string();
+  if (!final_flag) emu.core.mode |= kModeText;
+  if (measuring(emu)) return;
+  xf_transform_points(emu, position, 1, XfPointKind::kPoint);
+  if (emu_must_emulate(emu, kCapabilityText)) return;
+  binding::Context& out = *emu.core.output;
+  const CgiPoint at = {binding::vdc_value(out, position[0]), binding::vdc_value(out, position[1])};
+  const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
+  C_Text(&out, &at, final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
+}
+
+void emu_append_text(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  auto r = e.reader();
+  const std::uint16_t final_flag = r.word();
+  const std::string_view text = r.string();
+  if (final_flag) emu.core.mode &= ~kModeText;
+  if (measuring(emu) || emu_must_emulate(emu, kCapabilityText)) return;
+  binding::Context& out = *emu.core.output;
+  const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
+  C_AppendText(&out, final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
+}
+
+constexpr EmuRow kRows[] = {
+    {element::kText, emu_text},
+    {element::kAppendText, emu_append_text},
+};
+
+}  // namespace
+
+std::span<const EmuRow> emu_rows_text() { return kRows; }
+
+std::string txt_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
+                               std::int32_t slot) {
+  std::string copy(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (slot < 0 || static_cast<std::size_t>(slot) >= text::kCharsetSlots) return copy;
+  text::cs_convert_string(emu.text.tables, copy, emu.text.conversions[slot]);
+  return copy;
+}
+
+}  // namespace metaink::emulation
