@@ -99,6 +99,45 @@ TEST(AttributesInTheFile, EachAttributeDrawsAsWithoutTheLayer) {
   }
 }
 
+// Attributes in a client's narrow and odd forms: real VDC as floats, indexes of 8 bits and
+// reals in fixed point; the layer reads them as the binding wrote them and re-sends them wide.
+TEST(AttributesInTheFile, ClientPrecisionsChangeNothingInTheFile) {
+  const auto picture = [](std::uint16_t mode) {
+    Import im(kEmf, Target::kMemory, "", mode);
+    C_OpenDevice(im.ctx, "precisions");
+    CSetVDCType(im.ctx, 1);
+    CSetIndPrec(im.ctx, 8);
+    CSetRealPrec(im.ctx, 1, 16, 16);
+    C_BeginPic(im.ctx, "precisions");
+    CSetVDCRealPrec(im.ctx, 0, 9, 23);
+    CSetColrSelMode(im.ctx, 1);
+    const CgiPoint extent[2] = {{cgi_f32(0), cgi_f32(0)}, {cgi_f32(20), cgi_f32(10)}};
+    CSetVDCExtent(im.ctx, extent);
+    C_BeginPicBody(im.ctx);
+    CSetLineType(im.ctx, 3);
+    CSetLineWidth(im.ctx, cgi_f32(0.25f));
+    const CgiColour red = rgb(255, 0, 0);
+    CSetLineColr(im.ctx, &red);
+    const CgiPoint l[2] = {{cgi_f32(1), cgi_f32(1)}, {cgi_f32(19), cgi_f32(9)}};
+    CLine(im.ctx, 2, l);
+    CSetFillIntStyle(im.ctx, 3);
+    CSetFillHatchInd(im.ctx, 4);
+    CSetEdgeVis(im.ctx, 1);
+    CSetEdgeWidth(im.ctx, cgi_f32(0.5f));
+    const CgiPoint r[3] = {
+        {cgi_f32(2), cgi_f32(2)}, {cgi_f32(8), cgi_f32(2)}, {cgi_f32(5), cgi_f32(8)}};
+    CPolygon(im.ctx, 3, r);
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    return testing::must_read(im.result());
+  };
+  const Metafile layer = picture(0), direct = picture(1);
+  ASSERT_EQ(layer.types(), direct.types());
+  for (std::size_t i = 0; i < layer.records.size(); ++i)
+    EXPECT_EQ(layer.records[i].data, direct.records[i].data)
+        << "record " << i << " of type " << layer.records[i].type;
+}
+
 // The attributes that SAVE PRIMITIVE CONTEXT of everything keeps, with a character height and
 // a line width beside them, set from `shade`.
 void paint(BindingContext* c, std::uint32_t shade, std::int32_t type) {

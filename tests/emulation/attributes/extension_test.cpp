@@ -253,5 +253,22 @@ TEST(ExtensionAttributes, MeshFillColoursWithoutAFirstValueSendNothing) {
   EXPECT_EQ(r.data().size(), 4u);
 }
 
+TEST(ExtensionAttributes, DeviceNColoursAreConvertedAndTheirNameKeepsItsZero) {
+  AttributeLayer l;
+  const CgiColour first = value_rgb(10, 20, 30);
+  CgiDeviceNColour block{};
+  block.colour = value_rgb(200, 100, 0);
+  block.name = "Gold";
+  block.name_length = 4;
+  C_SetDeviceNColor(l.ctx, &first, &block);
+  auto r = l.only(el::kDeviceNColour);
+  EXPECT_EQ(colour_bytes(r), (std::array<std::uint8_t, 3>{10, 20, 30}));
+  EXPECT_EQ(colour_bytes(r), (std::array<std::uint8_t, 3>{200, 100, 0}));
+  const auto name = r.data();
+  ASSERT_EQ(name.size(), 5u);
+  EXPECT_EQ(std::string(name.begin(), name.end() - 1), "Gold");
+  EXPECT_EQ(name.back(), 0);
+}
+
 }  // namespace
 }  // namespace metaink::test
