@@ -111,7 +111,7 @@ void geo_rotate_points(const Point& centre, Point* points, std::int32_t n, doubl
   }
 }
 
-void geo_arc_out(EmulationState& emu, const ArcSpec& arc, std::uint16_t closure) {
+void geo_arc_out(EmulationState& emu, const ArcGeometry& arc, std::uint16_t closure) {
   if (emu.core.bezier_output) {
     geo_arc_to_bezier_chain(emu, arc, closure);
     return;
@@ -125,7 +125,7 @@ void geo_arc_out(EmulationState& emu, const ArcSpec& arc, std::uint16_t closure)
   }
 }
 
-void geo_arc_to_bezier_chain(EmulationState& emu, const ArcSpec& arc, std::uint16_t closure) {
+void geo_arc_to_bezier_chain(EmulationState& emu, const ArcGeometry& arc, std::uint16_t closure) {
   double as = into_turn(std::atan2(arc.start.dy, arc.start.dx));
   double ae = into_turn(std::atan2(arc.end.dy, arc.end.dx));
   const Point& z = arc.centre;
@@ -259,7 +259,7 @@ void geo_ellip_arc_3pt_out(EmulationState& emu, const Point input[3], const doub
 
   const Point r0 = frame(p[0].x - z.x, p[0].y - z.y);
   const double r = std::hypot(r0.x, r0.y) / det;
-  ArcSpec arc;
+  ArcGeometry arc;
   arc.centre = z;
   arc.p = {z.x + r * e[0], z.y + r * e[3], kEdgeVisible};
   arc.q = {z.x + r * e[2], z.y + r * e[1], kEdgeVisible};
@@ -279,8 +279,8 @@ void geo_ellip_arc_3pt_out(EmulationState& emu, const Point input[3], const doub
   CEllipArc(&out, &centre, ends, vectors);
 }
 
-std::int32_t geo_flatten_ellip_arc(EmulationState& emu, const ArcSpec& arc, std::uint16_t closure,
-                                   double step) {
+std::int32_t geo_flatten_ellip_arc(EmulationState& emu, const ArcGeometry& arc,
+                                   std::uint16_t closure, double step) {
   const Point& z = arc.centre;
   const double ax = arc.p.x - z.x, ay = arc.p.y - z.y;
   const double bx = arc.q.x - z.x, by = arc.q.y - z.y;
@@ -371,7 +371,7 @@ std::int32_t geo_arc3pt_points(EmulationState& emu, const Point p[3], std::uint1
     const Point z = {p[0].x + (a2 * 2 * cy - c2 * 2 * ay) / d,
                      p[0].y + (c2 * 2 * ax - a2 * 2 * cx) / d, kEdgeVisible};
     const double r = std::hypot(p[0].x - z.x, p[0].y - z.y);
-    ArcSpec arc;
+    ArcGeometry arc;
     arc.centre = z;
     arc.p = {z.x + r, z.y, kEdgeVisible};
     arc.q = {z.x, d > 0 ? z.y + r : z.y - r, kEdgeVisible};

@@ -204,15 +204,15 @@ struct ArcVector {
   double dx = 0;
   double dy = 0;
 };
-struct ArcSpec {
+struct ArcGeometry {
   Point centre;
   Point p;
   Point q;
   ArcVector start;
   ArcVector end;
 };
-void geo_arc_out(EmulationState& emu, const ArcSpec& arc, std::uint16_t closure);
-void geo_arc_to_bezier_chain(EmulationState& emu, const ArcSpec& arc, std::uint16_t closure);
+void geo_arc_out(EmulationState& emu, const ArcGeometry& arc, std::uint16_t closure);
+void geo_arc_to_bezier_chain(EmulationState& emu, const ArcGeometry& arc, std::uint16_t closure);
 // Principal semi-axes and the direction of the first (radians) of the ellipse with the
 // conjugate semi-diameters a and b; false when they are zero or parallel.
 bool geo_ellipse_axes(double ax, double ay, double bx, double by, double& rx, double& ry,
@@ -233,8 +233,8 @@ double geo_angle(double y, double x);
 
 // Flattens an arc into the arc buffer (`GeometryState::arc`); `step` in radians, 0 to let the
 // device resolution decide. Returns the point count.
-std::int32_t geo_flatten_ellip_arc(EmulationState& emu, const ArcSpec& arc, std::uint16_t closure,
-                                   double step);
+std::int32_t geo_flatten_ellip_arc(EmulationState& emu, const ArcGeometry& arc,
+                                   std::uint16_t closure, double step);
 // The circular arc from p[0] through p[1] to p[2]: drawn when `draw` is set (as a Bezier chain,
 // which returns 0), else only flattened into the arc buffer; the point count.
 std::int32_t geo_arc3pt_points(EmulationState& emu, const Point p[3], std::uint16_t closure,

@@ -135,8 +135,8 @@ const CgiPoint* converted(EmulationState& emu, std::int32_t n, const Point* poin
   return geo_converted(emu, n, points);
 }
 
-ArcSpec circle_arc(const Point& c, double r, ArcVector start, ArcVector end) {
-  ArcSpec arc;
+ArcGeometry circle_arc(const Point& c, double r, ArcVector start, ArcVector end) {
+  ArcGeometry arc;
   arc.centre = c;
   arc.p = {c.x + std::fabs(r), c.y, kEdgeVisible};
   arc.q = {c.x, c.y + r, kEdgeVisible};
@@ -147,7 +147,7 @@ ArcSpec circle_arc(const Point& c, double r, ArcVector start, ArcVector end) {
 
 // The mapped centre of an arc with ends of conjugate diameters; moves the ends with the centre
 // when the current point takes its place.
-void transform_ellipse(EmulationState& emu, ArcSpec& arc, bool start_at) {
+void transform_ellipse(EmulationState& emu, ArcGeometry& arc, bool start_at) {
   Point points[3] = {arc.centre, arc.p, arc.q};
   transform(emu, points, 3);
   transform(emu, arc.start);
@@ -168,7 +168,7 @@ void transform_ellipse(EmulationState& emu, ArcSpec& arc, bool start_at) {
 // A centre arc of a circle (CIRCLE and the CIRCULAR ARC CENTRE pair): under a mirroring map the
 // mapped conjugates carry the turn of the arc, so it is drawn as that elliptical arc.
 struct CentreArc {
-  ArcSpec arc;
+  ArcGeometry arc;
   double radius = 0;
   bool elliptical = false;
 };
@@ -192,7 +192,7 @@ CentreArc centre_arc(EmulationState& emu, Point c, double r, ArcVector start, Ar
 
 CgiValue vdc(EmulationState& emu, double v) { return geo_vdc(emu, v); }
 
-void send_arc_vectors(EmulationState& emu, const ArcSpec& arc, CgiValue v[4]) {
+void send_arc_vectors(EmulationState& emu, const ArcGeometry& arc, CgiValue v[4]) {
   v[0] = vdc(emu, arc.start.dx);
   v[1] = vdc(emu, arc.start.dy);
   v[2] = vdc(emu, arc.end.dx);
@@ -200,7 +200,7 @@ void send_arc_vectors(EmulationState& emu, const ArcSpec& arc, CgiValue v[4]) {
 }
 
 // Re-sends an elliptical arc (open or with its closure).
-void send_elliptical_arc(EmulationState& emu, const ArcSpec& arc, bool closed,
+void send_elliptical_arc(EmulationState& emu, const ArcGeometry& arc, bool closed,
                          std::uint16_t closure) {
   const CgiPoint centre = geo_vdc_point(emu, arc.centre);
   const CgiPoint ends[2] = {geo_vdc_point(emu, arc.p), geo_vdc_point(emu, arc.q)};
@@ -214,7 +214,7 @@ void send_elliptical_arc(EmulationState& emu, const ArcSpec& arc, bool closed,
 }
 
 // The end point of an open arc.
-Point arc_end(EmulationState& emu, const ArcSpec& arc) {
+Point arc_end(EmulationState& emu, const ArcGeometry& arc) {
   const std::int32_t n = geo_flatten_ellip_arc(emu, arc, kCloseOpen, kEndsOnly);
   return n > 0 ? emu.geometry.arc[static_cast<std::size_t>(n - 1)] : arc.centre;
 }
@@ -310,9 +310,9 @@ void draw_turned_outline(EmulationState& emu, Point* ring, std::int32_t n) {
 
 // The rounded rectangle's four quarter arcs, clockwise from the top right corner.
 void round_rectangle_arcs(double xmin, double ymin, double xmax, double ymax, double a, double b,
-                          ArcSpec arcs[4]) {
+                          ArcGeometry arcs[4]) {
   const auto spec = [](double cx, double cy, Point p, Point q, ArcVector s, ArcVector e) {
-    ArcSpec arc;
+    ArcGeometry arc;
     arc.centre = {cx, cy, kEdgeVisible};
     arc.p = p;
     arc.q = q;
@@ -355,13 +355,13 @@ void round_rectangle(EmulationState& emu, Fields& f, const Point* corners, std::
                      {c[0].x, c[0].y, kEdgeCloseVisible}};
     return draw_turned_outline(emu, ring, 5);
   }
-  ArcSpec arcs[4];
+  ArcGeometry arcs[4];
   round_rectangle_arcs(std::min(c[0].x, c[1].x), std::min(c[0].y, c[1].y), std::max(c[0].x, c[1].x),
                        std::max(c[0].y, c[1].y), a, b, arcs);
   if (turned)
-    for (ArcSpec& arc : arcs) transform_ellipse(emu, arc, false);
+    for (ArcGeometry& arc : arcs) transform_ellipse(emu, arc, false);
   const FigureRoute route = geo_begin_own_figure(emu);
-  for (const ArcSpec& arc : arcs) geo_arc_out(emu, arc, kCloseOpen);
+  for (const ArcGeometry& arc : arcs) geo_arc_out(emu, arc, kCloseOpen);
   if (route != FigureRoute::kNone) {
     geo_end_own_figure(emu, route);
   } else {
@@ -546,7 +546,7 @@ void ellipse_element(EmulationState& emu, const EmuElement& e, EllipseKind kind)
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   Fields f = fields_of(e);
   constexpr std::size_t kVectors = 3 * kPointBytes, kClose = kVectors + 2 * kVectorBytes;
-  ArcSpec arc;
+  ArcGeometry arc;
   arc.centre = f.point(0);
   arc.p = f.point(kPointBytes);
   arc.q = f.point(2 * kPointBytes);

@@ -112,7 +112,7 @@ double signed_area(const std::vector<Point>& p) {
 TEST(ArcFlattening, AFullCircleByStepTurnsTheWayItsConjugatesDo) {
   auto emu = bare_state();
   for (const double qy : {10.0, -10.0}) {
-    em::ArcSpec arc;
+    em::ArcGeometry arc;
     arc.p = {10, 0, 1};
     arc.q = {0, qy, 1};
     arc.start = arc.end = {0, 100};
@@ -128,7 +128,7 @@ TEST(ArcFlattening, AFullCircleByStepTurnsTheWayItsConjugatesDo) {
 
 TEST(ArcFlattening, ClosuresAndSmallSweeps) {
   auto emu = bare_state();
-  em::ArcSpec arc;
+  em::ArcGeometry arc;
   arc.centre = {5, 5, 1};
   arc.p = {15, 5, 1};
   arc.q = {5, 15, 1};
@@ -148,7 +148,7 @@ TEST(ArcFlattening, ClosuresAndSmallSweeps) {
 
 TEST(ArcFlattening, AFlatEllipseStaysOnItsLine) {
   auto emu = bare_state();
-  em::ArcSpec arc;
+  em::ArcGeometry arc;
   arc.p = {10, 10, 1};
   arc.q = {20, 20, 1};
   arc.start = {1, 1};
