@@ -80,10 +80,16 @@ RunFont run_font(const Driver& d, const TextAttributes& a, bool for_output) {
       d.state.picture_fonts.empty()) {
     std::u16string wide;
     for (std::size_t i = 0; i + 1 < a.font_name.size(); i += 2) {
-      const auto unit = static_cast<char16_t>(static_cast<std::uint8_t>(a.font_name[i]) |
-                                              static_cast<std::uint8_t>(a.font_name[i + 1]) << 8);
-      if (unit == u'[' || unit == u']') continue;
-      wide.push_back(unit);
+      wide.push_back(static_cast<char16_t>(static_cast<std::uint8_t>(a.font_name[i]) |
+                                           static_cast<std::uint8_t>(a.font_name[i + 1]) << 8));
+    }
+    // A family in brackets is the face; the words around it ("[Arial] Bold") are attributes.
+    const auto open = wide.find(u'[');
+    const auto close = open == std::u16string::npos ? open : wide.find(u']', open + 1);
+    if (close != std::u16string::npos) {
+      wide = wide.substr(open + 1, close - open - 1);
+    } else {
+      std::erase_if(wide, [](char16_t unit) { return unit == u'[' || unit == u']'; });
     }
     font.face = wide;
   } else {

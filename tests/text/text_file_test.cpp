@@ -63,6 +63,24 @@ testing::Metafile text_picture(int kind, const char* font_name, const std::strin
   return im.file();
 }
 
+// The weight of the font that the file creates (LOGFONT's lfWeight).
+std::int32_t weight_of(const MetaRecord& font, int kind) {
+  constexpr std::size_t kWmfWeight = 8, kEmfWeight = 20;
+  return kind == kEmf ? font.i32(kEmfWeight) : font.i16(kWmfWeight);
+}
+
+TEST(LayerTextFile, StyleWordsAroundAFamilyChooseTheWeightNotTheFace) {
+  constexpr std::int32_t kBold = 700;
+  for (const int kind : {kStandardWmf, kEmf}) {
+    const testing::Metafile m = text_picture(kind, "Arial Bold", "heavy");
+    const auto names = faces(m, kind);
+    const auto at = std::find(names.begin(), names.end(), "Arial");
+    ASSERT_NE(at, names.end()) << kind;
+    const auto fonts = m.all(kind == kEmf ? kEmfExtCreateFont : kWmfCreateFont);
+    EXPECT_EQ(weight_of(*fonts[static_cast<std::size_t>(at - names.begin())], kind), kBold) << kind;
+  }
+}
+
 TEST(LayerTextFile, ANamedFontAndItsCharactersReachTheFile) {
   const std::string line =
       "Gr\xFC\xDF"
