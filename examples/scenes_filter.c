@@ -378,93 +378,96 @@ static void effects(BindingContext* ctx) {
   CSetCharHt(ctx, cgi_i16(110));
   font(ctx, "Arial Bold");
   effect(ctx, kShadow, 0, identity, 12, -12, 0, white, grey, words);
-  /* Modelling transformations: a ring of twelve bars, each drawn with the same corners under its
-   * own rotation about the picture's centre; a star moved and halved; a square sheared into a
-   * parallelogram. Each transformation is popped after its shape. */
-  static void transformations(BindingContext * ctx) {
-    enum { kNewChain = 0, kComposed = 1, kBars = 12 };
-    const double pi = 3.14159265358979323846;
-    const CgiPoint bar[2] = {at(180, -30), at(420, 30)};
-    const CgiPoint star[5] = {at(300, 150), at(420, 850), at(550, 150), at(150, 600), at(650, 600)};
-    const CgiPoint square_corners[2] = {at(0, 0), at(300, 300)};
-    const CgiValue centre[2] = {cgi_f64(1000), cgi_f64(500)};
-    const CgiValue star_place[2] = {cgi_f64(-50), cgi_f64(250)};
-    const CgiValue half[2] = {cgi_f64(0.5), cgi_f64(0.5)};
-    const CgiValue shear[16] = {cgi_f64(1), cgi_f64(0.6), cgi_f64(1550), cgi_f64(0),
-                                cgi_f64(0), cgi_f64(1),   cgi_f64(350),  cgi_f64(0),
-                                cgi_f64(0), cgi_f64(0),   cgi_f64(1),    cgi_f64(0),
-                                cgi_f64(0), cgi_f64(0),   cgi_f64(0),    cgi_f64(1)};
-    const CgiColour ink = colour(30, 30, 60), gold = colour(240, 180, 0);
-    const CgiColour teal = colour(0, 140, 140);
-    int i;
-    begin(ctx, "transformations");
-    CSetFillIntStyle(ctx, kSolidInterior);
-    CSetEdgeVis(ctx, kEdgesOn);
-    CSetEdgeColr(ctx, &ink);
-    CSetEdgeWidth(ctx, cgi_i16(4));
-    for (i = 0; i < kBars; ++i) {
-      const CgiColour shade = colour((uint32_t)(20 * i), 60, (uint32_t)(240 - 20 * i));
-      CSetFillColr(ctx, &shade);
-      C_SetTranTranslation2D(ctx, centre, kNewChain);
-      C_SetTranRotation2D(ctx, cgi_f64(2 * pi * i / kBars), kComposed);
-      QUEN_CRect(ctx, bar);
-      C_PopTransform(ctx);
-      C_PopTransform(ctx);
-    }
-    CSetFillColr(ctx, &gold);
-    C_SetTranTranslation2D(ctx, star_place, kNewChain);
-    C_SetTranScale2D(ctx, half, kComposed);
-    CPolygon(ctx, 5, star);
-    C_PopTransform(ctx);
-    C_PopTransform(ctx);
-    CSetFillColr(ctx, &teal);
-    C_SetTranMatrix2D(ctx, shear, kNewChain);
-    QUEN_CRect(ctx, square_corners);
-    C_PopTransform(ctx);
-    end(ctx);
-  }
+  end(ctx);
+}
 
-  /* Figures: shapes between BEGIN FIGURE and END FIGURE fill as one area, so that what lies in
-   * two of them is a hole. A square with a round hole; two overlapping circles, empty where they
-   * overlap; a rounded rectangle with a triangular hole. */
-  static void figures(BindingContext * ctx) {
-    const CgiPoint square_corners[2] = {at(100, 150), at(700, 850)};
-    const CgiPoint hole_centre = at(400, 500);
-    const CgiPoint left_centre = at(1030, 500), right_centre = at(1270, 500);
-    const CgiPoint rounded[2] = {at(1550, 150), at(1950, 850)};
-    const CgiValue radii[2] = {cgi_i16(80), cgi_i16(80)};
-    const CgiPoint notch[3] = {at(1650, 300), at(1850, 300), at(1750, 700)};
-    const CgiColour ink = colour(30, 30, 60), coral = colour(250, 110, 90);
-    const CgiColour teal = colour(0, 140, 140), gold = colour(240, 180, 0);
-    begin(ctx, "figures");
-    CSetFillIntStyle(ctx, kSolidInterior);
-    CSetEdgeVis(ctx, kEdgesOn);
-    CSetEdgeColr(ctx, &ink);
-    CSetEdgeWidth(ctx, cgi_i16(6));
-    CSetFillColr(ctx, &coral);
-    CBeginFigure(ctx);
-    QUEN_CRect(ctx, square_corners);
-    CNewRegion(ctx);
-    CCirc(ctx, &hole_centre, cgi_i16(180));
-    CEndFigure(ctx);
-    CSetFillColr(ctx, &teal);
-    CBeginFigure(ctx);
-    CCirc(ctx, &left_centre, cgi_i16(200));
-    CNewRegion(ctx);
-    CCirc(ctx, &right_centre, cgi_i16(200));
-    CEndFigure(ctx);
-    CSetFillColr(ctx, &gold);
-    CBeginFigure(ctx);
-    C_RoundRect(ctx, rounded, radii);
-    CNewRegion(ctx);
-    CPolygon(ctx, 3, notch);
-    CEndFigure(ctx);
-    end(ctx);
+/* Modelling transformations: a ring of twelve bars, each drawn with the same corners under its
+ * own rotation about the picture's centre; a star moved and halved; a square sheared into a
+ * parallelogram. Each transformation is popped after its shape. */
+static void transformations(BindingContext* ctx) {
+  enum { kNewChain = 0, kComposed = 1, kBars = 12 };
+  const double pi = 3.14159265358979323846;
+  const CgiPoint bar[2] = {at(180, -30), at(420, 30)};
+  const CgiPoint star[5] = {at(300, 150), at(420, 850), at(550, 150), at(150, 600), at(650, 600)};
+  const CgiPoint square_corners[2] = {at(0, 0), at(300, 300)};
+  const CgiValue centre[2] = {cgi_f64(1000), cgi_f64(500)};
+  const CgiValue star_place[2] = {cgi_f64(-50), cgi_f64(250)};
+  const CgiValue half[2] = {cgi_f64(0.5), cgi_f64(0.5)};
+  const CgiValue shear[16] = {cgi_f64(1), cgi_f64(0.6), cgi_f64(1550), cgi_f64(0),
+                              cgi_f64(0), cgi_f64(1),   cgi_f64(350),  cgi_f64(0),
+                              cgi_f64(0), cgi_f64(0),   cgi_f64(1),    cgi_f64(0),
+                              cgi_f64(0), cgi_f64(0),   cgi_f64(0),    cgi_f64(1)};
+  const CgiColour ink = colour(30, 30, 60), gold = colour(240, 180, 0);
+  const CgiColour teal = colour(0, 140, 140);
+  int i;
+  begin(ctx, "transformations");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &ink);
+  CSetEdgeWidth(ctx, cgi_i16(4));
+  for (i = 0; i < kBars; ++i) {
+    const CgiColour shade = colour((uint32_t)(20 * i), 60, (uint32_t)(240 - 20 * i));
+    CSetFillColr(ctx, &shade);
+    C_SetTranTranslation2D(ctx, centre, kNewChain);
+    C_SetTranRotation2D(ctx, cgi_f64(2 * pi * i / kBars), kComposed);
+    QUEN_CRect(ctx, bar);
+    C_PopTransform(ctx);
+    C_PopTransform(ctx);
   }
+  CSetFillColr(ctx, &gold);
+  C_SetTranTranslation2D(ctx, star_place, kNewChain);
+  C_SetTranScale2D(ctx, half, kComposed);
+  CPolygon(ctx, 5, star);
+  C_PopTransform(ctx);
+  C_PopTransform(ctx);
+  CSetFillColr(ctx, &teal);
+  C_SetTranMatrix2D(ctx, shear, kNewChain);
+  QUEN_CRect(ctx, square_corners);
+  C_PopTransform(ctx);
+  end(ctx);
+}
 
-  const NamedScene kScenes[] = {{"corners", corners},   {"lines", lines},
-                                {"polygons", polygons}, {"background", background},
-                                {"curves", curves},     {"image", image},
-                                {"text", text},         {"gradients", gradients},
-                                {"effects", effects},   {"transformations", transformations},
-                                {"figures", figures},   {0, 0}};
+/* Figures: shapes between BEGIN FIGURE and END FIGURE fill as one area, so that what lies in
+ * two of them is a hole. A square with a round hole; two overlapping circles, empty where they
+ * overlap; a rounded rectangle with a triangular hole. */
+static void figures(BindingContext* ctx) {
+  const CgiPoint square_corners[2] = {at(100, 150), at(700, 850)};
+  const CgiPoint hole_centre = at(400, 500);
+  const CgiPoint left_centre = at(1030, 500), right_centre = at(1270, 500);
+  const CgiPoint rounded[2] = {at(1550, 150), at(1950, 850)};
+  const CgiValue radii[2] = {cgi_i16(80), cgi_i16(80)};
+  const CgiPoint notch[3] = {at(1650, 300), at(1850, 300), at(1750, 700)};
+  const CgiColour ink = colour(30, 30, 60), coral = colour(250, 110, 90);
+  const CgiColour teal = colour(0, 140, 140), gold = colour(240, 180, 0);
+  begin(ctx, "figures");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &ink);
+  CSetEdgeWidth(ctx, cgi_i16(6));
+  CSetFillColr(ctx, &coral);
+  CBeginFigure(ctx);
+  QUEN_CRect(ctx, square_corners);
+  CNewRegion(ctx);
+  CCirc(ctx, &hole_centre, cgi_i16(180));
+  CEndFigure(ctx);
+  CSetFillColr(ctx, &teal);
+  CBeginFigure(ctx);
+  CCirc(ctx, &left_centre, cgi_i16(200));
+  CNewRegion(ctx);
+  CCirc(ctx, &right_centre, cgi_i16(200));
+  CEndFigure(ctx);
+  CSetFillColr(ctx, &gold);
+  CBeginFigure(ctx);
+  C_RoundRect(ctx, rounded, radii);
+  CNewRegion(ctx);
+  CPolygon(ctx, 3, notch);
+  CEndFigure(ctx);
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},   {"lines", lines},
+                              {"polygons", polygons}, {"background", background},
+                              {"curves", curves},     {"image", image},
+                              {"text", text},         {"gradients", gradients},
+                              {"effects", effects},   {"transformations", transformations},
+                              {"figures", figures},   {0, 0}};
