@@ -77,6 +77,7 @@ constexpr RowList kRowLists[] = {
     emu_rows_cells,
     emu_rows_figures,
     emu_rows_segments,
+    emu_rows_definitions,
 };
 
 struct DispatchTable {

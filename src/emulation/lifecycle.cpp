@@ -223,7 +223,7 @@ std::uint16_t emu_term(std::uint16_t flag) {
   binding::Context* output = core.output;
   const bool attached = core.output_attached;
   emu_attr_release(*emu);
-  emu_spool_discard(*emu);
+  emu_replay_release(*emu);
   emu->~EmulationState();
   std::uint16_t status = 0;
   if (output != nullptr) {
