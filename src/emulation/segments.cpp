@@ -82,6 +82,21 @@ void replay_guarded(EmulationState& emu, const Segment& segment) {
   t_replaying.pop_back();
 }
 
+// A copy: replayed here for a driver without segments, else sent to it.
+void copy_segment(EmulationState& emu, std::int32_t id, const double matrix[4],
+                  const double translation[2], std::uint16_t apply) {
+  if (!segments_native(emu)) {
+    seg_replay(emu, id, matrix, translation, apply);
+    return;
+  }
+  binding::Context* out = emu.core.output;
+  if (out == nullptr) return;
+  CgiValue m[4], t[2];
+  for (std::size_t i = 0; i < 4; ++i) m[i] = out_real(*out, matrix[i]);
+  for (std::size_t i = 0; i < 2; ++i) t[i] = out_vdc(*out, translation[i]);
+  CCopySeg(out, static_cast<std::uint32_t>(id), m, t, apply);
+}
+
 void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
   CoreState& core = emu.core;
   const Params p = Params::of(e);
@@ -166,16 +181,7 @@ void emu_copy_seg(EmulationState& emu, const EmuElement& e) {
   const double matrix[4] = {p.f64(8), p.f64(16), p.f64(24), p.f64(32)};
   const double translation[2] = {p.f64(40), p.f64(48)};
   const std::uint16_t apply = p.u16(56);
-  if (!segments_native(emu)) {
-    seg_replay(emu, id, matrix, translation, apply);
-    return;
-  }
-  binding::Context* out = emu.core.output;
-  if (out == nullptr) return;
-  CgiValue m[4], t[2];
-  for (std::size_t i = 0; i < 4; ++i) m[i] = out_real(*out, matrix[i]);
-  for (std::size_t i = 0; i < 2; ++i) t[i] = out_vdc(*out, translation[i]);
-  CCopySeg(out, static_cast<std::uint32_t>(id), m, t, apply);
+  copy_segment(emu, id, matrix, translation, apply);
 }
 
 void emu_copy_seg3d(EmulationState& emu, const EmuElement& e) {
@@ -311,18 +317,8 @@ void seg_redraw_retained(EmulationState& emu) {
   retained.clear();
   constexpr double kIdentity[4] = {1, 0, 0, 1};
   constexpr double kNoTranslation[2] = {0, 0};
-  for (const std::uint32_t id : ids) {
-    if (!segments_native(emu)) {
-      seg_replay(emu, static_cast<std::int32_t>(id), kIdentity, kNoTranslation, 0);
-      continue;
-    }
-    binding::Context* out = emu.core.output;
-    if (out == nullptr) return;
-    CgiValue m[4], t[2];
-    for (std::size_t i = 0; i < 4; ++i) m[i] = out_real(*out, kIdentity[i]);
-    for (std::size_t i = 0; i < 2; ++i) t[i] = out_vdc(*out, kNoTranslation[i]);
-    CCopySeg(out, id, m, t, 0);
-  }
+  for (const std::uint32_t id : ids)
+    copy_segment(emu, static_cast<std::int32_t>(id), kIdentity, kNoTranslation, 0);
 }
 
 }  // namespace metaink::emulation
