@@ -100,7 +100,6 @@ void copy_segment(EmulationState& emu, std::int32_t id, const double matrix[4],
 void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
   CoreState& core = emu.core;
   const Params p = Params::of(e);
-  open_colour_level(core);
   const std::uint32_t was = core.mode;
   if (was & kModeMetafile) {
     core.mode = kModeSegmentInMetafile;
@@ -109,8 +108,9 @@ void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
   } else if (was & kModePictureBody) {
     core.mode = kModeSegmentInBody;
   } else {
-    return;
+    return;  // no level is opened that no END SEGMENT would close
   }
+  open_colour_level(core);
   const std::int32_t id = p.i32(0);
   if (segments_native(emu)) {
     binding::Context* out = core.output;
