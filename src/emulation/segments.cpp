@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "binding/raw.h"
@@ -50,16 +51,41 @@ std::uint64_t padded(std::uint64_t n) {
 // The segments being replayed on this thread, innermost last.
 thread_local std::vector<const Segment*> t_replaying;
 
-Segment* find_in(SegmentList* list, std::int32_t id) {
+// The position of the first segment of each id in a list, so that a copy finds its segment at
+// once. It is rebuilt whenever the list is not the one or not of the size it was built for:
+// segments are added only here, and a list that the picture delimiters replace starts empty.
+struct SegmentIndex {
+  const SegmentList* list = nullptr;
+  std::size_t size = 0;
+  std::unordered_map<std::int32_t, std::size_t> position;
+};
+thread_local SegmentIndex t_metafile_index, t_picture_index;
+
+SegmentIndex& index_of(SegmentIndex& index, const SegmentList& list) {
+  if (index.list != &list || index.size != list.size()) {
+    index.list = &list;
+    index.size = 0;
+    index.position.clear();
+    for (const auto& segment : list) index.position.emplace(segment->id, index.size++);
+  }
+  return index;
+}
+
+Segment* find_in(SegmentIndex& index, SegmentList* list, std::int32_t id) {
   if (list == nullptr) return nullptr;
-  const auto it = std::find_if(list->begin(), list->end(),
-                               [id](const std::unique_ptr<Segment>& s) { return s->id == id; });
-  return it == list->end() ? nullptr : it->get();
+  const SegmentIndex& ix = index_of(index, *list);
+  const auto found = ix.position.find(id);
+  if (found == ix.position.end()) return nullptr;
+  return (*list)[found->second].get();
+}
+
+SegmentIndex& index_for(const CoreState& core, const SegmentList* list) {
+  return list == &core.metafile_segments ? t_metafile_index : t_picture_index;
 }
 
 Segment* find_segment(CoreState& core, std::int32_t id) {
-  if (Segment* s = find_in(&core.metafile_segments, id)) return s;
-  return find_in(core.picture_segments.get(), id);
+  if (Segment* s = find_in(t_metafile_index, &core.metafile_segments, id)) return s;
+  return find_in(t_picture_index, core.picture_segments.get(), id);
 }
 
 void open_colour_level(CoreState& core) {
@@ -132,10 +158,12 @@ void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
       return s->id == id &&
              std::find(t_replaying.begin(), t_replaying.end(), s.get()) == t_replaying.end();
     });
+    SegmentIndex& index = index_of(index_for(core, list), *list);
     auto segment = std::make_unique<Segment>();
     segment->id = id;
     Segment* current = segment.get();
     list->push_back(std::move(segment));
+    index.position.emplace(id, index.size++);
     (core.mode == kModeSegmentInMetafile ? core.metafile_store : core.picture_store) = current;
   }
   if (core.mode == kModeSegmentInMetafile) {
