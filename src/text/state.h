@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "text/block_text.h"
 #include "text/charsets.h"
 #include "text/fonts.h"
 
@@ -20,6 +21,7 @@ struct TextState {
   std::uint32_t slots_set = 0;
   CharsetTableCache tables;
   FontNameList fonts;
+  emulation::BlockTextState block;  // block text and text on a path being collected
 };
 
 }  // namespace metaink::text
