@@ -98,7 +98,39 @@ TextLook bullet_look(const BulletDef& b, const RunAttributes& base) {
   return look;
 }
 
+bool same_font(const FontRecord& a, const FontRecord& b) {
+  return a.length == b.length && std::memcmp(a.name, b.name, sizeof a.name) == 0;
+}
+
 }  // namespace
+
+void txt_block_put_run_attrs(EmulationState& emu, const RunAttributes& a) {
+  TextArea& t = emu.attributes.text;
+  if (!same_font(bundle_entry(t.entries, t.font_selector).font, a.font))
+    emu_apply_text_font_name(emu, a.font, 0);
+  if (bundle_entry(t.entries, t.expansion_selector).expansion != a.expansion)
+    emu_apply_char_expan_factor(emu, a.expansion);
+  if (bundle_entry(t.entries, t.spacing_selector).spacing != a.spacing)
+    emu_apply_char_space(emu, a.spacing);
+  if (bundle_entry(t.entries, t.colour_selector).colour.bytes != a.colour.bytes)
+    emu_apply_text_colr(emu, a.colour);
+  if (t.current.height != a.height_transformed)
+    emu_apply_char_ht_transformed(emu, a.height_transformed);
+  const TextExtended& x = t.extended;
+  const TextExtended& want = a.extended;
+  if (x.underline_mode != want.underline_mode ||
+      x.underline_colour.bytes != want.underline_colour.bytes)
+    emu_apply_underline_mode(emu, want.underline_mode, want.underline_colour);
+  if (x.script_mode != want.script_mode) emu_apply_script_mode(emu, want.script_mode);
+  if (x.shadow_on != want.shadow_on || x.shadow_colour.bytes != want.shadow_colour.bytes ||
+      x.shadow_offset.x != want.shadow_offset.x || x.shadow_offset.y != want.shadow_offset.y) {
+    const double offsets[2] = {want.shadow_offset.x, want.shadow_offset.y};
+    emu_apply_shadow_mode(emu, want.shadow_on, want.shadow_colour, offsets);
+  }
+  if (x.char_mode != want.char_mode || x.char_mode_flag != want.char_mode_flag ||
+      x.char_mode_colour.bytes != want.char_mode_colour.bytes)
+    emu_apply_char_mode(emu, want.char_mode, want.char_mode_flag, want.char_mode_colour);
+}
 
 void txt_block_number_lists(std::vector<ParagraphAttributes>& paragraphs) {
   std::array<std::int32_t, kBulletLevels> counters;
@@ -359,13 +391,7 @@ void txt_block_layout(EmulationState& emu) {
   binding::Context& out = *emu.core.output;
   const auto send_at = [&](const RegionParameters& r, double u, double vv, const RunAttributes& a,
                            std::string_view text, std::uint16_t final_flag, bool start) {
-    if (a.height_transformed != emu.attributes.text.current.height)
-      emu_apply_char_ht_transformed(emu, a.height_transformed);
-    emu_apply_text_font_name(emu, a.font, 0);
-    emu_apply_char_expan_factor(emu, a.expansion);
-    emu_apply_char_space(emu, a.spacing);
-    emu_apply_text_colr(emu, a.colour);
-    emu_apply_underline_mode(emu, a.extended.underline_mode, a.extended.underline_colour);
+    txt_block_put_run_attrs(emu, a);
     if (!start) {
       C_AppendText(&out, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
       return;

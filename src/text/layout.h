@@ -13,6 +13,10 @@
 
 namespace metaink::emulation {
 
+// Sends the run's text attributes that differ from the layer's, through the apply setters so
+// that the layer's state follows.
+void txt_block_put_run_attrs(EmulationState& emu, const RunAttributes& attributes);
+
 // Level counters of the paragraphs' lists: each paragraph gets the counters of all ten levels
 // as they stand at it (-1 for levels not open).
 void txt_block_number_lists(std::vector<ParagraphAttributes>& paragraphs);

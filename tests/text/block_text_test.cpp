@@ -94,5 +94,95 @@ TEST(BlockTextFile, WordsComeOutOnceInOrderWithinTheRegion) {
   }
 }
 
+// The lines of a drawing: pieces grouped by their baseline, in order.
+std::vector<std::vector<Drawn>> lines_of(const std::vector<Drawn>& drawn) {
+  std::vector<std::vector<Drawn>> lines;
+  for (const Drawn& d : drawn) {
+    if (lines.empty() || lines.back().front().y != d.y) lines.emplace_back();
+    lines.back().push_back(d);
+  }
+  return lines;
+}
+
+constexpr std::uint32_t kEmfExtCreateFont = 82;
+constexpr std::size_t kEmfHeight = 4;  // lfHeight, after the object index
+
+// The width of `text` in device units of the file, as an independent sum of the face's
+// advances at the height of the file's font.
+double device_width(const testing::Metafile& m, const std::string& text) {
+  const auto fonts = m.all(kEmfExtCreateFont);
+  EXPECT_FALSE(fonts.empty());
+  platform::FontRequest r;
+  r.face = u"Arial";
+  r.height = fonts.back()->i32(kEmfHeight);
+  double sum = 0;
+  for (const std::int32_t a : platform::font_advances(r, std::u16string(text.begin(), text.end())))
+    sum += a;
+  return sum;
+}
+
+// Two paragraphs in a region 300 wide: every line fits, measured by the file's own font.
+TEST(BlockTextFile, NoLineIsWiderThanTheRegion) {
+  const std::string text =
+      "The quick brown fox jumps over the lazy dog\nPack my box with five dozen liquor jugs";
+  LayerImport im(kEmf);
+  begin(im);
+  region(im, 100, 900, 400, 100);
+  C__BlockText(im.ctx, 1, text.data(), static_cast<std::uint16_t>(text.size()));
+  const testing::Metafile m = finish(im);
+  const auto lines = lines_of(texts_of(m, kEmf));
+  ASSERT_GE(lines.size(), 3u);
+  constexpr double kDevicePerVdc = 10, kLeft = 100 * kDevicePerVdc, kRight = 400 * kDevicePerVdc;
+  for (const auto& line : lines) {
+    // The driver hangs text from its top a little inside the reference point.
+    EXPECT_NEAR(line.front().x, kLeft, kDevicePerVdc);
+    EXPECT_EQ(line.front().x, lines.front().front().x);
+    std::string last = line.back().text;
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    EXPECT_LE(line.back().x + device_width(m, last), kRight + 1) << line.back().text;
+  }
+  // The lines lie one below another, a line height apart.
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    EXPECT_GT(lines[i].front().y, lines[i - 1].front().y);
+}
+
+std::vector<Drawn> scaled_block(double scale) {
+  LayerImport im(kEmf);
+  begin(im);
+  const CgiValue factors[2] = {cgi_f64(scale), cgi_f64(scale)};
+  C_SetTranScale2D(im.ctx, factors, 0);
+  CSetCharHt(im.ctx, cgi_f64(20 / scale));
+  region(im, 100 / scale, 900 / scale, 400 / scale, 100 / scale);
+  const std::string text = "Sphinx of black quartz, judge my vow and then some more words";
+  C__BlockText(im.ctx, 1, text.data(), static_cast<std::uint16_t>(text.size()));
+  return texts_of(finish(im), kEmf);
+}
+
+// Under a scale the block breaks where it does without one, at positions scaled with it.
+TEST(BlockTextFile, AScaledBlockBreaksTheSameAtScaledPositions) {
+  const auto plain = scaled_block(1), doubled = scaled_block(2);
+  ASSERT_EQ(plain.size(), doubled.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(plain[i].text, doubled[i].text);
+    EXPECT_NEAR(plain[i].x, doubled[i].x, 2) << plain[i].text;
+    EXPECT_NEAR(plain[i].y, doubled[i].y, 2) << plain[i].text;
+  }
+}
+
+// A region narrower than one character still ends: each line takes one character.
+TEST(BlockTextFile, ARegionNarrowerThanACharacterEnds) {
+  LayerImport im(kEmf);
+  begin(im);
+  region(im, 100, 900, 101, 100);
+  const std::string text = "abc de";
+  C__BlockText(im.ctx, 1, text.data(), static_cast<std::uint16_t>(text.size()));
+  std::string all;
+  for (const Drawn& d : texts_of(finish(im), kEmf)) {
+    EXPECT_LE(d.text.size(), 2u) << d.text;  // a character, perhaps with its space
+    all += d.text;
+  }
+  EXPECT_EQ(all, "abcde");  // the space ends a line, where spaces are not drawn
+}
+
 }  // namespace
 }  // namespace metaink::test
