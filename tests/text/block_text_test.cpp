@@ -184,5 +184,58 @@ TEST(BlockTextFile, ARegionNarrowerThanACharacterEnds) {
   EXPECT_EQ(all, "abcde");  // the space ends a line, where spaces are not drawn
 }
 
+CgiBullet numbered(std::uint16_t single_level) {
+  CgiBullet b{};
+  b.kind = 4;
+  b.size = cgi_f64(0);
+  b.u.font.font.index = 5;
+  std::strcpy(b.u.font.font.name, "Arial");
+  b.u.font.height = cgi_f64(20);
+  b.u.font.tail.numbering.integers[0] = 1;  // start
+  b.u.font.tail.numbering.integers[1] = 1;  // increment
+  b.u.font.tail.numbering.words[2] = single_level;
+  b.u.font.tail.numbering.second = '.';
+  return b;
+}
+
+// Two-level numbering puts the parent's number in front of the child's; a right tab ends the
+// text after it at the tab.
+TEST(BlockTextFile, NumberedParagraphsAndARightTab) {
+  LayerImport im(kEmf);
+  begin(im);
+  region(im, 100, 900, 600, 100);
+  const CgiBullet top = numbered(0), inner = numbered(0);
+  C_SetBlockTextParaBullet(im.ctx, 0, &top);
+  C_SetBlockTextParaBullet(im.ctx, 1, &inner);
+  const CgiValue indents[3] = {cgi_f64(60), cgi_f64(60), cgi_f64(0)};
+  C_SetBlockTextParaIndent(im.ctx, indents);
+  CgiTab tab{};
+  tab.kind = 3;
+  tab.position = cgi_f64(400);
+  C_SetBlockTextParaTabs(im.ctx, 1, &tab);
+  const auto piece = [&](const std::string& s, std::uint16_t final_flag) {
+    C__BlockText(im.ctx, final_flag, s.data(), static_cast<std::uint16_t>(s.size()));
+  };
+  C_SetBlockTextParaBulletLevel(im.ctx, 0);
+  piece("first\n", 0);
+  C_SetBlockTextParaBulletLevel(im.ctx, 1);
+  piece("inner\tend\n", 0);
+  C_SetBlockTextParaBulletLevel(im.ctx, 0);
+  piece("second", 1);
+  const testing::Metafile m = finish(im);
+  const auto drawn = texts_of(m, kEmf);
+  std::vector<std::string> texts;
+  for (const Drawn& d : drawn) texts.push_back(d.text);
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"1.", "first", "1.1.", "inner", "end", "2.", "second"}));
+  ASSERT_EQ(drawn.size(), 7u);
+  constexpr double kDevicePerVdc = 10;
+  // The tab is 400 from the line start at 100.
+  EXPECT_NEAR(drawn[4].x + device_width(m, "end"), 500 * kDevicePerVdc, 2 * kDevicePerVdc);
+  // The number stands at the line start, the text at the indent.
+  EXPECT_NEAR(drawn[0].x, 100 * kDevicePerVdc, kDevicePerVdc);
+  EXPECT_NEAR(drawn[1].x, 160 * kDevicePerVdc, kDevicePerVdc);
+}
+
 }  // namespace
 }  // namespace metaink::test
