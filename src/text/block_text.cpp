@@ -7,6 +7,7 @@
 
 #include "element/codes.h"
 #include "emulation/dispatch.h"
+#include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
 #include "emulation/state.h"
 #include "metaink/binding.h"
@@ -364,7 +365,31 @@ void emu_bt_rectangle(EmulationState& emu, const EmuElement& e) {
   if (f.ok) std::memcpy(b.region.corners, corners, sizeof corners);
 }
 
+// Inside a compound text path that the driver cannot follow, the outline drawn is captured as
+// the path and the text collected for it.
+void emu_begin_compound_text_path(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  if (!emu_must_emulate(emu, kCapabilityCompoundTextPath)) {
+    pass_on(emu, e);
+    return;
+  }
+  if ((emu.core.mode & (kModeRecordingRegion | kModeFigure)) != 0) return;
+  block(emu).mode = TextLayoutMode::kPath;
+  fig_begin(emu);
+}
+
+void emu_end_compound_text_path(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  if (!emu_must_emulate(emu, kCapabilityCompoundTextPath)) {
+    pass_on(emu, e);
+    return;
+  }
+  emu.core.path_capture = false;  // the captured path stays for the text
+}
+
 constexpr EmuRow kRows[] = {
+    {el::kBeginCompoundTextPath, emu_begin_compound_text_path},
+    {el::kEndCompoundTextPath, emu_end_compound_text_path},
     {el::kBeginBlockTextRegion, emu_bt_begin_region},
     {el::kEndBlockTextRegion, emu_bt_end_region},
     {el::kBlockTextRegionMargins, attribute<kPhaseRegion, 56, store_margins>},

@@ -30,8 +30,9 @@ bool is_break(char c) {
 }
 bool is_control(char c) { return is_break(c) && c != kSpace; }
 
-// A run's font name as the name parser takes it: a name held in 16-bit units is narrowed.
-std::string parsable_name(const FontRecord& f) {
+}  // namespace
+
+std::string txt_font_name_for_parsing(const FontRecord& f) {
   const std::size_t n =
       f.length >= 1 && f.length <= sizeof f.name ? f.length : strnlen(f.name, sizeof f.name);
   std::string name(f.name, n);
@@ -43,6 +44,8 @@ std::string parsable_name(const FontRecord& f) {
   }
   return narrow;
 }
+
+namespace {
 
 TextLook look_of(const RunAttributes& a) {
   return {a.height, a.expansion, a.spacing, a.extended.script_mode, a.charset};
@@ -77,7 +80,7 @@ struct Measurer {
 
   Measurer(EmulationState& e, const std::vector<BlockTextRun>& r) : emu(e), runs(r) {
     for (const BlockTextRun& run : r)
-      fonts.push_back(text::font_parse_name(parsable_name(run.look.font)));
+      fonts.push_back(text::font_parse_name(txt_font_name_for_parsing(run.look.font)));
   }
   TextSize size(std::size_t run, std::string_view text) {
     return txt_measure_run(emu, fonts[run], look_of(runs[run].look), text);
@@ -253,7 +256,7 @@ void txt_block_layout(EmulationState& emu) {
           d.kind == kBulletNumber ? txt_block_number_string(p, p.bullet_level) : d.characters;
       double width = 0;
       if (d.kind == kBulletCharacters || d.kind == kBulletNumber) {
-        const text::FontAttributes font = text::font_parse_name(parsable_name(d.font));
+        const text::FontAttributes font = text::font_parse_name(txt_font_name_for_parsing(d.font));
         const TextSize s = txt_measure_run(emu, font, bullet_look(d, b.runs.front().look), text);
         width = s.width;
         line.height = s.height;

@@ -13,6 +13,10 @@
 
 namespace metaink::emulation {
 
+// A font record's name as the name parser takes it: by its length (or to its first zero), a
+// name held in 16-bit units narrowed.
+std::string txt_font_name_for_parsing(const FontRecord& font);
+
 // Sends the run's text attributes that differ from the layer's, through the apply setters so
 // that the layer's state follows.
 void txt_block_put_run_attrs(EmulationState& emu, const RunAttributes& attributes);
