@@ -465,9 +465,92 @@ static void figures(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {{"corners", corners},   {"lines", lines},
-                              {"polygons", polygons}, {"background", background},
-                              {"curves", curves},     {"image", image},
-                              {"text", text},         {"gradients", gradients},
-                              {"effects", effects},   {"transformations", transformations},
-                              {"figures", figures},   {0, 0}};
+/* Block text in a framed region: a heading, a numbered list on two levels, a line with a right
+ * tab, and a paragraph that the region wraps; the layer lays it out for the driver. */
+static void paragraph_text(BindingContext* ctx, uint16_t final_flag, const char* text) {
+  C__BlockText(ctx, final_flag, text, (uint16_t)strlen(text));
+}
+
+static void numbering(CgiBullet* b, uint16_t single_level) {
+  memset(b, 0, sizeof *b);
+  b->kind = 4;
+  b->size = cgi_i16(40);
+  b->u.font.font.index = 5;
+  strcpy(b->u.font.font.name, "Arial");
+  b->u.font.height = cgi_i16(36);
+  b->u.font.colour = colour(200, 30, 30);
+  b->u.font.tail.numbering.integers[0] = 1;
+  b->u.font.tail.numbering.integers[1] = 1;
+  b->u.font.tail.numbering.words[2] = single_level;
+  b->u.font.tail.numbering.second = '.';
+}
+
+static void block_text(BindingContext* ctx) {
+  enum { kLeft = 150, kTop = 900, kRight = 1250, kBottom = 100, kRightTab = 3 };
+  const CgiColour ink = colour(20, 20, 60), grey = colour(150, 150, 150);
+  const CgiPoint frame[5] = {at(kLeft, kTop), at(kRight, kTop), at(kRight, kBottom),
+                             at(kLeft, kBottom), at(kLeft, kTop)};
+  const CgiPoint corners[2] = {at(kLeft, kTop), at(kRight, kBottom)};
+  const CgiValue margins[4] = {cgi_i16(20), cgi_i16(20), cgi_i16(20), cgi_i16(20)};
+  const CgiValue plain[3] = {cgi_i16(0), cgi_i16(0), cgi_i16(0)};
+  const CgiValue listed[3] = {cgi_i16(120), cgi_i16(120), cgi_i16(0)};
+  const CgiValue inner[3] = {cgi_i16(260), cgi_i16(260), cgi_i16(0)};
+  CgiBullet top, second;
+  CgiTab tab;
+  begin(ctx, "block_text");
+  CSetLineColr(ctx, &grey);
+  CLine(ctx, 5, frame);
+  CSetTextColr(ctx, &ink);
+  CSetCharHt(ctx, cgi_i16(36));
+  font(ctx, "Arial");
+  C_BeginBlockTextRegion(ctx, 0);
+  QUEN_CRect(ctx, corners);
+  C_SetBlockTextRegionMargins(ctx, margins);
+  C_EndBlockTextRegion(ctx);
+  font(ctx, "Arial Bold");
+  CSetCharHt(ctx, cgi_i16(50));
+  paragraph_text(ctx, 0, "Block text, laid out by the layer\n");
+  font(ctx, "Arial");
+  CSetCharHt(ctx, cgi_i16(36));
+  numbering(&top, 0);
+  numbering(&second, 0);
+  second.size = cgi_i16(120);
+  C_SetBlockTextParaBullet(ctx, 0, &top);
+  C_SetBlockTextParaBullet(ctx, 1, &second);
+  C_SetBlockTextParaIndent(ctx, listed);
+  C_SetBlockTextParaBulletLevel(ctx, 0);
+  paragraph_text(ctx, 0, "Regions, paragraphs and runs\n");
+  C_SetBlockTextParaIndent(ctx, inner);
+  C_SetBlockTextParaBulletLevel(ctx, 1);
+  paragraph_text(ctx, 0, "words broken into lines\n");
+  paragraph_text(ctx, 0, "numbers on two levels\n");
+  C_SetBlockTextParaIndent(ctx, listed);
+  C_SetBlockTextParaBulletLevel(ctx, 0);
+  paragraph_text(ctx, 0, "Tabs\n");
+  C_SetBlockTextParaBulletLevel(ctx, (uint32_t)-1);
+  C_SetBlockTextParaIndent(ctx, plain);
+  memset(&tab, 0, sizeof tab);
+  tab.kind = kRightTab;
+  tab.position = cgi_i16(1060);
+  C_SetBlockTextParaTabs(ctx, 1, &tab);
+  paragraph_text(ctx, 0, "A line with a right tab:\tat the right\n");
+  CSetTextColr(ctx, &grey);
+  paragraph_text(ctx, 1,
+                 "The last paragraph is long enough to wrap: every word appears once, in order, "
+                 "and no line runs past the frame on the right.");
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},
+                              {"lines", lines},
+                              {"polygons", polygons},
+                              {"background", background},
+                              {"curves", curves},
+                              {"image", image},
+                              {"text", text},
+                              {"gradients", gradients},
+                              {"effects", effects},
+                              {"transformations", transformations},
+                              {"figures", figures},
+                              {"block_text", block_text},
+                              {0, 0}};

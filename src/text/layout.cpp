@@ -18,6 +18,7 @@ namespace {
 constexpr char kTab = '\t', kLineFeed = '\n', kVerticalTab = '\v', kFormFeed = '\f',
                kCarriageReturn = '\r', kSpace = ' ';
 constexpr std::size_t kNumberBytes = 79;
+constexpr double kFitTolerance = 1e-9;         // VDC: a word that ends at the line's end still fits
 constexpr std::uint16_t kWrapNever = 2;        // the current word wrap: lines end only at breaks
 constexpr std::uint16_t kRegionWrapNever = 1;  // the same, given for the first region
 constexpr std::uint16_t kWrapOverflow = 3;     // words are never broken between characters
@@ -289,6 +290,20 @@ void txt_block_layout(EmulationState& emu) {
     const bool fresh = line.first == placed.size();
     if (after_tab) {
       const TabStop* tab = next_tab(b.paragraphs[para], pen);
+      if (tab != nullptr && tab->kind != kTabLeft) {
+        // Right, centre and decimal tabs place the whole text up to the next control byte.
+        width = 0;
+        for (std::size_t k = i; k < pieces.size(); ++k) {
+          const std::string& t = pieces[k].text;
+          const bool ends = is_control(t.back());
+          const bool decimal = tab->kind == kTabDecimal && tab->decimal != 0 &&
+                               t.find(static_cast<char>(tab->decimal)) != std::string::npos;
+          std::string_view part = ends ? std::string_view(t).substr(0, t.size() - 1) : t;
+          if (decimal) part = part.substr(0, part.find(static_cast<char>(tab->decimal)));
+          width += m.size(pieces[k].run, part).width;
+          if (ends || decimal) break;
+        }
+      }
       if (tab != nullptr) {
         const double gap = tab->position - pen;
         switch (tab->kind) {
@@ -304,9 +319,10 @@ void txt_block_layout(EmulationState& emu) {
             break;
         }
       }
+      width = m.size(piece.run, core).width;
       piece.starts = true;
       after_tab = false;
-    } else if (wraps && !fresh && pen + width > limit) {
+    } else if (wraps && !fresh && pen + width > limit + kFitTolerance) {
       close_line(false);
       open_line();
     } else if (wraps && fresh && pen + width > limit && core.size() > 1 &&
