@@ -18,6 +18,7 @@ namespace {
 constexpr char kTab = '\t', kLineFeed = '\n', kVerticalTab = '\v', kFormFeed = '\f',
                kCarriageReturn = '\r', kSpace = ' ';
 constexpr std::size_t kNumberBytes = 79;
+constexpr std::int32_t kJustify = 3, kJustifyAll = 4;  // line horizontal alignments
 constexpr double kFitTolerance = 1e-9;         // VDC: a word that ends at the line's end still fits
 constexpr std::uint16_t kWrapNever = 2;        // the current word wrap: lines end only at breaks
 constexpr std::uint16_t kRegionWrapNever = 1;  // the same, given for the first region
@@ -494,16 +495,33 @@ void txt_block_layout(EmulationState& emu) {
       a.extended.underline_colour = ln.bullet_def->underline_colour;
       send_at(r, ln.bullet_u + shift_u + offset, vv, a, ln.bullet, 1, true);
     }
+    // A justified line but the last of its paragraph grows at its spaces to the line's end:
+    // each word after a space then stands at a position of its own.
+    const bool justified = (p.line_horizontal == kJustify || p.line_horizontal == kJustifyAll) &&
+                           !ln.last_of_paragraph;
+    std::size_t spaces = 0;
+    if (justified)
+      for (std::size_t i = ln.first; i + 1 < ln.end; ++i)
+        if (placed[i].text.back() == kSpace) ++spaces;
+    const double stretch = spaces > 0 && line_room > ln.width
+                               ? (line_room - ln.width) / static_cast<double>(spaces)
+                               : 0;
+    double grown = 0;
     for (std::size_t i = ln.first; i < ln.end; ++i) {
-      const Piece& piece = placed[i];
+      Piece& piece = placed[i];
+      if (stretch > 0 && i > ln.first && placed[i - 1].text.back() == kSpace) {
+        grown += stretch;
+        piece.starts = true;
+      }
       std::string text = piece.text;
       if (!text.empty() && is_control(text.back())) text.pop_back();
       // Spaces at the end of a line are not drawn.
       if (i + 1 == ln.end)
         while (!text.empty() && text.back() == kSpace) text.pop_back();
-      const bool continued = i + 1 < ln.end && !placed[i + 1].starts;
-      send_at(r, piece.u + shift_u + offset, vv, b.runs[piece.run].look, text, continued ? 0 : 1,
-              piece.starts);
+      const bool continued =
+          i + 1 < ln.end && !(placed[i + 1].starts || (stretch > 0 && piece.text.back() == kSpace));
+      send_at(r, piece.u + grown + shift_u + offset, vv, b.runs[piece.run].look, text,
+              continued ? 0 : 1, piece.starts);
     }
   }
 }

@@ -146,6 +146,26 @@ TEST(BlockTextFile, NoLineIsWiderThanTheRegion) {
     EXPECT_GT(lines[i].front().y, lines[i - 1].front().y);
 }
 
+// Justified lines but the last end at the region's right edge.
+TEST(BlockTextFile, JustifiedLinesReachTheRightEdge) {
+  LayerImport im(kEmf);
+  begin(im);
+  region(im, 100, 900, 400, 100);
+  C_SetBlockTextParaLineHorizAlign(im.ctx, 3);
+  const std::string text = "Sphinx of black quartz, judge my vow and then some more words";
+  C__BlockText(im.ctx, 1, text.data(), static_cast<std::uint16_t>(text.size()));
+  const testing::Metafile m = finish(im);
+  const auto lines = lines_of(texts_of(m, kEmf));
+  ASSERT_GE(lines.size(), 3u);
+  constexpr double kRight = 4000, kTolerance = 30;  // device units: the file's own rounding
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const Drawn& last = lines[i].back();
+    EXPECT_NEAR(last.x + device_width(m, last.text), kRight, kTolerance) << last.text;
+  }
+  const Drawn& end = lines.back().back();
+  EXPECT_LT(end.x + device_width(m, end.text), kRight - kTolerance);  // the last line is not
+}
+
 std::vector<Drawn> scaled_block(double scale) {
   LayerImport im(kEmf);
   begin(im);
