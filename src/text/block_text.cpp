@@ -2,6 +2,7 @@
 #include "text/block_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -192,7 +193,7 @@ void emu_bt_tabs(EmulationState& emu, const EmuElement& e) {
     const std::uint16_t kind = f.at<std::uint16_t>(at);
     const double position = f.at<double>(at + 8);
     const auto same = [&](const TabStop& t) {
-      return std::memcmp(&t.position, &position, sizeof position) == 0;
+      return std::bit_cast<std::uint64_t>(t.position) == std::bit_cast<std::uint64_t>(position);
     };
     if (kind == kTabRemove) {
       const auto found = std::find_if(tabs.begin(), tabs.end(), same);
