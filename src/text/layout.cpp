@@ -305,6 +305,7 @@ void txt_block_layout(EmulationState& emu) {
           if (ends || decimal) break;
         }
       }
+      const double before = pen;
       if (tab != nullptr) {
         const double gap = tab->position - pen;
         switch (tab->kind) {
@@ -318,6 +319,16 @@ void txt_block_layout(EmulationState& emu) {
           default:
             pen = tab->position;
             break;
+        }
+        // A leader fills the gap that the tab opened, continuing the text before it.
+        const std::size_t leader_run = placed.size() > line.first ? placed.back().run : piece.run;
+        const double leader_width = tab->leader.empty() ? 0 : m.size(leader_run, tab->leader).width;
+        if (leader_width > 0) {
+          const auto count =
+              std::max<std::size_t>(1, static_cast<std::size_t>((pen - before) / leader_width));
+          Piece leader{leader_run, {}, before, 0, placed.size() == line.first};
+          for (std::size_t k = 0; k < count; ++k) leader.text += tab->leader;
+          placed.push_back(std::move(leader));
         }
       }
       width = m.size(piece.run, core).width;

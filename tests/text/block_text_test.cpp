@@ -219,7 +219,7 @@ CgiBullet numbered(std::uint16_t single_level) {
 }
 
 // Two-level numbering puts the parent's number in front of the child's; a right tab ends the
-// text after it at the tab.
+// text after it at the tab, its leader filling the gap.
 TEST(BlockTextFile, NumberedParagraphsAndARightTab) {
   LayerImport im(kEmf);
   begin(im);
@@ -232,6 +232,7 @@ TEST(BlockTextFile, NumberedParagraphsAndARightTab) {
   CgiTab tab{};
   tab.kind = 3;
   tab.position = cgi_f64(400);
+  tab.extra[0] = '.';  // a leader of full stops
   C_SetBlockTextParaTabs(im.ctx, 1, &tab);
   const auto piece = [&](const std::string& s, std::uint16_t final_flag) {
     C__BlockText(im.ctx, final_flag, s.data(), static_cast<std::uint16_t>(s.size()));
@@ -243,13 +244,20 @@ TEST(BlockTextFile, NumberedParagraphsAndARightTab) {
   C_SetBlockTextParaBulletLevel(im.ctx, 0);
   piece("second", 1);
   const testing::Metafile m = finish(im);
-  const auto drawn = texts_of(m, kEmf);
+  constexpr double kDevicePerVdc = 10;
+  auto drawn = texts_of(m, kEmf);
   std::vector<std::string> texts;
   for (const Drawn& d : drawn) texts.push_back(d.text);
+  ASSERT_EQ(drawn.size(), 8u);
+  // The leader fills the gap before the tabbed text.
+  const Drawn leader = drawn[4];
+  EXPECT_GT(leader.text.size(), 10u);
+  EXPECT_EQ(leader.text.find_first_not_of('.'), std::string::npos) << leader.text;
+  EXPECT_LE(leader.x + device_width(m, leader.text), drawn[5].x + kDevicePerVdc);
+  texts.erase(texts.begin() + 4);
+  drawn.erase(drawn.begin() + 4);
   EXPECT_EQ(texts,
             (std::vector<std::string>{"1.", "first", "1.1.", "inner", "end", "2.", "second"}));
-  ASSERT_EQ(drawn.size(), 7u);
-  constexpr double kDevicePerVdc = 10;
   // The tab is 400 from the line start at 100.
   EXPECT_NEAR(drawn[4].x + device_width(m, "end"), 500 * kDevicePerVdc, 2 * kDevicePerVdc);
   // The number stands at the line start, the text at the indent.
