@@ -100,14 +100,20 @@ void emu_bt_begin_region(EmulationState& emu, const EmuElement& e) {
   b.phase = kPhaseRegion;
 }
 
+// Appends the region parameters as they stand, with the text's orientation and path.
+void close_region(EmulationState& emu) {
+  BlockTextState& b = block(emu);
+  b.region.orientation = emu.attributes.text.current.orientation;
+  b.region.path = emu.attributes.text.current.path;
+  b.regions.push_back(b.region);
+}
+
 void emu_bt_end_region(EmulationState& emu, const EmuElement& e) {
   emu.core.mode &= ~kModeBlockTextRegion;
   if (!take(emu, e)) return;
   BlockTextState& b = block(emu);
   if (b.phase != kPhaseRegion) return;
-  b.region.orientation = emu.attributes.text.current.orientation;
-  b.region.path = emu.attributes.text.current.path;
-  b.regions.push_back(b.region);
+  close_region(emu);
   b.phase = kPhaseBetweenParagraphs;
 }
 
@@ -388,6 +394,16 @@ void emu_end_compound_text_path(EmulationState& emu, const EmuElement& e) {
   emu.core.path_capture = false;  // the captured path stays for the text
 }
 
+// NEW REGION inside an emulated region's definition closes one region of the block and starts
+// the next.
+void emu_bt_new_region(EmulationState& emu, const EmuElement& e) {
+  BlockTextState& b = block(emu);
+  if (b.mode != TextLayoutMode::kBlockText || b.phase != kPhaseRegion || passes(emu))
+    return delegate(emu, e, emu_rows_figures);
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  close_region(emu);
+}
+
 constexpr EmuRow kRows[] = {
     {el::kBeginCompoundTextPath, emu_begin_compound_text_path},
     {el::kEndCompoundTextPath, emu_end_compound_text_path},
@@ -413,6 +429,7 @@ constexpr EmuRow kRows[] = {
     {el::kText, emu_bt_text},
     {el::kAppendText, emu_bt_append_text},
     {el::kRectangle, emu_bt_rectangle},
+    {el::kNewRegion, emu_bt_new_region},
 };
 
 }  // namespace

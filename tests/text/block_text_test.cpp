@@ -204,6 +204,28 @@ TEST(BlockTextFile, ARegionNarrowerThanACharacterEnds) {
   EXPECT_EQ(all, "abcde");  // the space ends a line, where spaces are not drawn
 }
 
+// NEW REGION inside the definition gives the block a second region, which a form feed moves to.
+TEST(BlockTextFile, AFormFeedMovesToTheNextRegion) {
+  LayerImport im(kEmf);
+  begin(im);
+  C_BeginBlockTextRegion(im.ctx, 0);
+  const CgiPoint first[2] = {pt(100, 900), pt(400, 500)};
+  QUEN_CRect(im.ctx, first);
+  CNewRegion(im.ctx);
+  const CgiPoint second[2] = {pt(600, 900), pt(900, 500)};
+  QUEN_CRect(im.ctx, second);
+  C_EndBlockTextRegion(im.ctx);
+  const std::string text = "one\ftwo";
+  C__BlockText(im.ctx, 1, text.data(), static_cast<std::uint16_t>(text.size()));
+  const auto drawn = texts_of(finish(im), kEmf);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].text, "one");
+  EXPECT_EQ(drawn[1].text, "two");
+  EXPECT_NEAR(drawn[0].x, 1000, 10);
+  EXPECT_NEAR(drawn[1].x, 6000, 10);
+  EXPECT_EQ(drawn[0].y, drawn[1].y);
+}
+
 CgiBullet numbered(std::uint16_t single_level) {
   CgiBullet b{};
   b.kind = 4;
