@@ -101,7 +101,7 @@ struct RegionParameters {
   std::uint16_t word_wrap = 0;
   double anchor[2] = {};
 };
-enum Margin : std::size_t { kTop = 0, kBottom = 1, kRight = 2, kLeft = 3 };
+enum Margin : std::size_t { kMarginTop = 0, kMarginBottom = 1, kMarginRight = 2, kMarginLeft = 3 };
 
 struct ParagraphAttributes {
   double space_before = 0;

@@ -241,7 +241,8 @@ void txt_block_layout(EmulationState& emu) {
   Line line;
 
   const auto region_width = [&](const RegionParameters& r) {
-    return std::fabs(r.corners[0][0] - r.corners[1][0]) - r.margins[kLeft] - r.margins[kRight];
+    return std::fabs(r.corners[0][0] - r.corners[1][0]) - r.margins[kMarginLeft] -
+           r.margins[kMarginRight];
   };
   const auto open_line = [&] {
     line = Line{};
@@ -434,8 +435,8 @@ void txt_block_layout(EmulationState& emu) {
     const double near_x =
         near_first_x && r.corners[0][0] != r.corners[1][0] ? r.corners[0][0] : r.corners[1][0];
     const double far_y = near_first_y ? r.corners[1][1] : r.corners[0][1];
-    double point[3] = {near_x + dir_x * (r.margins[kLeft] + u),
-                       far_y - dir_y * (r.margins[kTop] + vv), 0};
+    double point[3] = {near_x + dir_x * (r.margins[kMarginLeft] + u),
+                       far_y - dir_y * (r.margins[kMarginTop] + vv), 0};
     const Vector2 base = r.orientation.base;
     if (base.x != 0 || base.y != 0) {
       const double a_ = std::atan2(base.y, base.x);
@@ -454,8 +455,8 @@ void txt_block_layout(EmulationState& emu) {
     const RegionParameters& r = b.regions[ln.region];
     const ParagraphAttributes& p = b.paragraphs[ln.paragraph];
     const double available = region_width(r);
-    const double height =
-        std::fabs(r.corners[0][1] - r.corners[1][1]) - r.margins[kTop] - r.margins[kBottom];
+    const double height = std::fabs(r.corners[0][1] - r.corners[1][1]) - r.margins[kMarginTop] -
+                          r.margins[kMarginBottom];
     const double h_slack = std::fabs(available - text_width);
     const double v_slack = text_height > height ? 0 : height - text_height;
     const double shift_u = r.horizontal == 0 ? 0 : r.horizontal == 2 ? h_slack * 0.5 : h_slack;
