@@ -269,6 +269,8 @@ void txt_block_layout(EmulationState& emu) {
       } else if (d.kind == kBulletMarker) {
         width = std::min(d.indent, d.size);
         line.height = d.size;
+        line.bullet_def = &d;
+        line.bullet_u = d.indent;
       }
       if (width > std::fabs(p.first_indent - d.indent)) p.first_indent = d.indent + width;
       pen = p.first_indent;
@@ -421,13 +423,9 @@ void txt_block_layout(EmulationState& emu) {
   const double dir_x = extent[2] >= extent[0] ? 1 : -1;
   const double dir_y = extent[3] >= extent[1] ? 1 : -1;
   binding::Context& out = *emu.core.output;
-  const auto send_at = [&](const RegionParameters& r, double u, double vv, const RunAttributes& a,
-                           std::string_view text, std::uint16_t final_flag, bool start) {
-    txt_block_put_run_attrs(emu, a);
-    if (!start) {
-      C_AppendText(&out, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
-      return;
-    }
+  // A point of the region's layout space (along the line, down from the top), turned about the
+  // region's anchor and transformed, in the output's VDC.
+  const auto place = [&](const RegionParameters& r, double u, double vv) {
     const bool near_first_x =
         std::fabs(r.corners[0][0] - extent[0]) <= std::fabs(r.corners[1][0] - extent[0]);
     const bool near_first_y =
@@ -439,14 +437,42 @@ void txt_block_layout(EmulationState& emu) {
                        far_y - dir_y * (r.margins[kMarginTop] + vv), 0};
     const Vector2 base = r.orientation.base;
     if (base.x != 0 || base.y != 0) {
-      const double a_ = std::atan2(base.y, base.x);
+      const double angle = std::atan2(base.y, base.x);
       const double dx = point[0] - r.anchor[0], dy = point[1] - r.anchor[1];
-      point[0] = std::cos(a_) * dx - std::sin(a_) * dy + r.anchor[0];
-      point[1] = std::sin(a_) * dx + std::cos(a_) * dy + r.anchor[1];
+      point[0] = std::cos(angle) * dx - std::sin(angle) * dy + r.anchor[0];
+      point[1] = std::sin(angle) * dx + std::cos(angle) * dy + r.anchor[1];
     }
     xf_transform_points(emu, point, 1, XfPointKind::kPoint);
-    const CgiPoint at = {binding::vdc_value(out, point[0]), binding::vdc_value(out, point[1])};
+    return CgiPoint{binding::vdc_value(out, point[0]), binding::vdc_value(out, point[1])};
+  };
+  const auto send_at = [&](const RegionParameters& r, double u, double vv, const RunAttributes& a,
+                           std::string_view text, std::uint16_t final_flag, bool start) {
+    txt_block_put_run_attrs(emu, a);
+    if (!start) {
+      C_AppendText(&out, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
+      return;
+    }
+    const CgiPoint at = place(r, u, vv);
     C_Text(&out, &at, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
+  };
+  // A marker bullet in the middle of its square, in the bullet's type, size and colour; the
+  // layer's own marker attributes go out again after it.
+  const auto send_marker = [&](const RegionParameters& r, double u, double vv, const BulletDef& d) {
+    double axis[2] = {1, 0};
+    xf_transform_points(emu, axis, 1, XfPointKind::kVector2);
+    const double scale = std::hypot(axis[0], axis[1]);
+    const CgiPoint at = place(r, u + d.size * 0.5, vv + d.size * 0.5);
+    const CgiColour colour = emu_colr_to_output(emu, d.marker_colour);
+    CSetMarkerType(&out, static_cast<std::int32_t>(d.marker_type));
+    CSetMarkerSize(&out, binding::vdc_value(out, d.size * scale));
+    CSetMarkerColr(&out, &colour);
+    CMarker(&out, 1, &at);
+    const MarkerArea& m = emu.attributes.marker;
+    const CgiColour kept =
+        emu_colr_to_output(emu, bundle_entry(m.entries, m.colour_selector).colour);
+    CSetMarkerType(&out, static_cast<std::int32_t>(bundle_entry(m.entries, m.type_selector).type));
+    CSetMarkerSize(&out, binding::vdc_value(out, bundle_entry(m.entries, m.size_selector).width));
+    CSetMarkerColr(&out, &kept);
   };
 
   if (emu_must_emulate(emu, 4) || (emu.core.spool_mode & kSpoolExtentPass) != 0) return;
@@ -493,6 +519,8 @@ void txt_block_layout(EmulationState& emu) {
     }
     emu_apply_text_align(emu, align);
     const double vv = ln.v + shift_v + drop;
+    if (ln.bullet_def != nullptr && ln.bullet_def->kind == kBulletMarker)
+      send_marker(r, ln.bullet_u + shift_u + offset, vv, *ln.bullet_def);
     if (ln.bullet_def != nullptr && !ln.bullet.empty()) {
       RunAttributes a =
           b.runs[placed.empty() ? 0 : placed[ln.first < placed.size() ? ln.first : 0].run].look;

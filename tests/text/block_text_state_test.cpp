@@ -80,6 +80,32 @@ TEST(BlockTextState, ADriverWithBlockTextGetsTheElements) {
                           element::kEndBlockTextRegion, element::kBlockText}));
 }
 
+// A marker bullet is drawn in its own type, and the layer's marker type goes out again after it.
+TEST(BlockTextState, AMarkerBulletLeavesTheMarkerAttributesAsTheyWere) {
+  LayerOnRecorder l(no_block_text);
+  body(l.ctx);
+  CSetMarkerType(l.ctx, 2);
+  C_BeginBlockTextRegion(l.ctx, 0);
+  const CgiPoint corners[2] = {pt(100, 900), pt(500, 100)};
+  QUEN_CRect(l.ctx, corners);
+  C_EndBlockTextRegion(l.ctx);
+  CgiBullet marker{};
+  marker.kind = 2;
+  marker.size = cgi_f64(30);  // the indent
+  marker.u.marker.size = cgi_f64(12);
+  marker.u.marker.index = 4;
+  C_SetBlockTextParaBullet(l.ctx, 0, &marker);
+  C_SetBlockTextParaBulletLevel(l.ctx, 0);
+  l.forget();
+  C__BlockText(l.ctx, 1, "item", 4);
+  std::vector<std::int32_t> types;
+  for (const RecordedElement& e : l.driver->elements)
+    if (e.code() == element::kMarkerType) types.push_back(e.reader().index());
+  EXPECT_EQ(types, (std::vector<std::int32_t>{4, 2}));
+  EXPECT_TRUE(l.sent(element::kPolymarker));
+  EXPECT_TRUE(l.sent(element::kText));
+}
+
 TEST(BlockTextNumbers, ListLevelsCountAndFormat) {
   std::vector<emulation::ParagraphAttributes> paragraphs(5);
   const std::int32_t levels[] = {0, 1, 1, 0, 2};
