@@ -27,6 +27,7 @@
 #include "emulation/attributes/areas.h"
 #include "emulation/core.h"
 #include "text/measure.h"
+#include "text/pending_text.h"
 
 namespace metaink::emulation {
 
@@ -151,6 +152,7 @@ struct BlockTextState {
   std::vector<BlockTextRun> runs;
   double text_position[2] = {};  // of the last collected TEXT (untransformed)
   MeasureCache measures;
+  PendingText pending;  // the ordinary text being sent, for its end point
 };
 
 // The rows of the block-text elements, and of TEXT, APPEND TEXT and RECTANGLE while text is

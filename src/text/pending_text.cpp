@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
 #include "emulation/state.h"
 #include "text/layout.h"
@@ -26,6 +27,7 @@ std::size_t record_bytes(std::size_t length) {
 void txt_buffer_reset(PendingText& pending) {
   pending.records.clear();
   pending.used = 0;
+  pending.start_transformed = false;
 }
 
 std::int16_t txt_buffer_append(EmulationState& emu, PendingText& pending,
@@ -59,7 +61,7 @@ std::int16_t txt_buffer_append(EmulationState& emu, PendingText& pending,
 std::uint16_t txt_extent_box(EmulationState& emu, PendingText& pending, TextBox& box) {
   // Measured where the text is drawn: after the transformation.
   double position[3] = {pending.start[0], pending.start[1], 0};
-  xf_transform_points(emu, position, 1, XfPointKind::kPoint);
+  if (!pending.start_transformed) xf_transform_points(emu, position, 1, XfPointKind::kPoint);
   double axes[2] = {1, 0};
   xf_transform_points(emu, axes, 1, XfPointKind::kVector2);
   const double x_scale = std::hypot(axes[0], axes[1]) > 0 ? std::hypot(axes[0], axes[1]) : 1;
@@ -144,6 +146,26 @@ std::uint16_t txt_extent_box(EmulationState& emu, PendingText& pending, TextBox&
     box.points[i][1] = points[i][1];
   }
   return 0;
+}
+
+void txt_track_text(EmulationState& emu, const double restriction[2], const double* position,
+                    std::uint16_t final_flag, std::string_view text) {
+  PendingText& pending = emu.text.block.pending;
+  const double none[2] = {0, 0};
+  if (position != nullptr) txt_buffer_reset(pending);
+  const bool fresh = pending.records.empty();
+  const std::int16_t ended =
+      txt_buffer_append(emu, pending, restriction, position ? position : none, final_flag, text);
+  if (fresh && position != nullptr && !pending.records.empty()) pending.start_transformed = true;
+  if (ended != 1) return;
+  ExtensionState& ext = emu.attributes.extension;
+  // An empty chain (the first piece did not fit) has no end to measure.
+  if ((ext.current_mode & kCurrentKeepLast) != 0 && !pending.records.empty()) {
+    TextBox box;
+    txt_extent_box(emu, pending, box);
+    ext.current = {box.current[0], box.current[1]};
+  }
+  txt_buffer_reset(pending);
 }
 
 }  // namespace metaink::emulation

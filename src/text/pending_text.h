@@ -45,7 +45,8 @@ struct PendingText {
   double start[2] = {};        // the text's position, from its first piece
   double restriction[2] = {};  // the restricted text's box, from its first piece; 0 for TEXT
   std::vector<PendingTextRecord> records;
-  std::size_t used = 0;  // bytes counted against kPendingTextCapacity
+  std::size_t used = 0;            // bytes counted against kPendingTextCapacity
+  bool start_transformed = false;  // the start is already through the transformation
 };
 
 // Empties the buffer.
@@ -67,5 +68,12 @@ struct TextBox {
   double current[2] = {};
 };
 std::uint16_t txt_extent_box(EmulationState& emu, PendingText& pending, TextBox& box);
+
+// Follows one piece of ordinary text as the text handlers send it: a TEXT or RESTRICTED TEXT
+// (`position`, transformed, given) starts a text, an APPEND TEXT (`position` null) continues
+// it. When the text ends and the current-position mode keeps end points, the current point
+// moves to where a following text would start.
+void txt_track_text(EmulationState& emu, const double restriction[2], const double* position,
+                    std::uint16_t final_flag, std::string_view text);
 
 }  // namespace metaink::emulation

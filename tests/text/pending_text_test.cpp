@@ -100,5 +100,30 @@ TEST(PendingText, AFullBufferEndsTheText) {
   EXPECT_LT(pending.used, emulation::kPendingTextCapacity);
 }
 
+// With the current-position mode that starts at the current point and keeps end points, each
+// text is drawn where the one before it ended, its pieces measured as one.
+TEST(PendingText, TextsFollowOneAnotherFromTheCurrentPoint) {
+  Picture p;
+  constexpr std::uint16_t kStartAndKeep = 3;
+  C_SetCurPosMode(p.l.ctx, kStartAndKeep);
+  const CgiPoint start = pt(100, 500), elsewhere = pt(900, 900);
+  C_SetCurPosition(p.l.ctx, &start);
+  p.l.forget();
+  CText(p.l.ctx, &elsewhere, 0, "Hello ");
+  CAppendText(p.l.ctx, 1, "there");
+  CText(p.l.ctx, &elsewhere, 1, "again");
+  std::vector<double> xs;
+  for (const RecordedElement& e : p.l.driver->elements) {
+    if (e.code() != element::kText) continue;
+    auto r = e.reader();
+    xs.push_back(r.vdc());
+    EXPECT_NEAR(r.vdc(), 500, 1e-9);
+  }
+  ASSERT_EQ(xs.size(), 2u);
+  EXPECT_NEAR(xs[0], 100, 1e-9);
+  EXPECT_NEAR(xs[1], 100 + width_of("Hello there"), 0.5);
+  EXPECT_NEAR(p.l.emu().attributes.extension.current.x, xs[1] + width_of("again"), 0.5);
+}
+
 }  // namespace
 }  // namespace metaink::test
