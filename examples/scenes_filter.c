@@ -541,16 +541,66 @@ static void block_text(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {{"corners", corners},
-                              {"lines", lines},
-                              {"polygons", polygons},
-                              {"background", background},
-                              {"curves", curves},
-                              {"image", image},
-                              {"text", text},
-                              {"gradients", gradients},
-                              {"effects", effects},
-                              {"transformations", transformations},
-                              {"figures", figures},
-                              {"block_text", block_text},
-                              {0, 0}};
+/* Text on a path: along an arch, each letter turned to follow it, and along a wave, upright;
+ * the paths themselves are drawn thin and grey beside the text. */
+static void text_along(BindingContext* ctx, uint16_t mode, const CgiPoint* path, int32_t n,
+                       const char* text) {
+  const CgiPoint anywhere = at(0, 0);
+  CSetGenTextPathMode(ctx, mode);
+  CBeginCompoundTextPath(ctx);
+  CLine(ctx, n, path);
+  CText(ctx, &anywhere, 1, text);
+  CEndCompoundTextPath(ctx);
+}
+
+static void path_text(BindingContext* ctx) {
+  enum { kArchPoints = 61, kWavePoints = 81, kFollowing = 4, kUpright = 1 };
+  const CgiColour ink = colour(20, 20, 60), grey = colour(190, 190, 190);
+  const CgiColour red = colour(200, 30, 30);
+  const CgiValue upright[4] = {cgi_i16(0), cgi_i16(1), cgi_i16(1), cgi_i16(0)};
+  /* Cosine and sine of the arch's step (3 degrees) and of the wave's (1/8 radian): the points
+   * come from turning a unit vector step by step. */
+  const double arch_c = 0.99862953475457, arch_s = 0.05233595624294;
+  const double wave_c = 0.99219766722932, wave_s = 0.12467473338523;
+  CgiPoint arch[kArchPoints], wave[kWavePoints];
+  CgiPoint below[kArchPoints];
+  double x = -1, y = 0, t;
+  int i;
+  for (i = 0; i < kArchPoints; ++i) {
+    arch[i] = at(600 + (int)(380 * x), 380 + (int)(380 * y));
+    below[i] = at(600 + (int)(340 * x), 380 + (int)(340 * y));
+    t = x * arch_c + y * arch_s; /* clockwise, from the left end over the top */
+    y = y * arch_c - x * arch_s;
+    x = t;
+  }
+  x = 1;
+  y = 0;
+  for (i = 0; i < kWavePoints; ++i) {
+    wave[i] = at(1150 + i * 10, 500 + (int)(120 * y));
+    t = x * wave_c - y * wave_s;
+    y = y * wave_c + x * wave_s;
+    x = t;
+  }
+  begin(ctx, "path_text");
+  CSetLineColr(ctx, &grey);
+  CLine(ctx, kArchPoints, below);
+  CSetTextColr(ctx, &ink);
+  CSetCharHt(ctx, cgi_i16(60));
+  font(ctx, "Arial");
+  text_along(ctx, kFollowing, arch, kArchPoints, "Letters that follow an arch");
+  /* The last letter's turn stays with the text attributes: upright again. */
+  CSetCharOri(ctx, upright);
+  CSetTextColr(ctx, &red);
+  CSetCharHt(ctx, cgi_i16(45));
+  font(ctx, "Times New Roman");
+  text_along(ctx, kUpright, wave, kWavePoints, "upright on a wave");
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},     {"lines", lines},
+                              {"polygons", polygons},   {"background", background},
+                              {"curves", curves},       {"image", image},
+                              {"text", text},           {"gradients", gradients},
+                              {"effects", effects},     {"transformations", transformations},
+                              {"figures", figures},     {"block_text", block_text},
+                              {"path_text", path_text}, {0, 0}};
