@@ -343,11 +343,15 @@ void txt_block_layout(EmulationState& emu) {
     } else if (wraps && fresh && pen + width > limit && core.size() > 1 &&
                first_region.word_wrap != kWrapOverflow) {
       // Too wide for a line of its own: broken between characters, at least one on each line.
-      std::size_t cut = txt_char_length(core, b.runs[piece.run].look.charset);
+      // Widths add up character by character, so the head is measured once along the word.
+      const std::uint32_t charset = b.runs[piece.run].look.charset;
+      std::size_t cut = txt_char_length(core, charset);
+      double head = m.size(piece.run, core.substr(0, cut)).width;
       for (std::size_t next = cut; next < core.size();) {
-        next += std::max<std::size_t>(
-            1, txt_char_length(core.substr(next), b.runs[piece.run].look.charset));
-        if (pen + m.size(piece.run, core.substr(0, next)).width > limit) break;
+        const std::size_t n = std::max<std::size_t>(1, txt_char_length(core.substr(next), charset));
+        head += m.size(piece.run, core.substr(next, n)).width;
+        if (pen + head > limit) break;
+        next += n;
         cut = next;
       }
       if (cut < core.size()) {
