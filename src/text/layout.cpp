@@ -219,7 +219,7 @@ void txt_block_layout(EmulationState& emu) {
   Measurer m(emu, b.runs);
 
   // Words, in one pass over each run.
-  std::vector<Piece> pieces;
+  std::vector<Piece> pieces;  // the words, last first: the next is taken from the back
   for (std::size_t r = 0; r < b.runs.size(); ++r) {
     const std::string& t = b.runs[r].text;
     std::size_t start = 0;
@@ -230,6 +230,7 @@ void txt_block_layout(EmulationState& emu) {
     }
     if (start < t.size()) pieces.push_back({r, t.substr(start)});
   }
+  std::reverse(pieces.begin(), pieces.end());
 
   const RegionParameters& first_region = b.regions.front();
   const bool wraps = b.region.word_wrap != kWrapNever && first_region.word_wrap != kRegionWrapNever;
@@ -284,8 +285,9 @@ void txt_block_layout(EmulationState& emu) {
   };
 
   open_line();
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    Piece piece = pieces[i];
+  while (!pieces.empty()) {
+    Piece piece = std::move(pieces.back());
+    pieces.pop_back();
     const char last = piece.text.back();
     const std::string_view core =
         is_break(last) ? std::string_view(piece.text).substr(0, piece.text.size() - 1)
@@ -297,14 +299,15 @@ void txt_block_layout(EmulationState& emu) {
       if (tab != nullptr && tab->kind != kTabLeft) {
         // Right, centre and decimal tabs place the whole text up to the next control byte.
         width = 0;
-        for (std::size_t k = i; k < pieces.size(); ++k) {
-          const std::string& t = pieces[k].text;
+        for (std::size_t k = pieces.size() + 1; k-- > 0;) {
+          const Piece& next = k == pieces.size() ? piece : pieces[k];
+          const std::string& t = next.text;
           const bool ends = is_control(t.back());
           const bool decimal = tab->kind == kTabDecimal && tab->decimal != 0 &&
                                t.find(static_cast<char>(tab->decimal)) != std::string::npos;
           std::string_view part = ends ? std::string_view(t).substr(0, t.size() - 1) : t;
           if (decimal) part = part.substr(0, part.find(static_cast<char>(tab->decimal)));
-          width += m.size(pieces[k].run, part).width;
+          width += m.size(next.run, part).width;
           if (ends || decimal) break;
         }
       }
@@ -355,8 +358,7 @@ void txt_block_layout(EmulationState& emu) {
         cut = next;
       }
       if (cut < core.size()) {
-        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                      Piece{piece.run, piece.text.substr(cut)});
+        pieces.push_back(Piece{piece.run, piece.text.substr(cut)});  // the rest comes next
         piece.text = std::string(core.substr(0, cut));
         width = m.size(piece.run, piece.text).width;
         piece.u = pen;
