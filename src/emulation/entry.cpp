@@ -70,6 +70,7 @@ constexpr RowList kRowLists[] = {
     emu_rows_control,
     emu_rows_escapes,
     emu_rows_line_marker_attributes,
+    emu_rows_block_text,
     emu_rows_text_attributes,
     emu_rows_fill_attributes,
     emu_rows_extension_attributes,
