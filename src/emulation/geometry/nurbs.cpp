@@ -69,9 +69,13 @@ void nurbs_basis(std::int32_t span, double u, std::int32_t degree, std::span<con
   }
 }
 
-std::int32_t nurbs_sample_curve(std::int32_t order, std::int32_t count,
-                                std::span<const double> knots, std::span<const double> weights,
-                                const Point* points, double t0, double t1, Point* out) {
+namespace {
+
+// The samples of a curve over points of type P (x and y, and z when P has it).
+template <typename P>
+std::int32_t sample_curve(std::int32_t order, std::int32_t count, std::span<const double> knots,
+                          std::span<const double> weights, const P* points, double t0, double t1,
+                          P* out) {
   if (!nurbs_valid(order, count, knots) || weights.size() < static_cast<std::size_t>(count))
     return 0;
   if (!std::isfinite(t0) || !std::isfinite(t1) || t1 < t0) return 0;
@@ -87,18 +91,42 @@ std::int32_t nurbs_sample_curve(std::int32_t order, std::int32_t count,
     const double u = std::clamp(t, knots[static_cast<std::size_t>(degree)],
                                 knots[static_cast<std::size_t>(count)]);
     nurbs_basis(span, u, degree, knots, work);
-    double sum = 0, x = 0, y = 0;
+    double sum = 0;
+    P at{};
     for (std::int32_t j = 0; j <= degree; ++j) {
       const auto index = static_cast<std::size_t>(span - degree + j);
       const double b = work[static_cast<std::size_t>(j)] * weights[index];
       sum += b;
-      x += b * points[index].x;
-      y += b * points[index].y;
+      at.x += b * points[index].x;
+      at.y += b * points[index].y;
+      if constexpr (requires { at.z; }) at.z += b * points[index].z;
     }
     if (sum == 0 || !std::isfinite(sum)) continue;
-    out[kept++] = {x / sum, y / sum, kEdgeVisible};
+    at.x /= sum;
+    at.y /= sum;
+    if constexpr (requires { at.z; }) {
+      at.z /= sum;
+      at.flags = kEdgeVisible;
+    } else {
+      at.flag = kEdgeVisible;
+    }
+    out[kept++] = at;
   }
   return kept;
+}
+
+}  // namespace
+
+std::int32_t nurbs_sample_curve(std::int32_t order, std::int32_t count,
+                                std::span<const double> knots, std::span<const double> weights,
+                                const Point* points, double t0, double t1, Point* out) {
+  return sample_curve(order, count, knots, weights, points, t0, t1, out);
+}
+
+std::int32_t nurbs_sample_curve(std::int32_t order, std::int32_t count,
+                                std::span<const double> knots, std::span<const double> weights,
+                                const PathPoint* points, double t0, double t1, PathPoint* out) {
+  return sample_curve(order, count, knots, weights, points, t0, t1, out);
 }
 
 std::uint16_t nurbs_eval_curve(EmulationState& emu, std::int32_t order, std::int32_t count,
@@ -153,38 +181,44 @@ struct SplineLine {
   void span_part(const Point* p, std::int32_t from, std::int32_t to) {
     for (std::int32_t j = from; j <= to; ++j) points[static_cast<std::size_t>(n++)] = blended(p, j);
   }
-  void draw(EmulationState& emu) {
-    const std::int32_t kept = geo_drop_repeated_points(n, points.data());
-    if (kept >= 2) geo_polyline_out(emu, kept, points.data());
+  void draw(const PolySplineSink& sink) {
+    sink(n, points.data());
     n = 0;
   }
 };
 
 }  // namespace
 
-void geo_flatten_polyspline(EmulationState& emu, const Point* p, std::int32_t n) {
+void geo_polyspline_lines(const Point* p, std::int32_t n, const PolySplineSink& sink) {
   if (n < 3) return;
   SplineLine line;
   if (n == 3) {
     line.parabola_part(p, 0, kParabolaSteps);
-    return line.draw(emu);
+    return line.draw(sink);
   }
   if (n == 4) {
     line.parabola_part(p, 0, kSpanSteps - 1);
     line.span_part(p, 0, kSpanSteps - 1);
     line.parabola_part(p + 1, kSpanSteps, kParabolaSteps);
-    return line.draw(emu);
+    return line.draw(sink);
   }
   line.parabola_part(p, 0, kSpanSteps - 1);
   line.span_part(p, 0, kSpanSteps);
-  line.draw(emu);
+  line.draw(sink);
   for (std::int32_t s = 1; s <= n - 5; ++s) {
     line.span_part(p + s, 0, kSpanSteps);
-    line.draw(emu);
+    line.draw(sink);
   }
   line.span_part(p + n - 4, 0, kSpanSteps - 1);
   line.parabola_part(p + n - 3, kSpanSteps, kParabolaSteps);
-  line.draw(emu);
+  line.draw(sink);
+}
+
+void geo_flatten_polyspline(EmulationState& emu, const Point* points, std::int32_t n) {
+  geo_polyspline_lines(points, n, [&emu](std::int32_t count, Point* line) {
+    const std::int32_t kept = geo_drop_repeated_points(count, line);
+    if (kept >= 2) geo_polyline_out(emu, kept, line);
+  });
 }
 
 }  // namespace metaink::emulation

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "base/geometry.h"
+#include "emulation/geometry/output.h"
 
 namespace metaink::emulation {
 
@@ -42,12 +44,21 @@ void nurbs_basis(std::int32_t span, double u, std::int32_t degree, std::span<con
 std::int32_t nurbs_sample_curve(std::int32_t order, std::int32_t count,
                                 std::span<const double> knots, std::span<const double> weights,
                                 const Point* points, double t0, double t1, Point* out);
+// The same in space.
+std::int32_t nurbs_sample_curve(std::int32_t order, std::int32_t count,
+                                std::span<const double> knots, std::span<const double> weights,
+                                const PathPoint* points, double t0, double t1, PathPoint* out);
 
 // Samples the curve and draws the samples as one polyline through the layer's outline road. 0,
 // or 300 after the layer's memory error.
 std::uint16_t nurbs_eval_curve(EmulationState& emu, std::int32_t order, std::int32_t count,
                                std::span<const double> knots, std::span<const double> weights,
                                const Point* points, double t0, double t1);
+
+// The polylines of the polyspline through n points, each handed to the sink as it is made
+// (17, 9 or 25 points, repeated points kept; the sink may change them).
+using PolySplineSink = std::function<void(std::int32_t n, Point* points)>;
+void geo_polyspline_lines(const Point* points, std::int32_t n, const PolySplineSink& sink);
 
 // Draws the polyspline through n points: parabolas through consecutive triples, blended span
 // by span, 8 segments a span; fewer than 3 points draw nothing.
