@@ -466,7 +466,8 @@ void emu_set_view_mapping(EmulationState& emu, const EmuElement& e) {
 void emu_set_vdc_extent3d(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = any_head(emu, e);
   if (out == nullptr) return;
-  if (!emu.core.pass_3d) return v3d_keep_vdc_extent(emu, e);
+  v3d_keep_vdc_extent(emu, e);  // it bounds the rays that the layer flattens
+  if (!emu.core.pass_3d) return;
   const Params p = Params::of(e);
   const CgiPoint3 corners[2] = {vdc_point3(*out, p.point(0)), vdc_point3(*out, p.point(32))};
   C_SetVDCExtent3D(out, corners);

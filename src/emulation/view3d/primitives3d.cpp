@@ -135,20 +135,21 @@ void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint in[3]) {
     };
   };
   if (captured(emu, whole(in, 0))) return;
-  // A wide line draws the conic as a thin outline; an extruded one is a closed outline with
-  // its moved copy and the edges between them.
-  if (v3d_line_is_wide(emu)) return thin_outline(emu, kV3dOpen, whole(in, kFixedStep));
-  if (extruding(emu)) return thin_outline(emu, kV3dClosed, whole(in, kFixedStep));
   PathPoint p[3] = {in[0], in[1], in[2]};
-  transform_points(emu, p, 3);
-  if (emu.core.pass_3d) {
-    if (emu_must_emulate(emu, v3dcap::kEllipses))
-      return flattened(emu, kV3dClosed, whole(p, kFixedStep));
+  const bool native = emu.core.pass_3d && !emu_must_emulate(emu, v3dcap::kEllipses);
+  if (native && !extruding(emu)) {
+    transform_points(emu, p, 3);
     const CgiPoint3 centre = vdc3(emu, p[0]);
     const CgiPoint3 ends[2] = {vdc3(emu, p[1]), vdc3(emu, p[2])};
     C_Ellip3D(&geo_output(emu), &centre, ends);
     return;
   }
+  // A wide line draws the conic as a thin outline; an extruded one is a closed outline with
+  // its moved copy and the edges between them.
+  if (v3d_line_is_wide(emu)) return thin_outline(emu, kV3dOpen, whole(in, kFixedStep));
+  if (extruding(emu)) return thin_outline(emu, kV3dClosed, whole(in, kFixedStep));
+  transform_points(emu, p, 3);
+  if (emu.core.pass_3d) return flattened(emu, kV3dClosed, whole(p, kFixedStep));
   if (emu_must_emulate(emu, v3dcap::kEllipse)) return flattened(emu, kV3dClosed, whole(p, 0));
   for (std::int32_t i = 0; i < v3d(emu).count; ++i) {
     if (!drawn(emu, i)) continue;
@@ -200,14 +201,15 @@ void emu_circ_arc_3pt_3d(EmulationState& emu, const EmuElement& e) {
     };
   };
   if (captured(emu, arc(q, 0))) return;
-  if (v3d_line_is_wide(emu) || extruding(emu))
-    return thin_outline(emu, kV3dOpen, arc(q, kFixedStep));
-  transform_points(emu, q, 3);
-  if (emu.core.pass_3d && !emu_must_emulate(emu, v3dcap::kEllipses)) {
+  if (emu.core.pass_3d && !emu_must_emulate(emu, v3dcap::kEllipses) && !extruding(emu)) {
+    transform_points(emu, q, 3);
     const CgiPoint3 list[3] = {vdc3(emu, q[0]), vdc3(emu, q[1]), vdc3(emu, q[2])};
     C_CircArc3Pt3D(&geo_output(emu), list);
     return;
   }
+  if (v3d_line_is_wide(emu) || extruding(emu))
+    return thin_outline(emu, kV3dOpen, arc(q, kFixedStep));
+  transform_points(emu, q, 3);
   flattened(emu, kV3dOpen, arc(q, emu.core.pass_3d ? kFixedStep : 0));
 }
 
@@ -226,14 +228,14 @@ void emu_ellip_arc_3d(EmulationState& emu, const EmuElement& e) {
     };
   };
   if (captured(emu, arc(q, v, 0))) return;
-  if (v3d_line_is_wide(emu) || extruding(emu))
+  const bool native = emu.core.pass_3d && !emu_must_emulate(emu, v3dcap::kEllipticalArc3D);
+  if ((v3d_line_is_wide(emu) && !native) || extruding(emu))
     return thin_outline(emu, kV3dOpen, arc(q, v, kFixedStep));
   transform_points(emu, q, 3);
   transform_vector(emu, v[0]);
   transform_vector(emu, v[1]);
   if (emu.core.pass_3d) {
-    if (emu_must_emulate(emu, v3dcap::kEllipticalArc3D))
-      return flattened(emu, kV3dOpen, arc(q, v, kFixedStep));
+    if (!native) return flattened(emu, kV3dOpen, arc(q, v, kFixedStep));
     const CgiPoint3 centre = vdc3(emu, q[0]);
     const CgiPoint3 ends[2] = {vdc3(emu, q[1]), vdc3(emu, q[2])};
     CgiValue values[6];
