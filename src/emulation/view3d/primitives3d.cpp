@@ -122,6 +122,9 @@ void emu_line3d(EmulationState& emu, const EmuElement& e) {
   if (!read_points(p, 0, p.size() / kPoint3Bytes, line, emu) || line.size() < 2) return;
   if (emu.core.path_capture) {
     fig_add_path_points(emu, static_cast<std::int32_t>(line.size()), line.data());
+  } else if (v3d_line_is_wide(emu) && !emu.core.pass_3d) {
+    // A driver with 3-D draws the width of its own lines.
+    v3d_wide_line(emu, kV3dOpen | kV3dEdgeFlags);
   } else {
     v3d_put_line(emu, kV3dOpen | kV3dEdgeFlags | kV3dWideLines, true);
   }

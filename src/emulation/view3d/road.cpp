@@ -81,6 +81,23 @@ double angle_in(const double a[3], const double b[3], const double v[3]) {
   return std::atan2(s, c);
 }
 
+// Runs `draw` with a solid interior in the line colour, then puts the interior style and the
+// fill colour in effect back on the output.
+template <typename Draw>
+void line_coloured(EmulationState& emu, Draw draw) {
+  const AttributeState& a = emu.attributes;
+  binding::Context* out = &geo_output(emu);
+  const CgiColour line =
+      emu_colr_to_output(emu, bundle_entry(a.line.entries, a.line.colour_selector).colour);
+  const CgiColour fill =
+      emu_colr_to_output(emu, bundle_entry(a.fill.entries, a.fill.colour_selector).colour);
+  CSetFillIntStyle(out, kInteriorSolid);
+  CSetFillColr(out, &line);
+  draw();
+  CSetFillIntStyle(out, fill_style_entry(a).interior_style);
+  CSetFillColr(out, &fill);
+}
+
 }  // namespace
 
 bool v3d_line_is_wide(const EmulationState& emu) {
@@ -128,6 +145,12 @@ void v3d_put_views(EmulationState& emu, const PathPoint* points, std::int32_t m,
     std::copy(points, points + m, v.scratch.begin());
     v3d_project_points(view, m, v.scratch.data(), v.projected.data());
     Point* p = v.projected.data();
+    // The pieces of a wide line seen face on are filled in the line colour.
+    if ((flags & (kV3dWidePiece | kV3dWidePiece2)) != 0 && view.matrix[2][0] == 0 &&
+        view.matrix[2][1] == 0) {
+      line_coloured(emu, [&] { v3d_emit_2d(emu, flags & ~kV3dOpen, n, p); });
+      continue;
+    }
     if ((flags & kV3dFlagged) != 0) {
       fill_polygon_set_out(emu, n, p);
       continue;

@@ -126,6 +126,9 @@ void v3d_put_line(EmulationState& emu, std::uint32_t flags, bool transform);
 // Draws m points (n, or 2n with the extruded copy) once per drawn view.
 void v3d_put_views(EmulationState& emu, const PathPoint* points, std::int32_t m, std::int32_t n,
                    std::uint32_t flags);
+// Draws the state's `line` list as a wide line: one quadrilateral a segment, mitred where the
+// segments meet, with the output's line and edge widths at 0 meanwhile. The list is kept.
+void v3d_wide_line(EmulationState& emu, std::uint32_t flags);
 // Sends projected points as POLYLINE (kV3dOpen), pairs (kV3dPairs) or POLYGON, in chunks that
 // the 16-bit counts hold: a polyline's next chunk repeats the previous chunk's last point.
 void v3d_emit_2d(EmulationState& emu, std::uint32_t flags, std::int32_t n, Point* points);

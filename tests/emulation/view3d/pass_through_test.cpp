@@ -2,7 +2,9 @@
 // lacks reach it as LINE 3-D; and for one without, the views that the layer keeps.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "emulation/geometry/geo_support.h"
@@ -108,31 +110,47 @@ TEST(LayerThreeDPassThrough, CurvesTheDriverLacksArriveAsLines3D) {
   EXPECT_TRUE(l.sent().empty());
 }
 
-// A driver without 3-D views: the layer keeps them. One view along z with an x offset, and a
-// ray and a NURB drawn through it.
+// A driver without 3-D views, so that the layer keeps them: one view along `normal` from
+// `reference`, with the 3-D extent (0, 0, 0)-(100, 50, 10), drawn; nothing recorded yet.
+struct KeptView : LayerOnRecorder {
+  explicit KeptView(const std::function<void(RecordingDriver&)>& setup, double rx = -50,
+                    std::array<double, 3> normal = {0, 0, 1})
+      : LayerOnRecorder([setup](RecordingDriver& d) {
+          d.capabilities[kViews] = 0;
+          if (setup) setup(d);
+        }) {
+    C_OpenDevice(ctx, "views");
+    CSetVDCType(ctx, 1);
+    C_BeginPic(ctx, "views");
+    const CgiPoint extent[2] = {at(-1000, -1000), at(1000, 1000)};
+    CSetVDCExtent(ctx, extent);
+    C_BeginViewDescription(ctx, 7, 1);
+    const CgiPoint3 reference = p3(rx, 0, 0);
+    const CgiValue n[3] = {cgi_f64(normal[0]), cgi_f64(normal[1]), cgi_f64(normal[2])};
+    const CgiValue up[3] = {cgi_f64(0), cgi_f64(1), cgi_f64(0)};
+    C_SetViewOrientation(ctx, &reference, n, up);
+    const CgiPoint3 box[2] = {p3(0, 0, 0), p3(100, 50, 10)};
+    C_SetVDCExtent3D(ctx, box);
+    C_EndViewDescription(ctx);
+    C_BeginPicBody(ctx);
+    C_SetViewStatus(ctx, 7, 1);
+    forget();
+  }
+  std::vector<RecordedElement> of(element::Code code) const {
+    std::vector<RecordedElement> out;
+    for (const auto& e : driver->elements)
+      if (e.code() == code) out.push_back(e);
+    return out;
+  }
+};
+
+// A ray and a NURB through a view along z moved by +50 in x.
 TEST(LayerKeptViews, RaysAndNurbsAreProjectedThroughTheView) {
-  LayerOnRecorder l([](RecordingDriver& d) {
-    d.capabilities[kViews] = 0;
+  KeptView l([](RecordingDriver& d) {
     d.capabilities[kCadRay] = 0;
     d.capabilities[kNurb3D] = 0;
     d.capabilities[22] = 0;  // nor rational curves in 2-D
   });
-  C_OpenDevice(l.ctx, "views");
-  CSetVDCType(l.ctx, 1);
-  C_BeginPic(l.ctx, "views");
-  const CgiPoint extent[2] = {at(-1000, -1000), at(1000, 1000)};
-  CSetVDCExtent(l.ctx, extent);
-  C_BeginViewDescription(l.ctx, 7, 1);
-  const CgiPoint3 reference = p3(-50, 0, 0);
-  const CgiValue normal[3] = {cgi_f64(0), cgi_f64(0), cgi_f64(1)};
-  const CgiValue up[3] = {cgi_f64(0), cgi_f64(1), cgi_f64(0)};
-  C_SetViewOrientation(l.ctx, &reference, normal, up);
-  const CgiPoint3 box[2] = {p3(0, 0, 0), p3(100, 50, 10)};
-  C_SetVDCExtent3D(l.ctx, box);
-  C_EndViewDescription(l.ctx);
-  C_BeginPicBody(l.ctx);
-  C_SetViewStatus(l.ctx, 7, 1);
-  l.forget();
   const CgiPoint3 origin = p3(50, 25, 5);
   const CgiValue direction[3] = {cgi_f64(1), cgi_f64(0), cgi_f64(0)};
   C_CadRay(l.ctx, &origin, direction, 0);
@@ -141,9 +159,7 @@ TEST(LayerKeptViews, RaysAndNurbsAreProjectedThroughTheView) {
                              cgi_f64(1), cgi_f64(1), cgi_f64(1)};
   const CgiValue weights[3] = {cgi_f64(1), cgi_f64(std::sqrt(0.5)), cgi_f64(1)};
   C_NURB3D(l.ctx, 3, 3, control, knots, cgi_f64(0), cgi_f64(1), weights);
-  std::vector<RecordedElement> lines;
-  for (const auto& e : l.driver->elements)
-    if (e.code() == element::kPolyline) lines.push_back(e);
+  const auto lines = l.of(element::kPolyline);
   ASSERT_EQ(lines.size(), 2u);
   // The view moves x by +50; the box (0..100) grown by 1 % ends at 101, so 151 in the view.
   const auto ray = points_of(lines[0]);
@@ -155,6 +171,42 @@ TEST(LayerKeptViews, RaysAndNurbsAreProjectedThroughTheView) {
   const auto arc = points_of(lines[1]);
   ASSERT_EQ(arc.size(), 100u);
   for (const Point& q : arc) EXPECT_NEAR(std::hypot(q.x - 50, q.y), 100, 1e-9);
+}
+
+TEST(LayerKeptViews, AWideLineIsMitredQuadsFilledInTheLineColourSeenFaceOn) {
+  for (bool face_on : {true, false}) {
+    KeptView l({}, 0, face_on ? std::array<double, 3>{0, 0, 1} : std::array<double, 3>{0, 1, 1});
+    CSetLineWidth(l.ctx, cgi_f64(100));
+    l.forget();
+    const CgiPoint3 line[3] = {p3(0, 0, 0), p3(1000, 0, 0), p3(1000, 1000, 0)};
+    C_Line3D(l.ctx, 3, line);
+    const auto codes = l.sent();
+    ASSERT_GE(codes.size(), 4u);
+    // Thin meanwhile, in one group, and the widths back after it.
+    EXPECT_EQ(codes[0], element::kLineWidth);
+    EXPECT_EQ(codes[1], element::kEdgeWidth);
+    EXPECT_EQ(codes[2], element::kBeginGroup);
+    EXPECT_EQ(codes[codes.size() - 3], element::kEndGroup);
+    const auto widths = l.of(element::kLineWidth);
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_EQ(widths[0].reader().vdc(), 0);
+    EXPECT_EQ(widths[1].reader().vdc(), 100);
+    const auto quads = l.of(element::kPolygon);
+    ASSERT_EQ(quads.size(), 2u) << face_on;
+    EXPECT_EQ(l.of(element::kInteriorStyle).size(), face_on ? 4u : 0u);
+    if (!face_on) continue;
+    const std::vector<std::pair<double, double>> wanted[2] = {
+        {{0, 50}, {950, 50}, {1050, -50}, {0, -50}},
+        {{950, 50}, {950, 1000}, {1050, 1000}, {1050, -50}}};
+    for (std::size_t q = 0; q < 2; ++q) {
+      const auto p = points_of(quads[q]);
+      ASSERT_EQ(p.size(), 4u);
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(p[i].x, wanted[q][i].first, 1e-9) << q << " " << i;
+        EXPECT_NEAR(p[i].y, wanted[q][i].second, 1e-9) << q << " " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

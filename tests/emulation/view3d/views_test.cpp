@@ -137,6 +137,7 @@ TEST(LayerViews, ACubesEdgesLandWhereEachViewProjectsThem) {
   ASSERT_EQ(edges.size(), 12u);
   for (int kind : {kStandardWmf, kEmf}) {
     const Drawn d = draw(kind, {kFront, kIsometric}, [&edges](BindingContext* ctx) {
+      CSetLineWidth(ctx, cgi_f64(0));
       for (const auto& e : edges) {
         const CgiPoint3 line[2] = {p3(e[0][0], e[0][1], e[0][2]), p3(e[1][0], e[1][1], e[1][2])};
         C_Line3D(ctx, 2, line);
