@@ -177,6 +177,7 @@ void emu_ellip3d(EmulationState& emu, const EmuElement& e) {
   const auto p = e.parameters();
   if (p.size() < 3 * kPoint3Bytes) return;
   const PathPoint q[3] = {point_at(p, 0), point_at(p, kPoint3Bytes), point_at(p, 2 * kPoint3Bytes)};
+  if (v3d_collect_ellipse(emu, q)) return;
   v3d_put_ellipse_entry(emu, q);
 }
 
@@ -198,6 +199,7 @@ void emu_circ_arc_3pt_3d(EmulationState& emu, const EmuElement& e) {
   const auto p = e.parameters();
   if (p.size() < 3 * kPoint3Bytes) return;
   PathPoint q[3] = {point_at(p, 0), point_at(p, kPoint3Bytes), point_at(p, 2 * kPoint3Bytes)};
+  if (v3d_collect_arc(emu, q)) return;
   const auto arc = [&emu](const PathPoint* at, double step) {
     return [&emu, at, step](std::vector<PathPoint>& out) {
       return v3d_arc3pt_points(emu, at, step, out);
@@ -509,6 +511,10 @@ constexpr EmuRow kView3dRows[] = {
     {element::kRationalBSpline3D, emu_nurb3d},
     {element::kPolySpline3D, emu_poly_spline3d},
     {element::kRay, emu_cad_ray},
+    {element::kBeginObject3D, emu_begin_object3d},
+    {element::kEndObject3D, emu_end_object3d},
+    {element::kVertices3D, emu_vertex3d},
+    {element::kVertexIndexes, emu_vertex_ind},
 };
 }  // namespace
 

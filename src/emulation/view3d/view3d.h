@@ -64,6 +64,30 @@ enum V3dDrawFlags : std::uint32_t {
   kV3dPairs = 0x800,       // the points are pairs: one two-point POLYLINE each
 };
 
+// Bits of the object state word: the kind being collected, and where it goes.
+enum Object3dBits : std::uint32_t {
+  kObjectPolyline = 0x1,  // kinds 1 and 7: a polyline with circular arcs
+  kObjectIndexedLines = 0x2,
+  kObjectPolylines = 0x4,
+  kObjectFaces = 0x8,
+  kObjectToDriver = 0x10,  // collected, drawn as LINE 3-D
+  kObjectToViews = 0x20,   // collected, drawn through the views
+  kObjectMesh = 0x40,
+  kObjectPolygon = 0x80,
+  kObjectClosed = 0x800,  // kind 7
+  kObjectRuled = 0x10000,
+};
+
+// An object between BEGIN and END OBJECT 3-D while the layer collects it.
+struct Object3dState {
+  std::uint32_t word = 0;
+  std::vector<PathPoint> vertices;
+  // 1-based vertex numbers (kinds 2 and 4), or where each circular arc starts (kinds 1, 7).
+  std::vector<std::uint32_t> indices;
+  std::vector<std::array<PathPoint, 3>> ellipses;  // kind 9, through the transformations
+  std::vector<double> weights;
+};
+
 // The 3-D area of the state.
 struct View3dState {
   // The records allocated; there is always one past `count`, the one being described.
@@ -75,6 +99,7 @@ struct View3dState {
   std::vector<Point> projected;  // one view's 2-D points
   std::vector<Point> curve;      // 2-D control points of a curve in one view
   std::vector<CgiPoint3> out3;   // 3-D output points
+  Object3dState object;
 };
 
 // Capability entries of the 3-D roads.
@@ -155,6 +180,16 @@ void v3d_box_bounds(const std::array<PathPoint, 2>& box, Point out[2], const Aff
 
 // The 3-D ellipse road (ELLIPSE 3-D, CIRCLE 3-D): centre and two conjugate points.
 void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint p[3]);
+
+// 3-D objects. The collectors take a circular arc of a kind 1/7 object or an ellipse of a
+// ruled surface while the layer collects one; false when it does not.
+void emu_begin_object3d(EmulationState& emu, const EmuElement& e);
+void emu_end_object3d(EmulationState& emu, const EmuElement& e);
+void emu_vertex3d(EmulationState& emu, const EmuElement& e);
+void emu_vertex_ind(EmulationState& emu, const EmuElement& e);
+bool v3d_collecting(const EmulationState& emu);
+bool v3d_collect_arc(EmulationState& emu, const PathPoint p[3]);
+bool v3d_collect_ellipse(EmulationState& emu, const PathPoint p[3]);
 
 // The 3-D primitives' handlers and the 3-D rows of the dispatch table.
 void emu_line3d(EmulationState& emu, const EmuElement& e);

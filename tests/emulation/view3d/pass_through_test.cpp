@@ -209,5 +209,83 @@ TEST(LayerKeptViews, AWideLineIsMitredQuadsFilledInTheLineColourSeenFaceOn) {
   }
 }
 
+// Polygons that reached the driver, as their points.
+std::vector<std::vector<Point>> polygons(const KeptView& l) {
+  std::vector<std::vector<Point>> out;
+  for (const auto& e : l.of(element::kPolygon)) out.push_back(points_of(e));
+  return out;
+}
+
+TEST(LayerObjects, AMeshIsItsQuadsAndVertexNumbersOutsideTheVerticesDrawNothing) {
+  const struct {
+    std::uint16_t closed_rows, closed_columns;
+    std::size_t quads;
+  } cases[] = {{0, 0, 6}, {1, 1, 11}, {0, 1, 8}};
+  for (const auto& c : cases) {
+    KeptView l([](RecordingDriver& d) { d.capabilities[86] = 0; });
+    CSetLineWidth(l.ctx, cgi_f64(0));
+    const std::uint16_t modes[2] = {c.closed_rows, c.closed_columns};
+    C_SetRectMeshAttrs(l.ctx, 3, 4, modes);
+    l.forget();
+    C_BeginObject3D(l.ctx, 5);
+    std::vector<CgiPoint3> grid;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) grid.push_back(p3(100 * j, 100 * i, 0));
+    C_Vertex3D(l.ctx, 12, grid.data());
+    C_EndObject3D(l.ctx);
+    const auto faces = polygons(l);
+    ASSERT_EQ(faces.size(), c.quads) << c.closed_rows << c.closed_columns;
+    // The first quad is vertices 1, 2, 6, 5, moved by the view.
+    const double wanted[4][2] = {{50, 0}, {150, 0}, {150, 100}, {50, 100}};
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_DOUBLE_EQ(faces[0][i].x, wanted[i][0]);
+      EXPECT_DOUBLE_EQ(faces[0][i].y, wanted[i][1]);
+    }
+    EXPECT_FALSE(l.sent(element::kBeginObject3D));
+  }
+  // Faces by vertex numbers: 0 and n + 1 name no vertex, and leave their face out.
+  KeptView l([](RecordingDriver& d) { d.capabilities[82] = 0; });
+  CSetLineWidth(l.ctx, cgi_f64(0));
+  for (const std::vector<std::uint32_t>& numbers :
+       {std::vector<std::uint32_t>{1, 2, 3}, {0, 1, 2}, {1, 2, 4}}) {
+    l.forget();
+    C_BeginObject3D(l.ctx, 4);
+    const CgiPoint3 v[3] = {p3(0, 0, 0), p3(100, 0, 0), p3(0, 100, 0)};
+    C_Vertex3D(l.ctx, 3, v);
+    C_VertexInd(l.ctx, static_cast<std::int32_t>(numbers.size()), numbers.data());
+    C_EndObject3D(l.ctx);
+    EXPECT_EQ(polygons(l).size(), numbers[0] == 1 && numbers[2] == 3 ? 1u : 0u) << numbers[2];
+  }
+}
+
+TEST(LayerObjects, AConesRulingsEndAtItsApex) {
+  KeptView l({});
+  CSetLineWidth(l.ctx, cgi_f64(0));
+  C_SetRulings(l.ctx, 8, 8);
+  l.forget();
+  C_BeginObject3D(l.ctx, 9);
+  const CgiPoint3 base[3] = {p3(0, 0, 0), p3(300, 0, 0), p3(0, 300, 0)};
+  const CgiPoint3 apex[3] = {p3(0, 0, 500), p3(0, 0, 500), p3(0, 0, 500)};
+  C_Ellip3D(l.ctx, &base[0], base + 1);
+  C_Ellip3D(l.ctx, &apex[0], apex + 1);
+  C_EndObject3D(l.ctx);
+  std::vector<std::vector<Point>> lines;
+  for (const auto& e : l.of(element::kPolyline)) lines.push_back(points_of(e));
+  // The base rim (9 points for 8 rulings), the apex seen as a point, and one ruling a rim point.
+  ASSERT_GE(lines.size(), 9u);
+  const auto& rim = lines[0];
+  ASSERT_EQ(rim.size(), 9u);
+  std::size_t rulings = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].size() != 2 || (lines[i][0].x == lines[i][1].x && lines[i][0].y == lines[i][1].y))
+      continue;
+    ++rulings;
+    EXPECT_DOUBLE_EQ(lines[i][1].x, 50);  // the apex, moved by the view
+    EXPECT_DOUBLE_EQ(lines[i][1].y, 0);
+    EXPECT_NEAR(std::hypot(lines[i][0].x - 50, lines[i][0].y), 300, 1e-9);
+  }
+  EXPECT_EQ(rulings, 9u);
+}
+
 }  // namespace
 }  // namespace metaink::test
