@@ -64,4 +64,12 @@ void geo_polyspline_lines(const Point* points, std::int32_t n, const PolySplineS
 // by span, 8 segments a span; fewer than 3 points draw nothing.
 void geo_flatten_polyspline(EmulationState& emu, const Point* points, std::int32_t n);
 
+// Draws the NURBS surface of the 3-D object being ended: its control points are the object's
+// vertices (u fastest), its weights those collected (or all 1), its orders, knots and flags
+// those of the surface attributes. The net is refined by knot insertion until it follows the
+// surface, and every few rows and columns of it are drawn as 3-D polylines, so that RULINGS
+// (a, b) gives a curves of constant u and b of constant v (one more for a uniform direction).
+// Inconsistent counts draw nothing.
+void nurbs_draw_surface(EmulationState& emu);
+
 }  // namespace metaink::emulation

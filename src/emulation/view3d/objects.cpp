@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "binding/raw.h"
+#include "emulation/geometry/nurbs.h"
 #include "emulation/geometry/work.h"
 #include "emulation/view3d/view3d.h"
 
@@ -27,8 +28,10 @@ constexpr KindRow kKinds[] = {
     {1, 83, kObjectPolyline},     {7, 83, kObjectPolyline | kObjectClosed},
     {2, 84, kObjectIndexedLines}, {3, 81, kObjectPolylines},
     {4, 82, kObjectFaces},        {5, 86, kObjectMesh},
-    {6, 93, kObjectPolygon},      {9, -1, kObjectRuled},
+    {6, 93, kObjectPolygon},      {8, -1, kObjectSurface},
+    {9, -1, kObjectRuled},
 };
+constexpr std::uint16_t kSurfaceKind = 8;
 
 bool collecting(const EmulationState& emu) {
   return (emu.view3d.object.word & (kObjectToDriver | kObjectToViews)) != 0;
@@ -44,6 +47,17 @@ void read_points(EmulationState& emu, std::span<const std::uint8_t> p, std::size
     out[first + i] = {binding::load<double>(q), binding::load<double>(q + 8),
                       binding::load<double>(q + 16), kEdgeVisible};
   }
+}
+
+// n points of the record from `at`, in the output's VDC form, to be sent on.
+std::vector<CgiPoint3> sent_points(EmulationState& emu, std::span<const std::uint8_t> p,
+                                   std::size_t at, std::size_t n) {
+  std::vector<PathPoint> points;
+  read_points(emu, p, at, n, points);
+  std::vector<CgiPoint3> list(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i)
+    list[i] = {geo_vdc(emu, points[i].x), geo_vdc(emu, points[i].y), geo_vdc(emu, points[i].z)};
+  return list;
 }
 
 // Draws the list as one outline on the common road, wide or thin.
@@ -166,6 +180,11 @@ void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
     if (!emu.core.pass_3d || !native)
       o.word |= row->bits | (emu.core.pass_3d ? kObjectToDriver : kObjectToViews);
   }
+  if (kind == kSurfaceKind) {
+    // A surface's attributes and knots are given inside its object.
+    emu.attributes.extension.surface = {};
+    emu.attributes.extension.knots.clear();
+  }
   if (collecting(emu)) {
     o.vertices.clear();
     o.indices.clear();
@@ -196,12 +215,15 @@ void emu_end_object3d(EmulationState& emu, const EmuElement& e) {
     draw_mesh(emu);
   } else if ((o.word & kObjectPolygon) != 0) {
     outline(emu, o.vertices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags | kV3dWidePiece);
+  } else if ((o.word & kObjectSurface) != 0) {
+    nurbs_draw_surface(emu);
   } else if ((o.word & kObjectRuled) != 0) {
     draw_ruled(emu);
   }
   o.vertices.clear();
   o.indices.clear();
   o.ellipses.clear();
+  o.weights.clear();
   o.word = 0;
 }
 
@@ -210,11 +232,7 @@ void emu_vertex3d(EmulationState& emu, const EmuElement& e) {
   const auto p = e.parameters();
   const std::size_t n = p.size() / kPoint3Bytes;
   if (collecting(emu)) return read_points(emu, p, 0, n, object(emu).vertices);
-  std::vector<PathPoint> points;
-  read_points(emu, p, 0, n, points);
-  std::vector<CgiPoint3> list;
-  for (const PathPoint& q : points)
-    list.push_back({geo_vdc(emu, q.x), geo_vdc(emu, q.y), geo_vdc(emu, q.z)});
+  const std::vector<CgiPoint3> list = sent_points(emu, p, 0, n);
   if (!list.empty())
     C_Vertex3D(&geo_output(emu), static_cast<std::int32_t>(list.size()), list.data());
 }
@@ -232,6 +250,38 @@ void emu_vertex_ind(EmulationState& emu, const EmuElement& e) {
     return;
   }
   if (n > 0) C_VertexInd(&geo_output(emu), static_cast<std::int32_t>(n), numbers.data());
+}
+
+void emu_cvpoint3d(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  auto r = e.reader();
+  const std::uint32_t n = r.u32();
+  r.align(8);
+  const auto p = e.parameters();
+  const std::size_t at = r.cursor - r.header();
+  if (r.short_read || at > p.size() || n > (p.size() - at) / kPoint3Bytes) return;
+  if (collecting(emu)) return read_points(emu, p, at, n, object(emu).vertices);
+  const std::vector<CgiPoint3> list = sent_points(emu, p, at, n);
+  C_Cvpoint3D(&geo_output(emu), static_cast<std::int32_t>(n), list.data());
+}
+
+void emu_weights(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  auto r = e.reader();
+  const std::uint32_t n = r.u32();
+  if (r.short_read || n > r.remaining() / sizeof(double)) return;
+  std::vector<double> values(n);
+  for (double& v : values) v = r.real();
+  if (r.short_read) return;
+  if (collecting(emu)) {
+    auto& w = object(emu).weights;
+    w.insert(w.end(), values.begin(), values.end());
+    return;
+  }
+  std::vector<CgiValue> list(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    list[i] = binding::real_value(geo_output(emu), values[i]);
+  C_Weights(&geo_output(emu), static_cast<std::int32_t>(n), list.data());
 }
 
 bool v3d_collect_arc(EmulationState& emu, const PathPoint p[3]) {

@@ -515,6 +515,8 @@ constexpr EmuRow kView3dRows[] = {
     {element::kEndObject3D, emu_end_object3d},
     {element::kVertices3D, emu_vertex3d},
     {element::kVertexIndexes, emu_vertex_ind},
+    {element::kControlPoints3D, emu_cvpoint3d},
+    {element::kWeights, emu_weights},
 };
 }  // namespace
 

@@ -195,9 +195,8 @@ void v3d_put_line(EmulationState& emu, std::uint32_t flags, bool transform) {
   send(line.data());
   if (!extruded) return;
   send(line.data() + n);
-  for (std::int32_t i = 0; i < n; ++i) {
-    const PathPoint pair[2] = {line[static_cast<std::size_t>(i)],
-                               line[static_cast<std::size_t>(i + n)]};
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    const PathPoint pair[2] = {line[i], line[i + static_cast<std::size_t>(n)]};
     v3d_send_line3d(emu, 2, pair);
   }
 }

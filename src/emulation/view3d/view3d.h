@@ -75,6 +75,7 @@ enum Object3dBits : std::uint32_t {
   kObjectMesh = 0x40,
   kObjectPolygon = 0x80,
   kObjectClosed = 0x800,  // kind 7
+  kObjectSurface = 0x8000,
   kObjectRuled = 0x10000,
 };
 
@@ -187,6 +188,8 @@ void emu_begin_object3d(EmulationState& emu, const EmuElement& e);
 void emu_end_object3d(EmulationState& emu, const EmuElement& e);
 void emu_vertex3d(EmulationState& emu, const EmuElement& e);
 void emu_vertex_ind(EmulationState& emu, const EmuElement& e);
+void emu_cvpoint3d(EmulationState& emu, const EmuElement& e);
+void emu_weights(EmulationState& emu, const EmuElement& e);
 bool v3d_collecting(const EmulationState& emu);
 bool v3d_collect_arc(EmulationState& emu, const PathPoint p[3]);
 bool v3d_collect_ellipse(EmulationState& emu, const PathPoint p[3]);

@@ -289,3 +289,51 @@ TEST(LayerObjects, AConesRulingsEndAtItsApex) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// A bicubic patch of 4 x 4 control points over (0..300) x (0..300), its heights a bump.
+TEST(LayerObjects, ABicubicSurfacesBoundaryLinesEndAtItsCornerControlPoints) {
+  for (const std::vector<double>& weights : {std::vector<double>{}, std::vector<double>(16, 2.0)}) {
+    KeptView l({});
+    CSetLineWidth(l.ctx, cgi_f64(0));
+    C_SetRulings(l.ctx, 2, 2);
+    l.forget();
+    C_BeginObject3D(l.ctx, 8);
+    const std::uint16_t modes[3] = {1, 1, 0};  // made knots, clamped
+    C_SetSurfaceAttrs(l.ctx, 4, 4, modes);
+    C_SetCurveSurfaceParameters(l.ctx, 0, 4, cgi_f64(0), cgi_f64(1), 0, nullptr);
+    C_SetCurveSurfaceParameters(l.ctx, 1, 4, cgi_f64(0), cgi_f64(1), 0, nullptr);
+    std::vector<CgiPoint3> net;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i)
+        net.push_back(p3(100 * i, 100 * j, (i == 1 || i == 2) && (j == 1 || j == 2) ? 80 : 0));
+    C_Cvpoint3D(l.ctx, 16, net.data());
+    if (!weights.empty()) {
+      std::vector<CgiValue> w;
+      for (double v : weights) w.push_back(cgi_f64(v));
+      C_Weights(l.ctx, 16, w.data());
+    }
+    C_EndObject3D(l.ctx);
+    std::vector<std::vector<Point>> lines;
+    for (const auto& e : l.of(element::kPolyline)) lines.push_back(points_of(e));
+    // Rows 0 and 20 of the 21 x 21 refined net, then columns 0 and 20: the four boundaries.
+    ASSERT_EQ(lines.size(), 4u) << weights.size();
+    const double corners[4][2][2] = {
+        {{0, 0}, {0, 300}}, {{300, 0}, {300, 300}}, {{0, 0}, {300, 0}}, {{0, 300}, {300, 300}}};
+    for (std::size_t c = 0; c < 4; ++c) {
+      ASSERT_EQ(lines[c].size(), 21u);
+      EXPECT_NEAR(lines[c].front().x, corners[c][0][0] + 50, 1e-9) << c;
+      EXPECT_NEAR(lines[c].front().y, corners[c][0][1], 1e-9) << c;
+      EXPECT_NEAR(lines[c].back().x, corners[c][1][0] + 50, 1e-9) << c;
+      EXPECT_NEAR(lines[c].back().y, corners[c][1][1], 1e-9) << c;
+      // A boundary of a flat-edged net stays on its edge line.
+      for (const Point& q : lines[c])
+        EXPECT_NEAR(c < 2 ? q.x : q.y, c < 2 ? corners[c][0][0] + 50 : corners[c][0][1], 1e-9);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
