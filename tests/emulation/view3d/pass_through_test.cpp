@@ -337,3 +337,53 @@ TEST(LayerObjects, ABicubicSurfacesBoundaryLinesEndAtItsCornerControlPoints) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerKeptViews, AnExtrudedLineIsTheLineItsMovedCopyAndTheEdgesBetween) {
+  KeptView l([](RecordingDriver& d) { d.capabilities[85] = 0; });
+  CSetLineWidth(l.ctx, cgi_f64(0));
+  const CgiValue direction[3] = {cgi_f64(10), cgi_f64(20), cgi_f64(0)};
+  C_SetExtrusion(l.ctx, direction, 1);
+  l.forget();
+  const CgiPoint3 line[3] = {p3(0, 0, 0), p3(100, 0, 0), p3(100, 100, 0)};
+  C_Line3D(l.ctx, 3, line);
+  std::vector<std::vector<Point>> lines;
+  for (const auto& e : l.of(element::kPolyline)) lines.push_back(points_of(e));
+  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines[0].size(), 3u);
+  ASSERT_EQ(lines[1].size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(lines[1][i].x, lines[0][i].x + 10);
+    EXPECT_DOUBLE_EQ(lines[1][i].y, lines[0][i].y + 20);
+    ASSERT_EQ(lines[2 + i].size(), 2u);
+    EXPECT_DOUBLE_EQ(lines[2 + i][0].x, lines[0][i].x);
+    EXPECT_DOUBLE_EQ(lines[2 + i][1].x, lines[1][i].x);
+  }
+}
+
+TEST(LayerKeptViews, AfterInit3DTheDefaultViewDrawsXAndYAsTheyAre) {
+  LayerImport im(kEmf);
+  C_OpenDevice(im.ctx, "init3d");
+  C_Init3D(im.ctx);
+  CSetVDCType(im.ctx, 1);
+  C_BeginPic(im.ctx, "init3d");
+  C_BeginPicBody(im.ctx);
+  CSetLineWidth(im.ctx, cgi_f64(0));
+  const CgiPoint frame[2] = {at(0, 0), at(1, 1)};
+  CLine(im.ctx, 2, frame);
+  const CgiPoint3 line[2] = {p3(0, 0, 0.25), p3(1, 1, 0.75)};
+  C_Line3D(im.ctx, 2, line);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  const auto file = im.file();
+  constexpr std::uint32_t kEmfPolyline16 = 87;
+  const auto lines = file.all(kEmfPolyline16);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(metaink::testing::points_of(*lines[0], file.format),
+            metaink::testing::points_of(*lines[1], file.format));
+}
+
+}  // namespace
+}  // namespace metaink::test
