@@ -182,6 +182,18 @@ void v3d_box_bounds(const std::array<PathPoint, 2>& box, Point out[2], const Aff
 // The 3-D ellipse road (ELLIPSE 3-D, CIRCLE 3-D): centre and two conjugate points.
 void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint p[3]);
 
+// 3-D text, for the text handlers while views are drawn: per drawn view, the character
+// orientation and height that the view shows, then TEXT at the projected position (APPEND TEXT
+// without one) or RESTRICTED TEXT with the projected width and height. `text` is ready for the
+// output.
+void v3d_put_text(EmulationState& emu, const double* position, std::uint16_t final_flag,
+                  std::span<const std::uint8_t> text);
+void v3d_put_restr_text(EmulationState& emu, const double position[2], const double extent[2],
+                        std::uint16_t final_flag, std::span<const std::uint8_t> text);
+// The three corners of a cell array through the transformations and the first drawn view (the
+// transformations alone while no view exists), in place.
+void v3d_cell_array_corners(EmulationState& emu, PathPoint corners[3]);
+
 // 3-D objects. The collectors take a circular arc of a kind 1/7 object or an ellipse of a
 // ruled surface while the layer collects one; false when it does not.
 void emu_begin_object3d(EmulationState& emu, const EmuElement& e);

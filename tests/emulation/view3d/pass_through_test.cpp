@@ -387,3 +387,35 @@ TEST(LayerKeptViews, AfterInit3DTheDefaultViewDrawsXAndYAsTheyAre) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// The text handlers hand text to the views; a view tilted 45 degrees about x shows heights and
+// y positions shortened by the square root of 1/2.
+TEST(LayerKeptViews, TextIsPlacedTurnedAndSizedAsEachViewShowsIt) {
+  KeptView l({}, -50, {0, 1, 1});
+  CSetCharHt(l.ctx, cgi_f64(100));
+  l.forget();
+  const double at[2] = {100, 200};
+  const std::uint8_t text[3] = {'a', 'b', 'c'};
+  emulation::v3d_put_text(l.emu(), at, 1, text);
+  const double extent[2] = {300, 40};
+  emulation::v3d_put_restr_text(l.emu(), at, extent, 1, text);
+  EXPECT_EQ(l.sent(),
+            (std::vector<element::Code>{element::kCharacterOrientation, element::kCharacterHeight,
+                                        element::kText, element::kCharacterOrientation,
+                                        element::kCharacterHeight, element::kRestrictedText}));
+  const double shrink = std::sqrt(0.5);
+  EXPECT_NEAR(l.of(element::kCharacterHeight)[0].reader().vdc(), 100 * shrink, 1e-9);
+  auto r = l.of(element::kText)[0].reader();
+  const auto p = r.point();
+  EXPECT_NEAR(p.x, 150, 1e-9);
+  EXPECT_NEAR(p.y, 200 * shrink, 1e-9);
+  auto rr = l.of(element::kRestrictedText)[0].reader();
+  EXPECT_NEAR(rr.vdc(), 300, 1e-9);
+  EXPECT_NEAR(rr.vdc(), 40 * shrink, 1e-9);
+}
+
+}  // namespace
+}  // namespace metaink::test
