@@ -37,23 +37,11 @@ bool collecting(const EmulationState& emu) {
   return (emu.view3d.object.word & (kObjectToDriver | kObjectToViews)) != 0;
 }
 
-void read_points(EmulationState& emu, std::span<const std::uint8_t> p, std::size_t at,
-                 std::size_t n, std::vector<PathPoint>& out) {
-  if (at > p.size() || n > (p.size() - at) / kPoint3Bytes) return;
-  const std::size_t first = out.size();
-  if (!geo_fit(emu, out, first + n)) return;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* q = &p[at + i * kPoint3Bytes];
-    out[first + i] = {binding::load<double>(q), binding::load<double>(q + 8),
-                      binding::load<double>(q + 16), kEdgeVisible};
-  }
-}
-
 // n points of the record from `at`, in the output's VDC form, to be sent on.
 std::vector<CgiPoint3> sent_points(EmulationState& emu, std::span<const std::uint8_t> p,
                                    std::size_t at, std::size_t n) {
   std::vector<PathPoint> points;
-  read_points(emu, p, at, n, points);
+  v3d_read_points(emu, p, at, n, points);
   std::vector<CgiPoint3> list(points.size());
   for (std::size_t i = 0; i < points.size(); ++i)
     list[i] = {geo_vdc(emu, points[i].x), geo_vdc(emu, points[i].y), geo_vdc(emu, points[i].z)};
@@ -231,7 +219,10 @@ void emu_vertex3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   const auto p = e.parameters();
   const std::size_t n = p.size() / kPoint3Bytes;
-  if (collecting(emu)) return read_points(emu, p, 0, n, object(emu).vertices);
+  if (collecting(emu)) {
+    v3d_read_points(emu, p, 0, n, object(emu).vertices);
+    return;
+  }
   const std::vector<CgiPoint3> list = sent_points(emu, p, 0, n);
   if (!list.empty())
     C_Vertex3D(&geo_output(emu), static_cast<std::int32_t>(list.size()), list.data());
@@ -260,7 +251,10 @@ void emu_cvpoint3d(EmulationState& emu, const EmuElement& e) {
   const auto p = e.parameters();
   const std::size_t at = r.cursor - r.header();
   if (r.short_read || at > p.size() || n > (p.size() - at) / kPoint3Bytes) return;
-  if (collecting(emu)) return read_points(emu, p, at, n, object(emu).vertices);
+  if (collecting(emu)) {
+    v3d_read_points(emu, p, at, n, object(emu).vertices);
+    return;
+  }
   const std::vector<CgiPoint3> list = sent_points(emu, p, at, n);
   C_Cvpoint3D(&geo_output(emu), static_cast<std::int32_t>(n), list.data());
 }

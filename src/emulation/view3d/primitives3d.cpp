@@ -22,31 +22,8 @@ constexpr std::uint16_t kRay = 0;
 
 View3dState& v3d(EmulationState& emu) { return emu.view3d; }
 
-// Reads n 3-D points of the record from `at`; false when it does not hold them.
-bool read_points(std::span<const std::uint8_t> p, std::size_t at, std::size_t n,
-                 std::vector<PathPoint>& out, EmulationState& emu) {
-  if (at > p.size() || n > (p.size() - at) / kPoint3Bytes) return false;
-  if (!geo_fit(emu, out, n)) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* q = &p[at + i * kPoint3Bytes];
-    out[i] = {binding::load<double>(q), binding::load<double>(q + 8), binding::load<double>(q + 16),
-              binding::load<std::uint16_t>(q + 24)};
-  }
-  return true;
-}
-
-PathPoint point_at(std::span<const std::uint8_t> p, std::size_t at) {
-  const std::uint8_t* q = &p[at];
-  return {binding::load<double>(q), binding::load<double>(q + 8), binding::load<double>(q + 16),
-          kEdgeVisible};
-}
-
 void vector_at(std::span<const std::uint8_t> p, std::size_t at, double out[3]) {
   for (std::size_t i = 0; i < 3; ++i) out[i] = binding::load<double>(&p[at + i * kValueBytes]);
-}
-
-CgiPoint3 vdc3(EmulationState& emu, const PathPoint& p) {
-  return {geo_vdc(emu, p.x), geo_vdc(emu, p.y), geo_vdc(emu, p.z)};
 }
 
 bool drawn(EmulationState& emu, std::int32_t i) {
@@ -54,10 +31,6 @@ bool drawn(EmulationState& emu, std::int32_t i) {
 }
 const ViewRecord& view_at(EmulationState& emu, std::int32_t i) {
   return v3d(emu).views[static_cast<std::size_t>(i)];
-}
-
-bool extruding(const EmulationState& emu) {
-  return emu.attributes.extension.extrusion_on != 0 && emu_must_emulate(emu, v3dcap::kExtrusion);
 }
 
 void transform_points(EmulationState& emu, PathPoint* p, std::size_t n) {
@@ -84,13 +57,13 @@ bool parallel_radii(const Point p[3]) {
   return !line_intersect(a, b, x, y);
 }
 
-// The thin outline of an untransformed curve, flattened by `flatten` into the line list, on
-// the common road (extrusion and the transformation stack included).
+// A curve flattened by `flatten` into the line list, on the common road: through the
+// transformation stack (`transform`, for a curve not yet through it) and extrusion.
 template <typename Flatten>
-void thin_outline(EmulationState& emu, std::uint32_t flags, Flatten flatten) {
+void flattened(EmulationState& emu, std::uint32_t flags, Flatten flatten, bool transform) {
   std::vector<PathPoint>& line = v3d(emu).line;
   line.clear();
-  if (flatten(line) && line.size() >= 2) v3d_put_line(emu, flags, true);
+  if (flatten(line) && line.size() >= 2) v3d_put_line(emu, flags, transform);
   line.clear();
 }
 
@@ -104,22 +77,14 @@ bool captured(EmulationState& emu, Flatten flatten) {
   return true;
 }
 
-// Flattened by the device, in the views (`flags`) or as LINE 3-D.
-template <typename Flatten>
-void flattened(EmulationState& emu, std::uint32_t flags, Flatten flatten) {
-  std::vector<PathPoint>& line = v3d(emu).line;
-  line.clear();
-  if (flatten(line) && line.size() >= 2) v3d_put_line(emu, flags, false);
-  line.clear();
-}
-
 }  // namespace
 
 void emu_line3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   const auto p = e.parameters();
   std::vector<PathPoint>& line = v3d(emu).line;
-  if (!read_points(p, 0, p.size() / kPoint3Bytes, line, emu) || line.size() < 2) return;
+  line.clear();
+  if (!v3d_read_points(emu, p, 0, p.size() / kPoint3Bytes, line) || line.size() < 2) return;
   if (emu.core.path_capture) {
     fig_add_path_points(emu, static_cast<std::int32_t>(line.size()), line.data());
   } else if (v3d_line_is_wide(emu) && !emu.core.pass_3d) {
@@ -140,20 +105,21 @@ void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint in[3]) {
   if (captured(emu, whole(in, 0))) return;
   PathPoint p[3] = {in[0], in[1], in[2]};
   const bool native = emu.core.pass_3d && !emu_must_emulate(emu, v3dcap::kEllipses);
-  if (native && !extruding(emu)) {
+  if (native && !v3d_extruding(emu)) {
     transform_points(emu, p, 3);
-    const CgiPoint3 centre = vdc3(emu, p[0]);
-    const CgiPoint3 ends[2] = {vdc3(emu, p[1]), vdc3(emu, p[2])};
+    const CgiPoint3 centre = v3d_vdc3(emu, p[0]);
+    const CgiPoint3 ends[2] = {v3d_vdc3(emu, p[1]), v3d_vdc3(emu, p[2])};
     C_Ellip3D(&geo_output(emu), &centre, ends);
     return;
   }
   // A wide line draws the conic as a thin outline; an extruded one is a closed outline with
   // its moved copy and the edges between them.
-  if (v3d_line_is_wide(emu)) return thin_outline(emu, kV3dOpen, whole(in, kFixedStep));
-  if (extruding(emu)) return thin_outline(emu, kV3dClosed, whole(in, kFixedStep));
+  if (v3d_line_is_wide(emu)) return flattened(emu, kV3dOpen, whole(in, kFixedStep), true);
+  if (v3d_extruding(emu)) return flattened(emu, kV3dClosed, whole(in, kFixedStep), true);
   transform_points(emu, p, 3);
-  if (emu.core.pass_3d) return flattened(emu, kV3dClosed, whole(p, kFixedStep));
-  if (emu_must_emulate(emu, v3dcap::kEllipse)) return flattened(emu, kV3dClosed, whole(p, 0));
+  if (emu.core.pass_3d) return flattened(emu, kV3dClosed, whole(p, kFixedStep), false);
+  if (emu_must_emulate(emu, v3dcap::kEllipse))
+    return flattened(emu, kV3dClosed, whole(p, 0), false);
   for (std::int32_t i = 0; i < v3d(emu).count; ++i) {
     if (!drawn(emu, i)) continue;
     const Point* q = project(emu, view_at(emu, i), p, 3);
@@ -176,7 +142,8 @@ void emu_ellip3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   const auto p = e.parameters();
   if (p.size() < 3 * kPoint3Bytes) return;
-  const PathPoint q[3] = {point_at(p, 0), point_at(p, kPoint3Bytes), point_at(p, 2 * kPoint3Bytes)};
+  const PathPoint q[3] = {v3d_point_at(p, 0), v3d_point_at(p, kPoint3Bytes),
+                          v3d_point_at(p, 2 * kPoint3Bytes)};
   if (v3d_collect_ellipse(emu, q)) return;
   v3d_put_ellipse_entry(emu, q);
 }
@@ -186,7 +153,7 @@ void emu_circ3d(EmulationState& emu, const EmuElement& e) {
   const auto p = e.parameters();
   constexpr std::size_t kNormalAt = kPoint3Bytes + kValueBytes;
   if (p.size() < kNormalAt + 3 * kValueBytes) return;
-  PathPoint q[3] = {point_at(p, 0), {}, {}};
+  PathPoint q[3] = {v3d_point_at(p, 0), {}, {}};
   double normal[3];
   vector_at(p, kNormalAt, normal);
   // A zero normal bounds no plane: nothing is drawn.
@@ -198,7 +165,8 @@ void emu_circ_arc_3pt_3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   const auto p = e.parameters();
   if (p.size() < 3 * kPoint3Bytes) return;
-  PathPoint q[3] = {point_at(p, 0), point_at(p, kPoint3Bytes), point_at(p, 2 * kPoint3Bytes)};
+  PathPoint q[3] = {v3d_point_at(p, 0), v3d_point_at(p, kPoint3Bytes),
+                    v3d_point_at(p, 2 * kPoint3Bytes)};
   if (v3d_collect_arc(emu, q)) return;
   const auto arc = [&emu](const PathPoint* at, double step) {
     return [&emu, at, step](std::vector<PathPoint>& out) {
@@ -206,16 +174,16 @@ void emu_circ_arc_3pt_3d(EmulationState& emu, const EmuElement& e) {
     };
   };
   if (captured(emu, arc(q, 0))) return;
-  if (emu.core.pass_3d && !emu_must_emulate(emu, v3dcap::kEllipses) && !extruding(emu)) {
+  if (emu.core.pass_3d && !emu_must_emulate(emu, v3dcap::kEllipses) && !v3d_extruding(emu)) {
     transform_points(emu, q, 3);
-    const CgiPoint3 list[3] = {vdc3(emu, q[0]), vdc3(emu, q[1]), vdc3(emu, q[2])};
+    const CgiPoint3 list[3] = {v3d_vdc3(emu, q[0]), v3d_vdc3(emu, q[1]), v3d_vdc3(emu, q[2])};
     C_CircArc3Pt3D(&geo_output(emu), list);
     return;
   }
-  if (v3d_line_is_wide(emu) || extruding(emu))
-    return thin_outline(emu, kV3dOpen, arc(q, kFixedStep));
+  if (v3d_line_is_wide(emu) || v3d_extruding(emu))
+    return flattened(emu, kV3dOpen, arc(q, kFixedStep), true);
   transform_points(emu, q, 3);
-  flattened(emu, kV3dOpen, arc(q, emu.core.pass_3d ? kFixedStep : 0));
+  flattened(emu, kV3dOpen, arc(q, emu.core.pass_3d ? kFixedStep : 0), false);
 }
 
 void emu_ellip_arc_3d(EmulationState& emu, const EmuElement& e) {
@@ -223,7 +191,8 @@ void emu_ellip_arc_3d(EmulationState& emu, const EmuElement& e) {
   const auto p = e.parameters();
   constexpr std::size_t kVectorsAt = 3 * kPoint3Bytes;
   if (p.size() < kVectorsAt + 6 * kValueBytes) return;
-  PathPoint q[3] = {point_at(p, 0), point_at(p, kPoint3Bytes), point_at(p, 2 * kPoint3Bytes)};
+  PathPoint q[3] = {v3d_point_at(p, 0), v3d_point_at(p, kPoint3Bytes),
+                    v3d_point_at(p, 2 * kPoint3Bytes)};
   double v[2][3];
   vector_at(p, kVectorsAt, v[0]);
   vector_at(p, kVectorsAt + 3 * kValueBytes, v[1]);
@@ -234,22 +203,23 @@ void emu_ellip_arc_3d(EmulationState& emu, const EmuElement& e) {
   };
   if (captured(emu, arc(q, v, 0))) return;
   const bool native = emu.core.pass_3d && !emu_must_emulate(emu, v3dcap::kEllipticalArc3D);
-  if ((v3d_line_is_wide(emu) && !native) || extruding(emu))
-    return thin_outline(emu, kV3dOpen, arc(q, v, kFixedStep));
+  if ((v3d_line_is_wide(emu) && !native) || v3d_extruding(emu))
+    return flattened(emu, kV3dOpen, arc(q, v, kFixedStep), true);
   transform_points(emu, q, 3);
   transform_vector(emu, v[0]);
   transform_vector(emu, v[1]);
   if (emu.core.pass_3d) {
-    if (!native) return flattened(emu, kV3dOpen, arc(q, v, kFixedStep));
-    const CgiPoint3 centre = vdc3(emu, q[0]);
-    const CgiPoint3 ends[2] = {vdc3(emu, q[1]), vdc3(emu, q[2])};
+    if (!native) return flattened(emu, kV3dOpen, arc(q, v, kFixedStep), false);
+    const CgiPoint3 centre = v3d_vdc3(emu, q[0]);
+    const CgiPoint3 ends[2] = {v3d_vdc3(emu, q[1]), v3d_vdc3(emu, q[2])};
     CgiValue values[6];
     for (std::size_t i = 0; i < 6; ++i)
       values[i] = binding::real_value(geo_output(emu), v[i / 3][i % 3]);
     C_EllipArc3D(&geo_output(emu), &centre, ends, values);
     return;
   }
-  if (emu_must_emulate(emu, v3dcap::kEllipticalArc)) return flattened(emu, kV3dOpen, arc(q, v, 0));
+  if (emu_must_emulate(emu, v3dcap::kEllipticalArc))
+    return flattened(emu, kV3dOpen, arc(q, v, 0), false);
   for (std::int32_t i = 0; i < v3d(emu).count; ++i) {
     if (!drawn(emu, i)) continue;
     const ViewRecord& view = view_at(emu, i);
@@ -295,7 +265,7 @@ bool read_nurb(EmulationState& emu, std::span<const std::uint8_t> p, Nurb3& c,
   const std::size_t limits_at = knots_at + (n + k) * kValueBytes;
   const std::size_t weights_at = limits_at + 2 * kValueBytes;
   if (weights_at + n * kValueBytes > p.size()) return false;
-  if (!read_points(p, kPointsAt, n, points, emu) || !geo_fit(emu, c.knots, n + k) ||
+  if (!v3d_read_points(emu, p, kPointsAt, n, points) || !geo_fit(emu, c.knots, n + k) ||
       !geo_fit(emu, c.weights, n))
     return false;
   for (std::size_t i = 0; i < n + k; ++i)
@@ -315,7 +285,7 @@ std::vector<CgiValue> reals(EmulationState& emu, const std::vector<double>& v) {
 
 std::vector<CgiPoint3> vdc3_list(EmulationState& emu, const std::vector<PathPoint>& p) {
   std::vector<CgiPoint3> out(p.size());
-  for (std::size_t i = 0; i < p.size(); ++i) out[i] = vdc3(emu, p[i]);
+  for (std::size_t i = 0; i < p.size(); ++i) out[i] = v3d_vdc3(emu, p[i]);
   return out;
 }
 
@@ -363,7 +333,7 @@ void emu_poly_spline3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   const auto p = e.parameters();
   std::vector<PathPoint> points;
-  if (!read_points(p, 0, p.size() / kPoint3Bytes, points, emu) || points.empty()) return;
+  if (!v3d_read_points(emu, p, 0, p.size() / kPoint3Bytes, points) || points.empty()) return;
   transform_points(emu, points.data(), points.size());
   const auto n = static_cast<std::int32_t>(points.size());
   if (!emu_must_emulate(emu, v3dcap::kPolySpline) && emu.core.pass_3d) {
@@ -447,7 +417,7 @@ void emu_cad_ray(EmulationState& emu, const EmuElement& e) {
   constexpr std::size_t kDirectionAt = kPoint3Bytes;
   constexpr std::size_t kKindAt = kDirectionAt + 3 * kValueBytes;
   if (p.size() < kKindAt + 2) return;
-  PathPoint at = point_at(p, 0);
+  PathPoint at = v3d_point_at(p, 0);
   double d[3];
   vector_at(p, kDirectionAt, d);
   const bool ray = binding::load<std::uint16_t>(&p[kKindAt]) == kRay;
@@ -460,7 +430,7 @@ void emu_cad_ray(EmulationState& emu, const EmuElement& e) {
   View3dState& v = v3d(emu);
   if (emu.core.pass_3d) {
     if (!emu_must_emulate(emu, v3dcap::kCadRay)) {
-      const CgiPoint3 origin = vdc3(emu, at);
+      const CgiPoint3 origin = v3d_vdc3(emu, at);
       const CgiValue direction[3] = {binding::real_value(geo_output(emu), d[0]),
                                      binding::real_value(geo_output(emu), d[1]),
                                      binding::real_value(geo_output(emu), d[2])};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "binding/raw.h"
 #include "emulation/geometry/work.h"
 #include "emulation/state.h"
 #include "emulation/view3d/view3d.h"
@@ -15,16 +16,9 @@ namespace {
 // The most points one POLYLINE, POLYGON or LINE 3-D carries.
 constexpr std::int32_t kChunk = 32767;
 constexpr double kTurn = 2 * std::numbers::pi;
+constexpr std::size_t kPoint3Bytes = 32;
 
 View3dState& v3d(EmulationState& emu) { return emu.view3d; }
-
-CgiPoint3 vdc3(EmulationState& emu, const PathPoint& p) {
-  return {geo_vdc(emu, p.x), geo_vdc(emu, p.y), geo_vdc(emu, p.z)};
-}
-
-bool extruding(const EmulationState& emu) {
-  return emu.attributes.extension.extrusion_on != 0 && emu_must_emulate(emu, v3dcap::kExtrusion);
-}
 
 // Appends the copy of the list's points moved by the extrusion vector.
 bool extrude(EmulationState& emu, std::vector<PathPoint>& list, const double e[3]) {
@@ -100,6 +94,29 @@ void line_coloured(EmulationState& emu, Draw draw) {
 
 }  // namespace
 
+PathPoint v3d_point_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  const std::uint8_t* q = &bytes[at];
+  return {binding::load<double>(q), binding::load<double>(q + 8), binding::load<double>(q + 16),
+          binding::load<std::uint16_t>(q + 24)};
+}
+
+bool v3d_read_points(EmulationState& emu, std::span<const std::uint8_t> bytes, std::size_t at,
+                     std::size_t n, std::vector<PathPoint>& out) {
+  if (at > bytes.size() || n > (bytes.size() - at) / kPoint3Bytes) return false;
+  const std::size_t first = out.size();
+  if (!geo_fit(emu, out, first + n)) return false;
+  for (std::size_t i = 0; i < n; ++i) out[first + i] = v3d_point_at(bytes, at + i * kPoint3Bytes);
+  return true;
+}
+
+CgiPoint3 v3d_vdc3(EmulationState& emu, const PathPoint& p) {
+  return {geo_vdc(emu, p.x), geo_vdc(emu, p.y), geo_vdc(emu, p.z)};
+}
+
+bool v3d_extruding(const EmulationState& emu) {
+  return emu.attributes.extension.extrusion_on != 0 && emu_must_emulate(emu, v3dcap::kExtrusion);
+}
+
 bool v3d_line_is_wide(const EmulationState& emu) {
   const LineArea& line = emu.attributes.line;
   return bundle_entry(line.entries, line.width_selector).width > 0;
@@ -112,7 +129,7 @@ void v3d_send_line3d(EmulationState& emu, std::int32_t n, const PathPoint* point
     const std::int32_t count = std::min(kChunk, n - start);
     if (!geo_fit(emu, out, static_cast<std::size_t>(count))) return;
     for (std::int32_t i = 0; i < count; ++i)
-      out[static_cast<std::size_t>(i)] = vdc3(emu, points[start + i]);
+      out[static_cast<std::size_t>(i)] = v3d_vdc3(emu, points[start + i]);
     C_Line3D(&geo_output(emu), count, out.data());
   }
 }
@@ -175,7 +192,7 @@ void v3d_put_line(EmulationState& emu, std::uint32_t flags, bool transform) {
   if (n < 1) return;
   flags |= kV3dPoints;
   bool extruded = false;
-  if (extruding(emu)) {
+  if (v3d_extruding(emu)) {
     extruded = extrude(emu, line, emu.attributes.extension.extrusion);
     if (extruded) flags |= kV3dPoints | kV3dCopy | kV3dJoins;
   }

@@ -117,6 +117,15 @@ inline constexpr std::int32_t kCadRay = 91;
 inline constexpr std::int32_t kEllipticalArc3D = 92;
 }  // namespace v3dcap
 
+// Fields of the 3-D elements: the 32-byte point at `at` (its flag word kept); n of them
+// appended to `out` (false when the bytes do not hold them, or after error 300); a point in
+// the output's VDC form; and whether the layer extrudes what it draws.
+PathPoint v3d_point_at(std::span<const std::uint8_t> bytes, std::size_t at);
+bool v3d_read_points(EmulationState& emu, std::span<const std::uint8_t> bytes, std::size_t at,
+                     std::size_t n, std::vector<PathPoint>& out);
+CgiPoint3 v3d_vdc3(EmulationState& emu, const PathPoint& p);
+bool v3d_extruding(const EmulationState& emu);
+
 // View descriptions.
 void emu_begin_view_description(EmulationState& emu, const EmuElement& e);
 void emu_end_view_description(EmulationState& emu, const EmuElement& e);

@@ -25,11 +25,6 @@ double f64_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return binding::load<double>(&bytes[at]);
 }
 
-PathPoint point_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return {f64_at(bytes, at), f64_at(bytes, at + 8), f64_at(bytes, at + 16),
-          binding::load<std::uint16_t>(&bytes[at + 24])};
-}
-
 std::array<double, 3> vector_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return {f64_at(bytes, at), f64_at(bytes, at + 8), f64_at(bytes, at + 16)};
 }
@@ -147,7 +142,7 @@ void v3d_keep_view_orientation(EmulationState& emu, const EmuElement& e) {
   const auto p = e.parameters();
   ViewRecord* view = described(emu);
   if (view == nullptr || p.size() < kPoint3Bytes + 2 * kVectorBytes) return;
-  view->reference = point_at(p, 0);
+  view->reference = v3d_point_at(p, 0);
   view->normal = vector_at(p, kPoint3Bytes);
   view->up = vector_at(p, kPoint3Bytes + kVectorBytes);
 }
@@ -158,8 +153,8 @@ void v3d_keep_view_mapping(EmulationState& emu, const EmuElement& e) {
   constexpr std::size_t kKindAt = kDistanceAt + 8;
   ViewRecord* view = described(emu);
   if (view == nullptr || p.size() < kKindAt + 2) return;
-  view->mapping = {point_at(p, 0), point_at(p, kPoint3Bytes)};
-  view->mapping_reference = point_at(p, 2 * kPoint3Bytes);
+  view->mapping = {v3d_point_at(p, 0), v3d_point_at(p, kPoint3Bytes)};
+  view->mapping_reference = v3d_point_at(p, 2 * kPoint3Bytes);
   view->mapping_distance = f64_at(p, kDistanceAt);
   view->mapping_kind = binding::load<std::uint16_t>(&p[kKindAt]);
 }
@@ -177,7 +172,8 @@ void v3d_keep_vdc_extent(EmulationState& emu, const EmuElement& e) {
   const auto p = e.parameters();
   View3dState& v = views_of(emu);
   if (p.size() < 2 * kPoint3Bytes || !keep_spare(v)) return;
-  v.views[static_cast<std::size_t>(v.count)].extent = {point_at(p, 0), point_at(p, kPoint3Bytes)};
+  v.views[static_cast<std::size_t>(v.count)].extent = {v3d_point_at(p, 0),
+                                                       v3d_point_at(p, kPoint3Bytes)};
 }
 
 bool v3d_view_drawn(const EmulationState& emu, const ViewRecord& view) {

@@ -11,10 +11,6 @@
 namespace metaink::test {
 namespace {
 
-using metaink::testing::Format;
-using metaink::testing::Pair;
-
-constexpr std::uint32_t kEmfPolyline16 = 87;
 constexpr std::int32_t kRationalCapability = 22;
 constexpr std::int32_t kPolySplineCapability = 28;
 constexpr std::int32_t kGdpCapability = 37;
@@ -129,41 +125,6 @@ TEST(LayerNurbs, AnUnclampedCurveStartsOnItsRangeWithoutASpikeAtTheOrigin) {
   }
   EXPECT_NEAR(p.front().x, 2000, 1e-9);  // the midpoint of the first two control points
   EXPECT_NEAR(p.back().x, 6000, 1e-9);
-}
-
-TEST(LayerNurbs, ARationalQuarterCircleInAFileKeepsItsRadius) {
-  for (int kind : {kStandardWmf, kEmf}) {
-    LayerImport im(kind);
-    ASSERT_EQ(im.init_status, 0);
-    C_OpenDevice(im.ctx, "nurbs");
-    C_BeginPic(im.ctx, "nurbs");
-    const CgiPoint extent[2] = {point(0, 0), point(2000, 2000)};
-    CSetVDCExtent(im.ctx, extent);
-    C_BeginPicBody(im.ctx);
-    const CgiPoint frame[3] = {point(0, 0), point(1000, 0), point(0, 1000)};
-    CLine(im.ctx, 3, frame);
-    const CgiPoint control[3] = {point(1800, 200), point(1800, 1800), point(200, 1800)};
-    const auto knots = values({0, 0, 0, 1, 1, 1});
-    const auto weights = values({1, kHalfRoot2, 1});
-    CNURB(im.ctx, 3, 3, control, knots.data(), cgi_f64(0), cgi_f64(1), weights.data());
-    C_EndPic(im.ctx);
-    C_CloseDevice(im.ctx);
-    const auto file = im.file();
-    std::vector<std::vector<Pair>> lines;
-    for (const auto* r : file.all(file.format == Format::kEmf ? kEmfPolyline16 : 0x0325))
-      lines.push_back(metaink::testing::points_of(*r, file.format));
-    ASSERT_EQ(lines.size(), 2u) << kind;
-    const auto& f = lines[0];
-    const double ox = f[0].first, oy = f[0].second;
-    const double sx = (f[1].first - ox) / 1000.0, sy = (f[2].second - oy) / 1000.0;
-    ASSERT_GT(lines[1].size(), 50u) << kind;
-    // Centre (200, 200), radius 1600 VDC, in device units.
-    for (const Pair& v : lines[1]) {
-      const double x = (v.first - ox) / sx, y = (v.second - oy) / sy;
-      EXPECT_NEAR(std::hypot(x - 200, y - 200), 1600, 1.5 / std::min(std::abs(sx), std::abs(sy)))
-          << kind;
-    }
-  }
 }
 
 // Polylines of a polyspline through n points on a circle of radius 3000.

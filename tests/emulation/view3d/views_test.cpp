@@ -214,6 +214,26 @@ TEST(LayerViews, ATiltedCircleLiesOnItsProjectedEllipseInEachView) {
   }
 }
 
+TEST(LayerCurvesInAFile, ARationalQuarterCircleKeepsItsRadius) {
+  for (int kind : {kStandardWmf, kEmf}) {
+    const Drawn d = draw(kind, {}, [](BindingContext* ctx) {
+      const CgiPoint control[3] = {at(1800, 200), at(1800, 1800), at(200, 1800)};
+      const CgiValue knots[6] = {cgi_f64(0), cgi_f64(0), cgi_f64(0),
+                                 cgi_f64(1), cgi_f64(1), cgi_f64(1)};
+      const CgiValue weights[3] = {cgi_f64(1), cgi_f64(std::sqrt(0.5)), cgi_f64(1)};
+      CNURB(ctx, 3, 3, control, knots, cgi_f64(0), cgi_f64(1), weights);
+    });
+    ASSERT_EQ(d.lines.size(), 1u) << kind;
+    ASSERT_GT(d.lines[0].size(), 50u) << kind;
+    const double px = std::min(std::abs(d.place.sx), std::abs(d.place.sy));
+    // Centre (200, 200), radius 1600 VDC, within a device unit and a half.
+    for (const Pair& v : d.lines[0]) {
+      const auto [x, y] = d.place.vdc(v);
+      EXPECT_NEAR(std::hypot(x - 200, y - 200), 1600, 1.5 / px) << kind;
+    }
+  }
+}
+
 TEST(LayerViews, NoDrawnViewDrawsNothingAndAZeroNormalViewDrawsNothing) {
   const View flat = {3, {{0, 0, 0}, {0, 1, 0}}};
   const View along = {4, {{0, 1, 0}, {0, 2, 0}}};  // up along the normal
