@@ -142,6 +142,12 @@ struct KeptView : LayerOnRecorder {
       if (e.code() == code) out.push_back(e);
     return out;
   }
+  // The first record of `code`, kept by value for its reader (empty when there is none).
+  RecordedElement first_of(element::Code code) const {
+    const auto all = of(code);
+    EXPECT_FALSE(all.empty()) << code;
+    return all.empty() ? RecordedElement{element::Protocol::k32, {}} : all.front();
+  }
 };
 
 // A ray and a NURB through a view along z moved by +50 in x.
@@ -408,11 +414,13 @@ TEST(LayerKeptViews, TextIsPlacedTurnedAndSizedAsEachViewShowsIt) {
                                         element::kCharacterHeight, element::kRestrictedText}));
   const double shrink = std::sqrt(0.5);
   EXPECT_NEAR(l.of(element::kCharacterHeight)[0].reader().vdc(), 100 * shrink, 1e-9);
-  auto r = l.of(element::kText)[0].reader();
+  const RecordedElement placed = l.first_of(element::kText);
+  auto r = placed.reader();
   const auto p = r.point();
   EXPECT_NEAR(p.x, 150, 1e-9);
   EXPECT_NEAR(p.y, 200 * shrink, 1e-9);
-  auto rr = l.of(element::kRestrictedText)[0].reader();
+  const RecordedElement restricted = l.first_of(element::kRestrictedText);
+  auto rr = restricted.reader();
   EXPECT_NEAR(rr.vdc(), 300, 1e-9);
   EXPECT_NEAR(rr.vdc(), 40 * shrink, 1e-9);
 }
