@@ -236,6 +236,12 @@ constexpr std::uint64_t kMostNetPoints = std::uint64_t{1} << 24;
 constexpr std::int32_t kDenseLimit = 20;
 constexpr std::int32_t kLeastRefinement = 5;
 
+// The place of point (i, j) in a net of `columns` columns.
+std::size_t cell(std::int32_t i, std::int32_t columns, std::int32_t j) {
+  return static_cast<std::size_t>(i) * static_cast<std::size_t>(columns) +
+         static_cast<std::size_t>(j);
+}
+
 // Knot refinement of one curve of `count` homogeneous points and degree p: the knots X
 // (sorted, inside the range) are merged into U, and `q` receives count + X.size() points.
 void refine_curve(std::int32_t p, std::span<const double> u, std::span<const Homogeneous> pw,
@@ -244,8 +250,9 @@ void refine_curve(std::int32_t p, std::span<const double> u, std::span<const Hom
   const auto count = static_cast<std::int32_t>(pw.size());
   const std::int32_t n = count - 1, m = n + p + 1;
   const auto r = static_cast<std::int32_t>(x.size()) - 1;
-  ubar.assign(static_cast<std::size_t>(m + r + 2), 0);
-  q.assign(static_cast<std::size_t>(count + r + 1), {});
+  const std::int32_t knots = m + r + 2, points = count + r + 1;
+  ubar.assign(static_cast<std::size_t>(knots), 0);
+  q.assign(static_cast<std::size_t>(points), {});
   const auto at = [](auto& v, std::int32_t i) -> auto& { return v[static_cast<std::size_t>(i)]; };
   const std::int32_t a = nurbs_find_span(count, p, x.front(), u);
   const std::int32_t b = nurbs_find_span(count, p, x.back(), u) + 1;
@@ -297,7 +304,7 @@ void refine_net(Net& net, std::int32_t direction, std::span<const double> x) {
   std::vector<Homogeneous> curve(static_cast<std::size_t>(length)), refined;
   std::vector<double> ubar;
   const auto index = [&](std::int32_t line, std::int32_t i, std::int32_t columns) {
-    return static_cast<std::size_t>(along_u ? i * columns + line : line * columns + i);
+    return along_u ? cell(i, columns, line) : cell(line, columns, i);
   };
   for (std::int32_t line = 0; line < lines; ++line) {
     for (std::int32_t i = 0; i < length; ++i)
@@ -362,7 +369,7 @@ void draw_surface(EmulationState& emu) {
       const auto at = static_cast<std::size_t>(j) * s.nu + static_cast<std::size_t>(i);
       const PathPoint& p = vertices[at];
       const double w = given.empty() ? 1.0 : given[at];
-      net.points[static_cast<std::size_t>(i * nv + j)] = {w * p.x, w * p.y, w * p.z, w};
+      net.points[cell(i, nv, j)] = {w * p.x, w * p.y, w * p.z, w};
     }
   // Made uniform knots are clamped first, so that the surface reaches its corners.
   for (std::int32_t d = 0; d < 2; ++d) {
@@ -371,7 +378,7 @@ void draw_surface(EmulationState& emu) {
     const std::int32_t p = net.degree[du], n = d == 0 ? nu : nv;
     const std::vector<double> old = net.knots[du];
     std::vector<double> extra(static_cast<std::size_t>(p), old[static_cast<std::size_t>(p)]);
-    extra.resize(static_cast<std::size_t>(2 * p), old[static_cast<std::size_t>(n)]);
+    extra.resize(2 * static_cast<std::size_t>(p), old[static_cast<std::size_t>(n)]);
     refine_net(net, d, extra);
     // The middle of the refined net and knots: the clamped curve.
     const std::size_t total = old.size();
@@ -383,9 +390,8 @@ void draw_surface(EmulationState& emu) {
                       {});
     for (std::int32_t i = 0; i < cut.rows; ++i)
       for (std::int32_t j = 0; j < cut.columns; ++j)
-        cut.points[static_cast<std::size_t>(i * cut.columns + j)] =
-            net.points[static_cast<std::size_t>(d == 0 ? (i + p) * net.columns + j
-                                                       : i * net.columns + j + p)];
+        cut.points[cell(i, cut.columns, j)] =
+            net.points[d == 0 ? cell(i + p, net.columns, j) : cell(i, net.columns, j + p)];
     cut.knots[du] = clamped;
     net = std::move(cut);
   }
@@ -418,7 +424,7 @@ void draw_surface(EmulationState& emu) {
   const auto step = static_cast<std::int32_t>(m * c);
   std::vector<PathPoint>& line = emu.view3d.line;
   const auto point = [&net](std::int32_t i, std::int32_t j) {
-    const Homogeneous& h = net.points[static_cast<std::size_t>(i * net.columns + j)];
+    const Homogeneous& h = net.points[cell(i, net.columns, j)];
     const double w = h[3] == 0 ? 1 : h[3];
     return PathPoint{h[0] / w, h[1] / w, h[2] / w, kEdgeVisible};
   };

@@ -107,6 +107,8 @@ TEST(LayerThreeDPassThrough, CurvesTheDriverLacksArriveAsLines3D) {
   l.forget();
   const CgiValue zero[3] = {cgi_f64(0), cgi_f64(0), cgi_f64(0)};
   C_CadRay(l.ctx, &origin, zero, 0);
+  // Nor is a circle about a zero normal.
+  C_Circ3D(l.ctx, &origin, cgi_f64(5), zero);
   EXPECT_TRUE(l.sent().empty());
 }
 
