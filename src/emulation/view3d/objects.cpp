@@ -32,6 +32,9 @@ constexpr KindRow kKinds[] = {
     {9, -1, kObjectRuled},
 };
 constexpr std::uint16_t kSurfaceKind = 8;
+constexpr std::uint16_t kMeshKind = 5;
+constexpr std::uint16_t kFaceSetKind = 4;
+constexpr std::int32_t kFaceSetCapability = 82;
 
 bool collecting(const EmulationState& emu) {
   return (emu.view3d.object.word & (kObjectToDriver | kObjectToViews)) != 0;
@@ -165,6 +168,14 @@ void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
   if (row != std::end(kKinds)) {
     // A driver with 3-D that has the kind builds the object itself.
     const bool native = row->capability >= 0 && !emu_must_emulate(emu, row->capability);
+    if (kind == kMeshKind && emu.core.pass_3d && !native &&
+        !emu_must_emulate(emu, kFaceSetCapability)) {
+      // A driver that builds face sets gets the mesh as one: its vertices as they come, and
+      // the faces at its end.
+      o.word |= kObjectMesh;
+      C_BeginObject3D(&geo_output(emu), kFaceSetKind);
+      return;
+    }
     if (!emu.core.pass_3d || !native)
       o.word |= row->bits | (emu.core.pass_3d ? kObjectToDriver : kObjectToViews);
   }
@@ -187,6 +198,12 @@ void emu_end_object3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreStructure) == 0) return;
   Object3dState& o = object(emu);
   if (!collecting(emu)) {
+    if ((o.word & kObjectMesh) != 0) {
+      for (const auto& quad : mesh_quads(emu.attributes.extension)) {
+        C_VertexInd(&geo_output(emu), static_cast<std::int32_t>(quad.size()), quad.data());
+        C_NewFace(&geo_output(emu));
+      }
+    }
     C_EndObject3D(&geo_output(emu));
   } else if ((o.word & kObjectPolyline) != 0) {
     const std::uint32_t flags = (o.word & kObjectClosed) != 0

@@ -266,6 +266,53 @@ TEST(LayerObjects, AMeshIsItsQuadsAndVertexNumbersOutsideTheVerticesDrawNothing)
   }
 }
 
+TEST(LayerObjects, AMeshGoesToADriverThatBuildsFaceSetsAsOne) {
+  GeoLayer l([](RecordingDriver& d) { d.capabilities[86] = 0; });
+  const std::uint16_t modes[2] = {0, 0};
+  C_SetRectMeshAttrs(l.ctx, 2, 3, modes);
+  l.forget();
+  C_BeginObject3D(l.ctx, 5);
+  std::vector<CgiPoint3> grid;
+  for (int i = 0; i < 6; ++i) grid.push_back(p3(i % 3, i / 3, 0));
+  C_Vertex3D(l.ctx, 6, grid.data());
+  C_EndObject3D(l.ctx);
+  EXPECT_EQ(l.sent(), (std::vector<element::Code>{element::kBeginObject3D, element::kVertices3D,
+                                                  element::kVertexIndexes, element::kNewFace,
+                                                  element::kVertexIndexes, element::kNewFace,
+                                                  element::kEndObject3D}));
+  auto r = l.first(element::kBeginObject3D).reader();
+  EXPECT_EQ(r.word(), 4);
+  const RecordedElement face = l.first(element::kVertexIndexes);
+  auto f = face.reader();
+  const std::uint32_t first[4] = {f.u32(), f.u32(), f.u32(), f.u32()};
+  EXPECT_EQ(std::vector<std::uint32_t>(first, first + 4), (std::vector<std::uint32_t>{1, 2, 5, 4}));
+}
+
+TEST(LayerObjects, AClosedPolylineWithAnArcIsOneOutlineThroughTheArc) {
+  KeptView l([](RecordingDriver& d) { d.capabilities[83] = 0; });
+  CSetLineWidth(l.ctx, cgi_f64(0));
+  l.forget();
+  C_BeginObject3D(l.ctx, 7);
+  const CgiPoint3 start[1] = {p3(0, 0, 0)};
+  C_Vertex3D(l.ctx, 1, start);
+  const CgiPoint3 arc[3] = {p3(100, 0, 0), p3(200, 100, 0), p3(100, 200, 0)};
+  C_CircArc3Pt3D(l.ctx, arc);
+  const CgiPoint3 end[1] = {p3(0, 200, 0)};
+  C_Vertex3D(l.ctx, 1, end);
+  C_EndObject3D(l.ctx);
+  const auto faces = polygons(l);
+  ASSERT_EQ(faces.size(), 1u);
+  const auto& p = faces[0];
+  ASSERT_GT(p.size(), 6u);
+  EXPECT_DOUBLE_EQ(p.front().x, 50);  // moved by the view
+  EXPECT_DOUBLE_EQ(p[1].x, 150);
+  EXPECT_DOUBLE_EQ(p.back().x, 50);
+  EXPECT_DOUBLE_EQ(p.back().y, 200);
+  // The points between lie on the arc's circle about (100, 100) of radius 100.
+  for (std::size_t i = 1; i + 1 < p.size(); ++i)
+    EXPECT_NEAR(std::hypot(p[i].x - 150, p[i].y - 100), 100, 1e-9) << i;
+}
+
 TEST(LayerObjects, AConesRulingsEndAtItsApex) {
   KeptView l({});
   CSetLineWidth(l.ctx, cgi_f64(0));
