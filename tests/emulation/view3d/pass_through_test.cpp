@@ -280,7 +280,8 @@ TEST(LayerObjects, AMeshGoesToADriverThatBuildsFaceSetsAsOne) {
                                                   element::kVertexIndexes, element::kNewFace,
                                                   element::kVertexIndexes, element::kNewFace,
                                                   element::kEndObject3D}));
-  auto r = l.first(element::kBeginObject3D).reader();
+  const RecordedElement begin = l.first(element::kBeginObject3D);
+  auto r = begin.reader();
   EXPECT_EQ(r.word(), 4);
   const RecordedElement face = l.first(element::kVertexIndexes);
   auto f = face.reader();
