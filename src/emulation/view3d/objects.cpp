@@ -138,9 +138,12 @@ void draw_ruled(EmulationState& emu) {
   std::vector<PathPoint> rims[2];
   const std::int32_t u = emu.attributes.extension.rulings[0];
   for (std::size_t i = 0; i < n; ++i) {
+    // Each rim is drawn as finely as the device asks; the rulings start at u points of it.
     const auto& e = o.ellipses[i];
-    if (!v3d_circle_points(emu, e[0], e[1], e[2], u > 0 ? kTurn / u : 0, rims[i])) return;
-    outline(emu, rims[i], kV3dOpen);
+    std::vector<PathPoint> fine;
+    if (!v3d_circle_points(emu, e[0], e[1], e[2], 0, fine)) return;
+    outline(emu, std::move(fine), kV3dOpen);
+    if (u > 0 && !v3d_circle_points(emu, e[0], e[1], e[2], kTurn / u, rims[i])) return;
   }
   // The rulings join the rims point by point; a shorter rim (a cone's apex) repeats its last.
   if (n < 2 || u <= 0 || rims[1].empty()) return;

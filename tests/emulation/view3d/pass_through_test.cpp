@@ -327,10 +327,12 @@ TEST(LayerObjects, AConesRulingsEndAtItsApex) {
   C_EndObject3D(l.ctx);
   std::vector<std::vector<Point>> lines;
   for (const auto& e : l.of(element::kPolyline)) lines.push_back(points_of(e));
-  // The base rim (9 points for 8 rulings), the apex seen as a point, and one ruling a rim point.
+  // The base rim, the apex seen as a point, and one ruling from each of 9 rim points (the
+  // last on the first) to the apex.
   ASSERT_GE(lines.size(), 9u);
   const auto& rim = lines[0];
-  ASSERT_EQ(rim.size(), 9u);
+  ASSERT_GT(rim.size(), 9u);
+  for (const Point& q : rim) EXPECT_NEAR(std::hypot(q.x - 50, q.y), 300, 1e-9);
   std::size_t rulings = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].size() != 2 || (lines[i][0].x == lines[i][1].x && lines[i][0].y == lines[i][1].y))
