@@ -80,6 +80,7 @@ constexpr RowList kRowLists[] = {
     emu_rows_figures,
     emu_rows_segments,
     emu_rows_definitions,
+    emu_rows_view3d,
 };
 
 struct DispatchTable {
