@@ -27,5 +27,6 @@ std::span<const EmuRow> emu_rows_transforms();
 std::span<const EmuRow> emu_rows_primitives();
 std::span<const EmuRow> emu_rows_cells();
 std::span<const EmuRow> emu_rows_figures();
+std::span<const EmuRow> emu_rows_inserts();  // inserted objects, hyperlinks
 
 }  // namespace metaink::emulation
