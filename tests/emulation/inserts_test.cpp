@@ -188,3 +188,71 @@ TEST(EmbeddedObject, ADriverThatDrawsObjectsGetsTheElementOnly) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+constexpr std::uint32_t kEmbeddedRecords = static_cast<std::uint32_t>(-1101);
+
+// A record of `type` whose length word counts `fields`.
+std::vector<std::uint8_t> record(std::uint16_t type, const std::vector<std::uint8_t>& fields) {
+  std::vector<std::uint8_t> r(4 + fields.size(), 0);
+  r[0] = static_cast<std::uint8_t>(type & 0xFF);
+  r[1] = static_cast<std::uint8_t>(type >> 8);
+  r[2] = static_cast<std::uint8_t>(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) r[4 + i] = fields[i];
+  return r;
+}
+
+// The data of every APPLICATION DATA that reached the driver.
+std::vector<std::vector<std::uint8_t>> application_data(const LayerOnRecorder& l) {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const RecordedElement* e : all_sent(l, element::kApplicationData)) {
+    element::RecordReader r = e->reader();
+    r.integer();
+    const auto bytes = r.data();
+    out.emplace_back(bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
+// A driver that takes colour indexes gets the embedded records' colours as indexes of the
+// layer's colour list; the colour table itself is kept, not sent.
+TEST(ApplicationData, EmbeddedColoursBecomeIndexesOfTheLayersList) {
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[38] = 0; });
+  open_body(l.ctx);
+  l.forget();
+  auto table = record(1560, {3, 0, 255, 0, 0, 0, 200, 0, 0, 0, 255});
+  CApplData(l.ctx, kEmbeddedRecords, static_cast<std::uint16_t>(table.size()), table.data());
+  // Colour fields at 10 to 15; 5 lies beyond the table.
+  auto shapes = record(820, {0, 0, 0, 0, 0, 0, 2, 0, 1, 2, 5, 1});
+  auto registered = shapes;
+  registered[14] = 0;
+  CApplData(l.ctx, kEmbeddedRecords, static_cast<std::uint16_t>(shapes.size()), shapes.data());
+  // On the front context the caller's buffer only loses the index beyond the table.
+  EXPECT_EQ(shapes, registered);
+  // Only 20 bytes of a record with 48 colour fields: those inside are rewritten, no more read.
+  auto cut = record(1108, std::vector<std::uint8_t>(16, 1));
+  CApplData(l.ctx, kEmbeddedRecords, static_cast<std::uint16_t>(cut.size()), cut.data());
+  auto other = record(820, {0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2});
+  CApplData(l.ctx, 1101, static_cast<std::uint16_t>(other.size()), other.data());
+
+  const auto data = application_data(l);
+  ASSERT_EQ(data.size(), 3u);
+  const auto& list = l.emu().core.colours.entries;
+  const auto colour_at = [&](std::uint8_t index) {
+    EXPECT_LT(index, list.size());
+    return index < list.size() ? list[index] : emulation::Rgb8{1, 2, 3};
+  };
+  const emulation::Rgb8 red{255, 0, 0}, green{0, 200, 0}, blue{0, 0, 255};
+  const std::vector<emulation::Rgb8> wanted = {blue, red, green, blue, red, green};
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    EXPECT_EQ(colour_at(data[0][10 + i]), wanted[i]) << i;
+  ASSERT_EQ(data[1].size(), 20u);
+  for (std::size_t at : {6, 10, 14, 18}) EXPECT_EQ(colour_at(data[1][at]), green) << at;
+  EXPECT_EQ(data[1][7], 1);
+  EXPECT_EQ(data[2], other);
+}
+
+}  // namespace
+}  // namespace metaink::test
