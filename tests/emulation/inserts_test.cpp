@@ -256,3 +256,64 @@ TEST(ApplicationData, EmbeddedColoursBecomeIndexesOfTheLayersList) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+constexpr element::Code kInsertObject3D = 1254;
+constexpr element::Code kInsertOleObject = 1055;
+constexpr element::Code kTransformationMatrix3D = 1528;
+
+// A 3-D object leaves the identity behind it whether or not the driver draws it, and an object
+// that is imported leaves no element on the output.
+TEST(InsertObjectLayer, ThreeDObjectsLeaveTheIdentityAndPlacementsStayBalanced) {
+  for (std::uint32_t capability : {0u, 0xFFFFFFFFu}) {
+    LayerOnRecorder l([capability](RecordingDriver& d) {
+      d.capabilities[kCapInsertObject] = capability;
+      for (std::size_t n : kTransformCapabilities) d.capabilities[n] = 0xFFFFFFFFu;
+    });
+    open_body(l.ctx);
+    l.forget();
+    const CgiPoint3 corners[2] = {{cgi_f64(1), cgi_f64(2), cgi_f64(3)},
+                                  {cgi_f64(4), cgi_f64(5), cgi_f64(6)}};
+    const CgiInsertRecord object = named("/nonexistent.drw", 0x0500);
+    C_InsertObject3D(l.ctx, corners, &object);
+    EXPECT_EQ(all_sent(l, kInsertObject3D).size(), capability == 0 ? 0u : 1u) << capability;
+    EXPECT_EQ(all_sent(l, kTransformationMatrix3D).size(), 1u) << capability;
+    EXPECT_EQ(l.emu().core.placements.size(), capability == 0 ? 1u : 0u) << capability;
+  }
+}
+
+// Linked objects go on even when the driver lacks embedded objects; hyperlinks go on as given.
+TEST(InsertObjectLayer, LinkedObjectsAndHyperlinksAlwaysGoOn) {
+  LayerOnRecorder l([](RecordingDriver& d) {
+    d.capabilities[kCapInsertObject] = 0;
+    d.capabilities[99] = 0xFFFFFFFFu;
+  });
+  open_body(l.ctx);
+  l.forget();
+  CgiOleObject ole{};
+  std::strcpy(ole.object.name, "object.bin");
+  ole.object.kind = 1;
+  C_InsertOleObject(l.ctx, kPlacement, &ole);
+  element::RecordReader r = only_sent(l, kInsertOleObject);
+  EXPECT_EQ(r.point().y, 20);
+  CgiLink link{7, "a link"};
+  CgiLinkGeometry geometry{};
+  geometry.corners[0] = real_point(5, 6);
+  geometry.colour = {255, 0, 0};
+  CgiLinkAnchor anchor{};
+  CgiLinkTarget target{};
+  std::strcpy(target.second, "target");
+  C_HyperLinkDef(l.ctx, &link, &geometry, &anchor, &target);
+  element::RecordReader h = only_sent(l, element::kHyperlinkDefinition);
+  EXPECT_EQ(h.index(), 7);
+  h.align(4);
+  const auto text = h.raw(264);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data()) + 4), "a link");
+  h.align(4);
+  EXPECT_EQ(h.point().x, 5);
+}
+
+}  // namespace
+}  // namespace metaink::test
