@@ -254,6 +254,42 @@ TEST(ApplicationData, EmbeddedColoursBecomeIndexesOfTheLayersList) {
   EXPECT_EQ(data[2], other);
 }
 
+// Asked for them, the front context sends its own tables after the request, unrewritten; a
+// driver that takes names keeps its font fields, and the names reach the layer's list.
+TEST(ApplicationData, ARequestSendsTheFrontContextsTablesAfterIt) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "m");
+  const char* const names[] = {"Arial", "Courier New"};
+  CSetFontList(l.ctx, 2, names);
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "p");
+  C_BeginPicBody(l.ctx);
+  const CgiDirectColour colours[2] = {{10, 20, 30}, {40, 50, 60}};
+  CSetColrTable(l.ctx, 0, 2, colours);
+  l.forget();
+  auto request = record(508, {});
+  CApplData(l.ctx, kEmbeddedRecords, static_cast<std::uint16_t>(request.size()), request.data());
+  auto text = record(1563, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1});
+  const auto sent_text = text;
+  CApplData(l.ctx, kEmbeddedRecords, static_cast<std::uint16_t>(text.size()), text.data());
+
+  const auto data = application_data(l);
+  ASSERT_EQ(data.size(), 4u);
+  EXPECT_EQ(data[0], request);
+  ASSERT_EQ(data[1].size(), 3u * 2 + 10);
+  EXPECT_EQ(data[1][0] | data[1][1] << 8, 1560);
+  EXPECT_EQ(data[1][4], 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(data[1].begin() + 6, data[1].begin() + 12),
+            (std::vector<std::uint8_t>{10, 20, 30, 40, 50, 60}));
+  ASSERT_EQ(data[2].size(), 65u * 2 + 72);
+  EXPECT_EQ(data[2][0] | data[2][1] << 8, 1561);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data[2].data() + 6 + 65)), "Courier New");
+  EXPECT_EQ(data[3], sent_text);
+  const auto& fonts = l.emu().core.font_lists.lists;
+  ASSERT_FALSE(fonts.empty());
+  EXPECT_NE(std::find(fonts.back().begin(), fonts.back().end(), "Courier New"), fonts.back().end());
+}
+
 }  // namespace
 }  // namespace metaink::test
 
