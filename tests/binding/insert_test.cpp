@@ -22,7 +22,7 @@ constexpr std::size_t kCapOleWindow = 100;
 
 std::string directory_of_library() {
   const std::string self = platform::module_file_name();
-  return self.substr(0, self.find_last_of('/') + 1);
+  return self.substr(0, self.find_last_of(self.find('\\') != std::string::npos ? '\\' : '/') + 1);
 }
 
 TEST(InsertFilterName, FormatsNameTheirFilterBesideTheLibrary) {
