@@ -154,6 +154,8 @@ void remap_colour(Context& c, std::uint8_t* field) {
     *field = 0;
     return;
   }
+  // Without the layer there is no list to enter colours in or take indexes from.
+  if (!layer_present()) return;
   const CgiDirectColour& saved = c.saved_colours[i];
   const std::uint32_t rgb[3] = {saved.red, saved.green, saved.blue};
   if (c.colour_remap) {
@@ -177,6 +179,7 @@ void remap_font(Context& c, std::uint8_t* field) {
     store<std::uint16_t>(field, 0);
     return;
   }
+  if (!layer_present()) return;
   const char* name = c.saved_fonts[i];
   if (c.font_remap) {
     layer_font_list_index(c, name);

@@ -86,6 +86,23 @@ TEST(ApplicationData, EmbeddedColoursBecomeIndexesOfTheLayersList) {
   EXPECT_EQ(data[2], other);
 }
 
+// Without the layer the table is kept and the fields keep their indexes, but for one past it.
+TEST(ApplicationData, WithoutTheLayerIndexesStay) {
+  Attached a;
+  a.ctx->capabilities[38] = 0;
+  CSetColrSelMode(a.ctx, 0);
+  auto table = record(1560, {2, 0, 255, 0, 0, 0, 200, 0});
+  CApplData(a.ctx, kEmbeddedRecords, static_cast<std::uint16_t>(table.size()), table.data());
+  auto shapes = record(820, {0, 0, 0, 0, 0, 0, 1, 0, 1, 2, 1, 0});
+  CApplData(a.ctx, kEmbeddedRecords, static_cast<std::uint16_t>(shapes.size()), shapes.data());
+  element::RecordReader r = a.read_last();
+  r.integer();
+  const auto bytes = r.data();
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 10, bytes.end()),
+            (std::vector<std::uint8_t>{1, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(a.driver->codes().size(), 2u) << "the table record is kept, not sent";
+}
+
 // Asked for them, the front context sends its own tables after the request, unrewritten; a
 // driver that takes names keeps its font fields, and the names reach the layer's list.
 TEST(ApplicationData, ARequestSendsTheFrontContextsTablesAfterIt) {
