@@ -42,9 +42,9 @@ DRW_EXPORT uint64_t CreateSetup(uint64_t a, uint64_t b, uint64_t c, uint64_t d) 
 }
 
 DRW_EXPORT int32_t EscapeSetup(uint64_t setup, uint32_t code, int32_t size, void* in, void* out,
-                               void* reserved) {
+                               int32_t write_profile) {
   DrwSetup* s = (DrwSetup*)(uintptr_t)setup;
-  (void)out, (void)reserved;
+  (void)out, (void)write_profile;
   if (s == NULL || code != kEscapeOpenProcedure || size != (int32_t)sizeof(VlsIOProc)) return 0;
   memcpy(&s->procedure, &in, sizeof s->procedure);
   return 1;

@@ -36,7 +36,7 @@ typedef struct FilterImportBlock {
 typedef uint64_t (*FilterCreateSetup)(uint64_t, uint64_t, uint64_t, uint64_t);
 /* EscapeSetup(setup, 81, 8, procedure, 0, 0): the procedure through which the window is read. */
 typedef int32_t (*FilterEscapeSetup)(uint64_t setup, uint32_t code, int32_t size, void* in,
-                                     void* out, void* reserved);
+                                     void* out, int32_t write_profile);
 /* ImportFile(0, 0, 0, name, block): name is the file (UTF-8) or null for a window; the result
  * is not used. */
 typedef int32_t (*FilterImportFile)(uint64_t, uint64_t, uint64_t, const char* name,

@@ -227,7 +227,7 @@ void run_filter(Context& c, void* library, const char* name, ImportSource* sourc
   if (source != nullptr) {
     if (auto escape = symbol<FilterEscapeSetup>(library, "EscapeSetup"))
       escape(setup, kSetupEscapeOpenProcedure, sizeof(VlsIOProc),
-             reinterpret_cast<void*>(&import_stream_callback), nullptr, nullptr);
+             reinterpret_cast<void*>(&import_stream_callback), nullptr, 0);
   }
   if (auto import = symbol<FilterImportFile>(library, "ImportFile")) {
     ++import_depth;
