@@ -27,6 +27,8 @@ std::span<const EmuRow> emu_rows_transforms();
 std::span<const EmuRow> emu_rows_primitives();
 std::span<const EmuRow> emu_rows_cells();
 std::span<const EmuRow> emu_rows_figures();
-std::span<const EmuRow> emu_rows_inserts();  // inserted objects, hyperlinks
+std::span<const EmuRow> emu_rows_segments();     // segments (segments.cpp)
+std::span<const EmuRow> emu_rows_definitions();  // patterns, regions, patches, warps
+std::span<const EmuRow> emu_rows_inserts();      // inserted objects, hyperlinks
 
 }  // namespace metaink::emulation

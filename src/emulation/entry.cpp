@@ -13,6 +13,7 @@
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
 #include "emulation/geometry/inserts.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 
 namespace metaink::emulation {
@@ -77,6 +78,8 @@ constexpr RowList kRowLists[] = {
     emu_rows_primitives,
     emu_rows_cells,
     emu_rows_figures,
+    emu_rows_segments,
+    emu_rows_definitions,
     emu_rows_inserts,
 };
 
@@ -169,6 +172,7 @@ void dispatch(EmulationState& emu, const EmuElement& e) {
   const DispatchTable& t = table();
   const std::int16_t row = t.row_of[e.code];
   if (keep_books(emu, e)) return;
+  if (emu_spool_entry(emu, e)) return;
   if (row == kNoRow) return;
   const EmuHandler handler = t.rows[static_cast<std::size_t>(row)].handler;
   if (handler) handler(emu, e);

@@ -11,6 +11,7 @@
 
 #include "binding/families.h"
 #include "binding/layer.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 #include "platform/platform.h"
 
@@ -222,6 +223,7 @@ std::uint16_t emu_term(std::uint16_t flag) {
   binding::Context* output = core.output;
   const bool attached = core.output_attached;
   emu_attr_release(*emu);
+  emu_replay_release(*emu);
   emu->~EmulationState();
   std::uint16_t status = 0;
   if (output != nullptr) {
@@ -277,6 +279,9 @@ LayerServices emulation_services() {
   };
   s.pop_colour_level = [] {
     if (emu::EmulationState* state = emu::emu_current()) emu::emu_pop_colr_level(*state);
+  };
+  s.spool_colour_list = [] {
+    if (emu::EmulationState* state = emu::emu_current()) emu::emu_spool_colr_list(*state);
   };
   s.free_colour_list = [] {
     if (emu::EmulationState* state = emu::emu_current()) emu::emu_free_colr_list(*state);

@@ -12,6 +12,7 @@
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
 #include "emulation/geometry/inserts.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 #include "text/attributes.h"
 
@@ -127,6 +128,7 @@ void begin_picture_body(EmulationState& emu, const EmuElement& e) {
   core.mode = kModePictureBody;
   emu_pin_picture_descriptors(emu);
   C_BeginPicBody(core.output);
+  seg_redraw_at_body(emu);
 }
 
 void end_picture(EmulationState& emu, const EmuElement& e) {

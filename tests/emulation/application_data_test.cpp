@@ -49,11 +49,11 @@ std::vector<std::vector<std::uint8_t>> application_data(const LayerOnRecorder& l
 }
 
 // A driver that takes colour indexes gets the embedded records' colours as indexes of the
-// layer's colour list; the colour table itself is kept, not sent.
-TEST(ApplicationData, EmbeddedColoursBecomeIndexesOfTheLayersList) {
+// colour table that the layer sends it for the picture body; the embedded table is kept, not
+// sent.
+TEST(ApplicationData, EmbeddedColoursBecomeIndexesOfTheLayersTable) {
   LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[38] = 0; });
   open_body(l.ctx);
-  l.forget();
   auto table = record(1560, {3, 0, 255, 0, 0, 0, 200, 0, 0, 0, 255});
   CApplData(l.ctx, kEmbeddedRecords, static_cast<std::uint16_t>(table.size()), table.data());
   // Colour fields at 10 to 15; 5 lies beyond the table.
@@ -68,16 +68,25 @@ TEST(ApplicationData, EmbeddedColoursBecomeIndexesOfTheLayersList) {
   CApplData(l.ctx, kEmbeddedRecords, static_cast<std::uint16_t>(cut.size()), cut.data());
   auto other = record(820, {0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2});
   CApplData(l.ctx, 1101, static_cast<std::uint16_t>(other.size()), other.data());
+  C_EndPic(l.ctx);
 
   const auto data = application_data(l);
   ASSERT_EQ(data.size(), 3u);
-  const auto& list = l.emu().core.colours.entries;
+  const auto tables = all_sent(l, element::kColourTable);
+  ASSERT_FALSE(tables.empty());
+  element::RecordReader r = tables.back()->reader();
+  const std::uint32_t first = r.colour_index();
+  std::vector<element::Rgb> sent;
+  while (!r.at_end() && !r.short_read) sent.push_back(r.direct_colour());
   const auto colour_at = [&](std::uint8_t index) {
-    EXPECT_LT(index, list.size());
-    return index < list.size() ? list[index] : emulation::Rgb8{1, 2, 3};
+    EXPECT_GE(index, first);
+    EXPECT_LT(index - first, sent.size());
+    const element::Rgb c =
+        index >= first && index - first < sent.size() ? sent[index - first] : element::Rgb{1, 2, 3};
+    return std::vector<int>{c.r, c.g, c.b};
   };
-  const emulation::Rgb8 red{255, 0, 0}, green{0, 200, 0}, blue{0, 0, 255};
-  const std::vector<emulation::Rgb8> wanted = {blue, red, green, blue, red, green};
+  const std::vector<int> red{255, 0, 0}, green{0, 200, 0}, blue{0, 0, 255};
+  const std::vector<std::vector<int>> wanted = {blue, red, green, blue, red, green};
   for (std::size_t i = 0; i < wanted.size(); ++i)
     EXPECT_EQ(colour_at(data[0][10 + i]), wanted[i]) << i;
   ASSERT_EQ(data[1].size(), 20u);
