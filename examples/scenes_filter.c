@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "metaink/io.h"
+
 enum { kWidth = 2000, kHeight = 1000 };
 enum { kDirectColour = 1, kSolidInterior = 1, kEdgesOn = 1, kFontsByName = 1 };
 
@@ -597,10 +599,60 @@ static void path_text(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {{"corners", corners},     {"lines", lines},
-                              {"polygons", polygons},   {"background", background},
-                              {"curves", curves},       {"image", image},
-                              {"text", text},           {"gradients", gradients},
-                              {"effects", effects},     {"transformations", transformations},
-                              {"figures", figures},     {"block_text", block_text},
-                              {"path_text", path_text}, {0, 0}};
+/* A drawing of the example filter's "drw" format, embedded twice from a window of a memory
+ * file: once as drawn and once stretched, each onto a framed placement. */
+static const char kHouse[] =
+    "DRW1\n"
+    "extent 0 0 100 100\n"
+    "colour 200 70 40\n"
+    "polygon 5 10 10 90 10 90 60 50 95 10 60\n"
+    "colour 60 90 170\n"
+    "polygon 4 40 10 60 10 60 40 40 40\n"
+    "colour 0 0 0\n"
+    "line 6 10 10 90 10 90 60 50 95 10 60 10 10\n";
+
+static void placed_house(BindingContext* ctx, VlsFile* file, int x0, int y0, int x1, int y1) {
+  const CgiPoint corners[2] = {at(x0, y0), at(x1, y1)};
+  const CgiPoint frame[5] = {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), at(x0, y0)};
+  const CgiColour grey = colour(150, 150, 150);
+  CgiInsertRecord object;
+  memset(&object, 0, sizeof object);
+  object.kind = CGI_INSERT_WINDOW;
+  object.file_type = 0x0500; /* the "drw" format */
+  object.u.window.file = file;
+  object.u.window.offset = 16; /* the drawing follows a header of the outer file */
+  object.u.window.length = (uint32_t)strlen(kHouse);
+  CSetLineColr(ctx, &grey);
+  CSetLineWidth(ctx, cgi_i16(3));
+  CLine(ctx, 5, frame);
+  C_InsertObject(ctx, corners, &object);
+}
+
+static void embedded(BindingContext* ctx) {
+  VlsFile* file = vlsOpenMemFile(VLS_MODE_READ_WRITE);
+  begin(ctx, "embedded");
+  if (file != NULL) {
+    vlsWrite(file, "outer header...\n", 16);
+    vlsWrite(file, kHouse, (int32_t)strlen(kHouse));
+    placed_house(ctx, file, 150, 150, 850, 850);
+    placed_house(ctx, file, 1050, 300, 1850, 700);
+    vlsCloseandDelete(file, NULL);
+  }
+  end(ctx);
+}
+
+const NamedScene kScenes[] = {{"corners", corners},
+                              {"lines", lines},
+                              {"polygons", polygons},
+                              {"background", background},
+                              {"curves", curves},
+                              {"image", image},
+                              {"text", text},
+                              {"gradients", gradients},
+                              {"effects", effects},
+                              {"transformations", transformations},
+                              {"figures", figures},
+                              {"block_text", block_text},
+                              {"path_text", path_text},
+                              {"embedded", embedded},
+                              {0, 0}};

@@ -136,6 +136,7 @@ struct FontListStack {
 // A placement of an embedded picture: two corner points.
 struct Placement {
   double corners[2][3] = {};
+  bool maps = true;  // false: a 3-D object's, whose picture keeps its own coordinates
 };
 
 // A hatch definition as the decisions see it; the line families belong to the hatch fills.

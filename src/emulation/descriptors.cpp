@@ -242,7 +242,7 @@ bd::Context* any_head(EmulationState& emu, const EmuElement& e, std::uint32_t ma
 void map_embedded_picture(EmulationState& emu) {
   const DescriptorState& d = emu.descriptors;
   bd::Context* front = emu.core.front;
-  if (emu.core.placements.empty() || front == nullptr) return;
+  if (emu.core.placements.empty() || front == nullptr || !emu.core.placements.front().maps) return;
   const XyzPoint& e1 = d.embedded_extent[0];
   const XyzPoint& e2 = d.embedded_extent[1];
   const auto& placed = emu.core.placements.front().corners;

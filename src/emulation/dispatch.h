@@ -31,5 +31,6 @@ std::span<const EmuRow> emu_rows_segments();     // segments (segments.cpp)
 std::span<const EmuRow> emu_rows_definitions();  // patterns, regions, patches, warps
 std::span<const EmuRow> emu_rows_block_text();   // block text; TEXT, APPEND TEXT, RECTANGLE first
 std::span<const EmuRow> emu_rows_view3d();       // 3-D views and primitives
+std::span<const EmuRow> emu_rows_inserts();      // inserted objects, hyperlinks
 
 }  // namespace metaink::emulation
