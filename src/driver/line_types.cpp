@@ -61,14 +61,31 @@ void end_decides_cap(const LineEndStyle& end, LineEndStyle& cap) {
     cap.kind = end.kind == 3 || end.kind == 6 ? kRoundCap : kButtCap;
 }
 
+// A VDC width in device units: the magnitude through the mapping's y scale, rounded half away
+// from zero; 0 when that is not finite.
+double device_line_width(const Driver& d, double vdc_width) {
+  const double width = std::round(std::abs(vdc_width * d.state.mapping_scale_y));
+  return std::isfinite(width) ? width : 0;
+}
+
 }  // namespace
+
+DeviceLine edge_device_line(const Driver& d) {
+  const EdgeBundle& edge = d.state.bundles.edge;
+  DeviceLine line;
+  line.type = edge.type;
+  line.width = device_line_width(d, edge.width);
+  line.colour = edge.colour;
+  line.join = d.state.extras.edge_join;
+  return line;
+}
 
 DeviceLine device_line(const Driver& d) {
   const LineShape& shape = d.state.extras.line;
   DeviceLine line;
   line.type = d.state.bundles.line.type;
-  line.width = std::round(std::abs(d.state.bundles.line.width * d.state.mapping_scale_y));
-  if (!std::isfinite(line.width)) line.width = 0;
+  line.width = device_line_width(d, d.state.bundles.line.width);
+  line.colour = d.state.bundles.line.colour;
   line.join = shape.join;
   line.start_cap = shape.start_cap;
   line.end_cap = shape.end_cap;

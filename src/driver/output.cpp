@@ -43,16 +43,6 @@ constexpr std::uint32_t kHeldStock = 0x100;
 constexpr std::uint16_t kWmfPolyPolygon = 0x0538;
 constexpr std::uint32_t kEmfPolyPolygon16 = 91;
 
-Rgb rgb_of(Colour c) {
-  return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-          static_cast<std::uint8_t>(c >> 16)};
-}
-
-void remember_colour(Driver& d, Colour c) {
-  const Rgb rgb = rgb_of(c);
-  dd_add_colors(d.context.colours, std::span(&rgb, 1), d.state.errors);
-}
-
 std::int32_t device_width(const Driver& d, double vdc_width) {
   return std::max(1, round_nearest(vdc_width * d.state.mapping_scale_y));
 }
@@ -78,37 +68,30 @@ void select_pen(Driver& d, std::int32_t width, Colour colour, std::uint32_t styl
 
 namespace {
 
+void draw_visible_runs(Driver& d, std::span<const Point> points);
+
+// The edge pen, in the style of the edge type.
 void select_edge_pen(Driver& d) {
   const EdgeBundle& edge = d.state.bundles.edge;
-  if (edge.visible != 0) {
-    select_pen(d, device_width(d, edge.width), edge.colour);
-  } else {
-    select_stock_pen(d, kStockNullPen);
-  }
+  select_pen(d, device_width(d, edge.width), edge.colour, pen_style_of_line_type(edge.type));
 }
 
 bool writes_records(const Driver& d) { return writable(d.context.output.get()) != nullptr; }
 
-constexpr std::uint16_t kWmfSetPixel = 0x041F;
-constexpr std::uint32_t kEmfSetPixelV = 15;
-
-// One pixel in the line colour: what a line of a single point leaves.
-void write_pixel(Driver& d, const DevicePair& at) {
-  MetafileOutput& out = *d.context.output;
-  const Colour colour = d.state.bundles.line.colour;
-  if (is_emf(out)) {
-    begin_emf(out, kEmfSetPixelV);
-    put_i32(out, at.x);
-    put_i32(out, at.y);
-    put_u32(out, colour);
+// The visible edges of a polygon drawn apart, as the polygon's outline: the edge is the line.
+void draw_edges_apart(Driver& d, std::span<const Point> points, bool runs) {
+  const DeviceLine line = d.state.line;
+  const LineNesting nesting = d.state.nesting;
+  d.state.line = edge_device_line(d);
+  d.state.nesting = LineNesting::kOutline;
+  if (runs) {
+    draw_visible_runs(d, points);
   } else {
-    begin_wmf(out, kWmfSetPixel);
-    put_u32(out, colour);
-    put_i16(out, at.y);
-    put_i16(out, at.x);
+    std::vector<Point> ring(points.begin(), points.end());
+    d.state.slots.polyline(d, ring);
   }
-  finish_record(out);
-  remember_colour(d, colour);
+  d.state.line = line;
+  d.state.nesting = nesting;
 }
 
 void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
@@ -141,10 +124,17 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
 // brush and, when edges are visible, the edge pen.
 void out_polygons(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
   if (points.size() < 2 || !writes_records(d)) return;
+  // Inside an EMF path the polygon is part of the figure's outline, whatever its interior, and
+  // its edges are the path's: none is drawn apart.
+  const bool path = d.context.path_open;
   const bool edges = d.state.bundles.edge.visible != 0 && d.state.bundles.polygon_edges;
+  const bool pen_edges = edges && dd_solid_pen_is_native(d, edge_device_line(d));
   const std::uint16_t style = d.state.bundles.fill.interior_style;
   const bool filled = style == kSolid || style == kHatch || style == kPattern;
-  if (!edges && !filled) return;
+  if (!pen_edges && !filled && !path) {
+    if (edges) draw_edges_apart(d, points, false);
+    return;
+  }
   // A one-bit pattern paints its set cells in the fill colour and the others in the auxiliary
   // colour.
   if (style == kPattern && d.context.mono_brush) {
@@ -161,8 +151,11 @@ void out_polygons(Driver& d, std::span<const Point> points, std::span<const std:
   if (style == kHatch && d.state.picture.transparency == kTransparencyOff)
     dd_level_bkcolor(d.context.levels, d.context.output.get(),
                      colour_of_slot(d, d.state.picture.auxiliary_colour));
-  if (edges) {
+  if (pen_edges) {
     select_edge_pen(d);
+  } else if (d.state.wide_line && filled) {
+    // The pieces of a wide line meet without a seam.
+    select_pen(d, 1, d.state.bundles.fill.colour, kPenStyleInsideFrame);
   } else {
     select_stock_pen(d, kStockNullPen);
   }
@@ -176,6 +169,7 @@ void out_polygons(Driver& d, std::span<const Point> points, std::span<const std:
     mf_polygon(out, pairs);
   }
   if (clipped) dd_pop_level(d.context.levels, out);
+  if (edges && !pen_edges && !path) draw_edges_apart(d, points, counts.size() > 1);
 }
 
 // Each run of visible edges goes to the polyline slot. The edge from a point leads to the next
@@ -239,11 +233,6 @@ void select_stock_brush(Driver& d, std::int32_t stock) {
   mf_delete_object(out, level.brush);
   level.brush = 0;
   level.brush_kind = held;
-}
-
-void dd_load_line_attrs(Driver& d) {
-  const LineBundle& line = d.state.bundles.line;
-  select_pen(d, device_width(d, line.width), line.colour, pen_style_of_line_type(line.type));
 }
 
 namespace {
@@ -361,22 +350,12 @@ bool dd_emit_clip_rect(Driver& d) {
   return true;
 }
 
-void dd_out_polyline(Driver& d, std::span<Point> points) {
-  if (points.empty() || !writes_records(d)) return;
-  std::vector<DevicePair> pairs(points.size());
-  mf_round_points(points, pairs);
-  if (pairs.size() == 1) {
-    // Inside a figure a lone point adds nothing to the outline.
-    if ((d.state.state_word & kStateFigure) == 0) write_pixel(d, pairs[0]);
-    return;
-  }
-  const bool clipped = dd_emit_clip_rect(d);
-  mf_polyline(d.context.output.get(), pairs);
-  if (clipped) dd_pop_level(d.context.levels, d.context.output.get());
-}
-
 void dd_out_polygon(Driver& d, std::span<Point> points) {
   if (points.size() < 2) return;
+  if (recording_region(d)) {
+    record_shape(d, points, true);
+    return;
+  }
   if (d.context.figure_points) {
     dd_new_region(d);
     dd_figure_add_points(d, points);
@@ -400,12 +379,28 @@ void dd_out_disjoint(Driver& d, std::span<Point> points) {
     d.state.slots.polyline(d, points.subspan(i, 2));
 }
 
-void dd_out_edges(Driver& d, std::span<Point> points) { draw_visible_runs(d, points); }
+void dd_out_edges(Driver& d, std::span<Point> points) {
+  if (recording_region(d)) {
+    record_shape(d, points, false);
+    return;
+  }
+  draw_visible_runs(d, points);
+}
 
 void dd_out_polygon_set(Driver& d, std::span<Point> points) {
   if (points.empty()) return;
   std::vector<Point> copy(points.begin(), points.end());
   copy.back().flag |= kPointClosesSubpolygon;
+  if (recording_region(d)) {
+    record_shape(d, copy, false);
+    return;
+  }
+  if (d.context.figure_points) {
+    dd_new_region(d);
+    dd_figure_add_set(d, copy);
+    dd_new_region(d);
+    return;
+  }
   // Subpolygons of fewer than two points are left out: a player may refuse the whole record.
   std::vector<Point> kept;
   std::vector<std::uint32_t> counts;
@@ -423,17 +418,15 @@ void dd_out_polygon_set(Driver& d, std::span<Point> points) {
   b.polygon_edges = false;
   out_polygons(d, kept, counts);
   b.polygon_edges = true;
-  if (b.edge.visible != 0 && writes_records(d)) {
-    select_edge_pen(d);
-    draw_visible_runs(d, copy);
-  }
+  if (b.edge.visible != 0 && writes_records(d) && !d.context.path_open)
+    draw_edges_apart(d, copy, true);
 }
 
 void dd_out_rect(Driver& d, const Point& first, const Point& second) {
   if (first.x == second.x || first.y == second.y) {
     if (d.state.bundles.edge.visible != 0) {
-      Point line[2] = {first, second};
-      d.state.slots.polyline(d, std::span<Point>(line));
+      const Point line[2] = {first, second};
+      draw_edges_apart(d, line, false);
     }
     return;
   }
@@ -453,6 +446,9 @@ DeviceOutputSlots default_output_slots() {
   s.load_edge = dd_load_edge_attrs;
   s.load_fill = dd_load_fill_attrs;
   s.load_line = dd_load_line_attrs;
+  s.new_region = dd_new_region;
+  s.begin_figure = dd_begin_figure;
+  s.end_figure = dd_end_figure;
   return s;
 }
 

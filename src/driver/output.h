@@ -79,6 +79,14 @@ struct DeviceOutputSlots {
   void (*cell_array)(Driver&, std::int32_t precision, std::int32_t width, std::int32_t height,
                      std::int32_t x, std::int32_t y, std::int32_t target_width,
                      std::int32_t target_height, std::span<const std::uint8_t> bits) = nullptr;
+  // The figure delimiters, for drawing routines that build a figure of their own.
+  Loader new_region = nullptr;
+  Loader begin_figure = nullptr;
+  Loader end_figure = nullptr;
+  // While a protection region is recorded, shapes go to its list instead of the metafile: points
+  // in device units, then, after a closed shape (or alone, without points), the end of a shape.
+  // Null drops them.
+  void (*record)(Driver&, std::span<const Point> points, bool ends_shape) = nullptr;
 };
 
 // The default functions, which the open puts in the slots.
@@ -96,6 +104,17 @@ void dd_out_rect(Driver& d, const Point& first, const Point& second);
 void dd_load_line_attrs(Driver& d);
 void dd_load_fill_attrs(Driver& d);
 void dd_load_edge_attrs(Driver& d);
+
+// Makes the pen of the driver's current line (`DriverState::line`) the selected one.
+void dd_realize_line_pen(Driver& d);
+
+// Whether shapes go to a protection region's list rather than to the metafile; and handing them
+// over (dropped when nobody takes them).
+bool recording_region(const Driver& d);
+void record_shape(Driver& d, std::span<const Point> points, bool ends_shape);
+
+// Adds a colour that the metafile uses to the picture's palette.
+void remember_colour(Driver& d, Colour c);
 
 // Pushes an attribute level with the picture's clip rectangle when one applies; true when it
 // did, and the caller pops the level after its records.

@@ -84,7 +84,12 @@ struct DriverState {
   // figure_start. Apart from the text buffer, since both can be pending at once.
   std::vector<Point> figure;
   std::size_t figure_start = 0;
-  DriverBuffer spare;  // as large as the larger of the two
+  // The line that the polyline output draws, in device units: the line bundle's, or a polygon's
+  // edge while its outline is drawn, or a piece of the driver's own emulation of a line.
+  DeviceLine line;
+  LineNesting nesting = LineNesting::kNone;
+  bool wide_line = false;  // polygons are pieces of a wide line: their seams get a hairline
+  DriverBuffer spare;      // as large as the larger of the two
   void* binding_context = nullptr;
   HostRecord* host = nullptr;  // may be null: acts as an all-zero record
   ErrorState errors;
@@ -126,6 +131,10 @@ struct DriverContext {
   ColourList colours;
   bool mono_brush = false;     // the selected brush is a one-bit pattern
   bool figure_points = false;  // an open figure collects the points of its shapes
+  // An open figure drawn as an EMF path, and the path's current point once it has one.
+  bool path_open = false;
+  bool path_has_point = false;
+  DevicePair path_point;
   std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;
   // The setup record taken at open, and whether the open made it.
