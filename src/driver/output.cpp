@@ -120,6 +120,21 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
   finish_record(out);
 }
 
+bool fills_area(const Driver& d) {
+  const std::uint16_t style = d.state.bundles.fill.interior_style;
+  return style == kSolid || style == kHatch || style == kPattern;
+}
+
+// The pen of an area whose edge the pen does not draw.
+void select_area_pen(Driver& d) {
+  if (d.state.wide_line && fills_area(d)) {
+    // The pieces of a wide line meet without a seam.
+    select_pen(d, 1, d.state.bundles.fill.colour, kPenStyleInsideFrame);
+  } else {
+    select_stock_pen(d, kStockNullPen);
+  }
+}
+
 // Fills and outlines the subpolygons whose point counts are `counts`, with the fill bundle's
 // brush and, when edges are visible, the edge pen.
 void out_polygons(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
@@ -128,36 +143,17 @@ void out_polygons(Driver& d, std::span<const Point> points, std::span<const std:
   // its edges are the path's: none is drawn apart.
   const bool path = d.context.path_open;
   const bool edges = d.state.bundles.edge.visible != 0 && d.state.bundles.polygon_edges;
-  const bool pen_edges = edges && dd_solid_pen_is_native(d, edge_device_line(d));
-  const std::uint16_t style = d.state.bundles.fill.interior_style;
-  const bool filled = style == kSolid || style == kHatch || style == kPattern;
-  if (!pen_edges && !filled && !path) {
+  const bool filled = fills_area(d);
+  if (!filled && !path && !(edges && dd_solid_pen_is_native(d, edge_device_line(d)))) {
     if (edges) draw_edges_apart(d, points, false);
     return;
   }
-  // A one-bit pattern paints its set cells in the fill colour and the others in the auxiliary
-  // colour.
-  if (style == kPattern && d.context.mono_brush) {
-    MetafileOutput* out = d.context.output.get();
-    dd_level_bkcolor(d.context.levels, out, d.state.bundles.fill.colour);
-    const Colour aux = colour_of_slot(d, d.state.picture.auxiliary_colour);
-    AttributeLevel& level = current_level(d.context.levels);
-    if (level.text_colour != aux) {
-      mf_set_textcolor(out, aux);
-      level.text_colour = aux;
-    }
-  }
-  // An opaque picture shows the auxiliary colour between the hatch lines.
-  if (style == kHatch && d.state.picture.transparency == kTransparencyOff)
-    dd_level_bkcolor(d.context.levels, d.context.output.get(),
-                     colour_of_slot(d, d.state.picture.auxiliary_colour));
-  if (pen_edges) {
-    select_edge_pen(d);
-  } else if (d.state.wide_line && filled) {
-    // The pieces of a wide line meet without a seam.
-    select_pen(d, 1, d.state.bundles.fill.colour, kPenStyleInsideFrame);
+  dd_sync_aux_bkcolor(d);
+  bool pen_edges = false;
+  if (edges) {
+    pen_edges = dd_realize_edge_pen(d);
   } else {
-    select_stock_pen(d, kStockNullPen);
+    select_area_pen(d);
   }
   std::vector<DevicePair> pairs(points.size());
   mf_round_points(points, pairs);
@@ -200,6 +196,38 @@ void draw_visible_runs(Driver& d, std::span<const Point> points) {
 }
 
 }  // namespace
+
+void dd_sync_aux_bkcolor(Driver& d) {
+  const std::uint16_t style = d.state.bundles.fill.interior_style;
+  MetafileOutput* out = d.context.output.get();
+  // A one-bit pattern paints its set cells in the fill colour and the others in the auxiliary
+  // colour.
+  if (style == kPattern && d.context.mono_brush) {
+    dd_level_bkcolor(d.context.levels, out, d.state.bundles.fill.colour);
+    const Colour aux = colour_of_slot(d, d.state.picture.auxiliary_colour);
+    AttributeLevel& level = current_level(d.context.levels);
+    if (level.text_colour != aux) {
+      mf_set_textcolor(out, aux);
+      level.text_colour = aux;
+    }
+  }
+  // An opaque picture shows the auxiliary colour between the hatch lines.
+  if (style == kHatch && d.state.picture.transparency == kTransparencyOff)
+    dd_level_bkcolor(d.context.levels, out, colour_of_slot(d, d.state.picture.auxiliary_colour));
+}
+
+bool dd_realize_edge_pen(Driver& d) {
+  if (d.state.bundles.edge.visible == 0 || !dd_solid_pen_is_native(d, edge_device_line(d))) {
+    select_area_pen(d);
+    return false;
+  }
+  select_edge_pen(d);
+  return true;
+}
+
+void dd_draw_edge_apart(Driver& d, std::span<const Point> points) {
+  draw_edges_apart(d, points, false);
+}
 
 Colour colour_of_rgb(const Rgb& rgb) {
   return 0x02000000u | std::uint32_t{rgb.b} << 16 | std::uint32_t{rgb.g} << 8 | rgb.r;

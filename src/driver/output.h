@@ -108,6 +108,14 @@ void dd_load_edge_attrs(Driver& d);
 // Makes the pen of the driver's current line (`DriverState::line`) the selected one.
 void dd_realize_line_pen(Driver& d);
 
+// What a closed shape needs besides its brush: the background that a hatch or one-bit pattern
+// shows (the auxiliary colour), and the pen. `dd_realize_edge_pen` selects the edge pen and is
+// true when that pen draws the visible edge; false (no edge pen) when edges are invisible or
+// must be drawn apart, which `dd_draw_edge_apart` does with the edge as a closed line.
+void dd_sync_aux_bkcolor(Driver& d);
+bool dd_realize_edge_pen(Driver& d);
+void dd_draw_edge_apart(Driver& d, std::span<const Point> ring);
+
 // Whether shapes go to a protection region's list rather than to the metafile; and handing them
 // over (dropped when nobody takes them).
 bool recording_region(const Driver& d);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/numeric.h"
 #include "driver/drawing/arcs.h"
+#include "driver/drawing/boxes.h"
 #include "driver/drawing/curves.h"
 #include "driver/drawing/handlers.h"
 #include "driver/drawing/line_ends.h"
@@ -196,6 +198,20 @@ void draw_round_rect(Driver& d, const std::vector<Point>& corners, double rx, do
   d.state.slots.polygon(d, std::span(outline).first(static_cast<std::size_t>(n)));
 }
 
+// One RoundRect record: the box of the two corners, and the device size of the corner
+// ellipses' diameters.
+void draw_native_round_rect(Driver& d, std::vector<Point>& corners, double rx, double ry) {
+  const double w = corners[1].x - corners[0].x, h = corners[1].y - corners[0].y;
+  Point diameters[2] = {{.x = w - rx, .y = h - ry}, {.x = w + rx, .y = h + ry}};
+  to_device(d, std::span<Point>(diameters));
+  to_device(d, std::span(corners).first(2));
+  DevicePair box[2];
+  mf_round_points(std::span(corners).first(2), box);
+  draw_box_shape(d, BoxShape::kRoundRect, {box[0].x, box[0].y, box[1].x, box[1].y},
+                 round_nearest(std::fabs(diameters[1].x - diameters[0].x)),
+                 round_nearest(std::fabs(diameters[1].y - diameters[0].y)));
+}
+
 void spline_element(Driver& d, const Element& e, bool rational) {
   auto r = e.reader();
   const std::int32_t order = r.integer();
@@ -241,7 +257,11 @@ void dd_gdp(Driver& d, const Element& e) {
       double rx = 0, ry = 0;
       if (gdp.points.size() < 2 || !data_at(gdp.data, 0, rx) || !data_at(gdp.data, sizeof rx, ry))
         return;
-      draw_round_rect(d, gdp.points, rx, ry);
+      if (box_shape_is_native(d)) {
+        draw_native_round_rect(d, gdp.points, rx, ry);
+      } else {
+        draw_round_rect(d, gdp.points, rx, ry);
+      }
       return;
     }
     default:

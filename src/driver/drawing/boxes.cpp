@@ -1,0 +1,36 @@
+#include "driver/drawing/boxes.h"
+
+#include "driver/state.h"
+
+namespace metaink::driver {
+namespace {
+
+constexpr std::uint16_t kFirstGradientStyle = 6;
+
+}  // namespace
+
+bool box_shape_is_native(const Driver& d) {
+  if ((d.state.state_word & (kStateFigure | kStateRecording)) != 0) return false;
+  if (writable(d.context.output.get()) == nullptr) return false;
+  const DriverSettings& s = d.state.settings;
+  if (!s.native_fills || d.state.bundles.fill.interior_style >= kFirstGradientStyle) return false;
+  return s.native_lines || d.state.bundles.edge.visible == 0;
+}
+
+void draw_box_shape(Driver& d, BoxShape shape, const Box& box, std::int32_t corner_width,
+                    std::int32_t corner_height) {
+  d.state.slots.load_fill(d);
+  d.state.slots.load_edge(d);
+  dd_sync_aux_bkcolor(d);
+  dd_realize_edge_pen(d);
+  MetafileOutput* out = d.context.output.get();
+  const bool clipped = dd_emit_clip_rect(d);
+  if (shape == BoxShape::kEllipse) {
+    mf_ellipse(out, box);
+  } else {
+    mf_roundrect(out, box, corner_width, corner_height);
+  }
+  if (clipped) dd_pop_level(d.context.levels, out);
+}
+
+}  // namespace metaink::driver
