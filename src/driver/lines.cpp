@@ -51,11 +51,7 @@ void write_pixel(Driver& d, const DevicePair& at) {
 // The line as one record of the current pen. Inside an EMF path the points continue the path.
 void draw_with_pen(Driver& d, std::span<const Point> points) {
   MetafileOutput* out = d.context.output.get();
-  // The gaps of a dashed pen show the background, which an opaque picture paints in the
-  // auxiliary colour.
-  if (d.state.picture.transparency == kTransparencyOff)
-    dd_level_bkcolor(d.context.levels, out, colour_of_slot(d, d.state.picture.auxiliary_colour));
-  if (!in_figure(d)) dd_realize_line_pen(d);
+  dd_prepare_line_record(d);
   std::vector<DevicePair> pairs(points.size());
   mf_round_points(points, pairs);
   const bool clipped = dd_emit_clip_rect(d);
@@ -327,6 +323,15 @@ void dd_realize_line_pen(Driver& d) {
   const DeviceLine& line = d.state.line;
   select_pen(d, std::max(1, saturate<std::int32_t>(line.width)), line.colour,
              pen_style_of_line_type(line.type));
+}
+
+void dd_prepare_line_record(Driver& d) {
+  // The gaps of a dashed pen show the background, which an opaque picture paints in the
+  // auxiliary colour.
+  if (d.state.picture.transparency == kTransparencyOff)
+    dd_level_bkcolor(d.context.levels, d.context.output.get(),
+                     colour_of_slot(d, d.state.picture.auxiliary_colour));
+  if (!in_figure(d)) dd_realize_line_pen(d);
 }
 
 void dd_out_polyline(Driver& d, std::span<Point> points) {

@@ -98,13 +98,7 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
                        std::span<const std::uint32_t> counts) {
   if (is_emf(out)) {
     begin_emf(out, kEmfPolyPolygon16);
-    const auto [low_x, high_x] =
-        std::minmax_element(pairs.begin(), pairs.end(),
-                            [](const DevicePair& a, const DevicePair& b) { return a.x < b.x; });
-    const auto [low_y, high_y] =
-        std::minmax_element(pairs.begin(), pairs.end(),
-                            [](const DevicePair& a, const DevicePair& b) { return a.y < b.y; });
-    for (std::int32_t v : {low_x->x, low_y->y, high_x->x, high_y->y}) put_i32(out, v);
+    put_bounds(out, pairs);
     put_u32(out, static_cast<std::uint32_t>(counts.size()));
     put_u32(out, static_cast<std::uint32_t>(pairs.size()));
     for (std::uint32_t n : counts) put_u32(out, n);
@@ -113,10 +107,7 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
     put_u16(out, saturate<std::uint16_t>(counts.size()));
     for (std::uint32_t n : counts) put_u16(out, saturate<std::uint16_t>(n));
   }
-  for (const DevicePair& p : pairs) {
-    put_i16(out, p.x);
-    put_i16(out, p.y);
-  }
+  put_pairs16(out, pairs);
   finish_record(out);
 }
 

@@ -107,6 +107,9 @@ void dd_load_edge_attrs(Driver& d);
 
 // Makes the pen of the driver's current line (`DriverState::line`) the selected one.
 void dd_realize_line_pen(Driver& d);
+// What a line record needs before it: the background of a dashed pen's gaps and, outside
+// figures (whose path has its pen), the line's pen.
+void dd_prepare_line_record(Driver& d);
 
 // What a closed shape needs besides its brush: the background that a hatch or one-bit pattern
 // shows (the auxiliary colour), and the pen. `dd_realize_edge_pen` selects the edge pen and is

@@ -8,6 +8,7 @@
 
 #include "driver/handlers.h"
 #include "driver/import.h"
+#include "driver/pictures.h"
 #include "driver/state.h"
 #include "support/metafile_reader.h"
 
@@ -15,7 +16,6 @@ namespace metaink::test {
 namespace {
 
 using metaink::testing::Metafile;
-using metaink::testing::must_read;
 using metaink::testing::Pair;
 
 constexpr std::uint32_t kWmfPolygon = 0x0324, kWmfPolyPolygon = 0x0538, kWmfPolyline = 0x0325;
@@ -25,20 +25,9 @@ constexpr std::uint32_t kEmfMoveTo = 27, kEmfBeginPath = 59, kEmfEndPath = 60, k
                         kEmfPolyBezierTo16 = 88, kEmfPolylineTo16 = 89, kEmfPolyPolygon16 = 91;
 constexpr const char* kExactLines = "Line Mode=120\n";
 
-// A 1000 x 1000 direct-colour picture whose body `draw` fills.
 Metafile picture(int kind, const std::function<void(BindingContext*)>& draw,
                  const std::string& profile = "") {
-  Import im(kind, Target::kMemory, profile);
-  C_OpenDevice(im.ctx, "x");
-  C_BeginPic(im.ctx, "x");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  draw(im.ctx);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  return must_read(im.result());
+  return direct_picture(kind, 1000, draw, profile);
 }
 
 const CgiPoint kSquare[5] = {point(100, 100), point(900, 100), point(900, 900), point(100, 900),

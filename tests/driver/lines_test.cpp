@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/import.h"
+#include "driver/pictures.h"
 #include "driver/state.h"
 #include "support/metafile_reader.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 using metaink::testing::Format;
 using metaink::testing::Metafile;
-using metaink::testing::must_read;
 using metaink::testing::Pair;
 
 constexpr std::uint32_t kWmfPolygon = 0x0324, kWmfPolyline = 0x0325, kWmfSetBkColor = 0x0201;
@@ -27,20 +27,13 @@ constexpr const char* kExactLines = "Line Mode=120\n";
 using Ring = std::vector<Pair>;
 
 // A 10000 x 10000 direct-colour picture under exact lines whose body `draw` fills; `draw` gets
-// the VDC width of `device` device units.
+// the VDC length of one device unit.
 Metafile picture(int kind, const std::function<void(BindingContext*, double unit)>& draw,
                  const char* profile = kExactLines) {
-  Import im(kind, Target::kMemory, profile);
-  C_OpenDevice(im.ctx, "x");
-  C_BeginPic(im.ctx, "x");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(10000, 10000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  draw(im.ctx, 1 / driver::open_driver()->state.mapping_scale_y);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  return must_read(im.result());
+  return direct_picture(
+      kind, 10000,
+      [&](BindingContext* ctx) { draw(ctx, 1 / driver::open_driver()->state.mapping_scale_y); },
+      profile);
 }
 
 std::vector<Ring> all_points(const Metafile& file, std::uint32_t wmf, std::uint32_t emf) {

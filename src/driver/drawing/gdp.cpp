@@ -82,10 +82,7 @@ void write_native_bezier(Driver& d, std::span<const Point> points) {
   MetafileOutput* out = writable(d.context.output.get());
   const std::vector<Point> control = native_bezier_points(points);
   if (out == nullptr || control.empty()) return;
-  constexpr std::uint16_t kTransparencyOff = 0;
-  if (d.state.picture.transparency == kTransparencyOff)
-    dd_level_bkcolor(d.context.levels, out, colour_of_slot(d, d.state.picture.auxiliary_colour));
-  if (!in_figure(d)) dd_realize_line_pen(d);
+  dd_prepare_line_record(d);
   std::vector<DevicePair> pairs(control.size());
   mf_round_points(control, pairs);
   const bool clipped = dd_emit_clip_rect(d);
@@ -100,18 +97,9 @@ void write_native_bezier(Driver& d, std::span<const Point> points) {
     d.context.path_point = pairs.back();
   } else {
     begin_emf(*out, emf::kPolyBezier16);
-    const auto [low_x, high_x] =
-        std::minmax_element(pairs.begin(), pairs.end(),
-                            [](const DevicePair& a, const DevicePair& b) { return a.x < b.x; });
-    const auto [low_y, high_y] =
-        std::minmax_element(pairs.begin(), pairs.end(),
-                            [](const DevicePair& a, const DevicePair& b) { return a.y < b.y; });
-    for (std::int32_t v : {low_x->x, low_y->y, high_x->x, high_y->y}) put_i32(*out, v);
+    put_bounds(*out, pairs);
     put_u32(*out, static_cast<std::uint32_t>(pairs.size()));
-    for (const DevicePair& p : pairs) {
-      put_i16(*out, p.x);
-      put_i16(*out, p.y);
-    }
+    put_pairs16(*out, pairs);
     finish_record(*out);
   }
   if (clipped) dd_pop_level(d.context.levels, out);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/import.h"
+#include "driver/pictures.h"
 #include "driver/state.h"
 #include "support/metafile_reader.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using metaink::testing::Format;
 using metaink::testing::Metafile;
-using metaink::testing::must_read;
 using metaink::testing::Pair;
 
 constexpr std::uint32_t kWmfPolyline = 0x0325, kWmfPolygon = 0x0324, kWmfPolyPolygon = 0x0538;
@@ -27,25 +27,17 @@ constexpr std::uint32_t kWmfCreatePen = 0x02FA, kEmfCreatePen = 38;
 // position and the device length of 100 VDC units.
 Metafile markers(int kind, std::int32_t type,
                  const std::function<void(BindingContext*)>& more = {}) {
-  Import im(kind);
-  C_OpenDevice(im.ctx, "x");
-  C_BeginPic(im.ctx, "x");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  const CgiColour red = rgb(255, 0, 0);
-  CSetMarkerColr(im.ctx, &red);
-  CSetMarkerType(im.ctx, type);
-  CSetMarkerSize(im.ctx, cgi_i16(200));
-  const CgiPoint at[2] = {point(300, 300), point(700, 600)};
-  CMarker(im.ctx, 2, at);
-  const CgiPoint up[2] = {point(300, 300), point(300, 400)};
-  CLine(im.ctx, 2, up);
-  if (more) more(im.ctx);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  return must_read(im.result());
+  return direct_picture(kind, 1000, [&](BindingContext* ctx) {
+    const CgiColour red = rgb(255, 0, 0);
+    CSetMarkerColr(ctx, &red);
+    CSetMarkerType(ctx, type);
+    CSetMarkerSize(ctx, cgi_i16(200));
+    const CgiPoint at[2] = {point(300, 300), point(700, 600)};
+    CMarker(ctx, 2, at);
+    const CgiPoint up[2] = {point(300, 300), point(300, 400)};
+    CLine(ctx, 2, up);
+    if (more) more(ctx);
+  });
 }
 
 std::vector<std::vector<Pair>> records(const Metafile& file, std::uint32_t wmf, std::uint32_t emf) {
