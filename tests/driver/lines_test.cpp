@@ -259,6 +259,32 @@ TEST(Lines, UnderLineModeNativeEveryLineIsOnePenRecord) {
   }
 }
 
+// A curve drawn in pieces keeps its line ends at its own two ends.
+TEST(ExactLines, CurvesInPiecesHaveLineEndsOnlyAtTheirEnds) {
+  const CgiPoint spline[6] = {point(1000, 1000), point(2000, 4000), point(3000, 1000),
+                              point(4000, 4000), point(5000, 1000), point(6000, 4000)};
+  const CgiPoint bezier[7] = {point(1000, 6000), point(2000, 9000), point(3000, 9000),
+                              point(4000, 6000), point(5000, 3000), point(6000, 3000),
+                              point(7000, 6000)};
+  for (int kind : {kStandardWmf, kEmf}) {
+    for (int curve = 0; curve < 2; ++curve) {
+      const Metafile file = picture(kind, [&](BindingContext* ctx, double unit) {
+        CSetLineWidth(ctx, cgi_i16(static_cast<std::int16_t>(std::lround(30 * unit))));
+        C_SetLineEndStyleAttr(ctx, 3, 2, cgi_f64(1), cgi_f64(1));  // open arrows at both ends
+        if (curve == 0) {
+          C_PolySpline(ctx, 6, spline);
+        } else {
+          C_PolyBezier(ctx, 7, bezier, 3);
+        }
+      });
+      // The arrows are the only triangles: closed rings of 4 points.
+      std::size_t arrows = 0;
+      for (const Ring& r : polygons(file)) arrows += r.size() == 4 && r.front() == r.back();
+      EXPECT_EQ(arrows, 2u) << kind << " " << curve;
+    }
+  }
+}
+
 // A line whose pen cannot be selected (the output takes no more records) reports 303, each time.
 TEST(Lines, AFailedPenSelectionIsTheLinesError303) {
   constexpr int kEnoughToFillTheBuffer = 2000;
