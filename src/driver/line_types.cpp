@@ -48,7 +48,7 @@ constexpr double kDashedPenWidthLimit = 2.0;  // dashed pens only below this wid
 constexpr std::int32_t kSolidType = 1;
 constexpr std::int32_t kFirstDashedType = 2;
 constexpr std::uint16_t kButtCap = 0;
-constexpr std::uint16_t kRoundCap = 3;
+constexpr std::uint16_t kTriangleCap = 3;
 constexpr std::uint16_t kLastShapedEnd = 7;  // line ends of kinds 1 to 7 replace the cap
 
 // Cap kinds that the pen cannot draw larger than the line width.
@@ -58,7 +58,7 @@ bool cap_too_large(const LineEndStyle& cap) {
 
 void end_decides_cap(const LineEndStyle& end, LineEndStyle& cap) {
   if (end.kind >= 1 && end.kind <= kLastShapedEnd)
-    cap.kind = end.kind == 3 || end.kind == 6 ? kRoundCap : kButtCap;
+    cap.kind = end.kind == 3 || end.kind == 6 ? kTriangleCap : kButtCap;
 }
 
 // A VDC width in device units: the magnitude through the mapping's y scale, rounded half away

@@ -124,7 +124,7 @@ struct DeviceLine {
 };
 
 // The current line in device units. A line end of kind 1 to 7 decides the cap at its end: a
-// round cap for kinds 3 and 6, else a butt cap.
+// triangle cap for kinds 3 and 6 (whose arrow is deepest), else a butt cap.
 DeviceLine device_line(const Driver& d);
 // The edge of a polygon as a line: the edge type, width, colour and join, with butt caps and no
 // line ends, so that an outline never grows arrow heads.
