@@ -306,6 +306,117 @@ static void gradients(BindingContext* ctx) {
   end(ctx);
 }
 
+/* Lines drawn exactly ("Line Mode" 120): the fourteen line-end shapes at both ends of short
+ * lines, the five caps and three joins of wide lines, and wide dashed lines. */
+static void line_ends(BindingContext* ctx) {
+  enum { kEnds = 14, kCaps = 5, kJoins = 3, kDashTypes = 4, kStart = 1, kEnd = 2 };
+  const CgiColour navy = colour(20, 40, 120), plum = colour(140, 40, 110);
+  const CgiColour teal = colour(0, 120, 120), rust = colour(190, 80, 20);
+  int i;
+  begin(ctx, "line_ends");
+  CSetLineColr(ctx, &navy);
+  CSetLineWidth(ctx, cgi_i16(8));
+  for (i = 0; i < kEnds; ++i) {
+    const int x = 90 + 270 * (i % 7), y = i < 7 ? 930 : 820;
+    const CgiPoint line[2] = {at(x, y), at(x + 190, y)};
+    C_SetLineEndStyleAttr(ctx, kStart | kEnd, (uint16_t)(i + 1), cgi_f64(1.5), cgi_f64(2));
+    CLine(ctx, 2, line);
+  }
+  C_SetLineEndStyleAttr(ctx, kStart | kEnd, 0, cgi_f64(1), cgi_f64(1));
+  CSetLineColr(ctx, &plum);
+  CSetLineWidth(ctx, cgi_i16(50));
+  for (i = 0; i < kCaps; ++i) {
+    const int x = 120 + 380 * i;
+    const CgiPoint line[2] = {at(x, 660), at(x + 220, 660)};
+    C_SetLineCapType(ctx, (uint16_t)i);
+    CLine(ctx, 2, line);
+  }
+  C_SetLineCapType(ctx, 0);
+  CSetLineColr(ctx, &teal);
+  CSetLineWidth(ctx, cgi_i16(44));
+  for (i = 0; i < kJoins; ++i) {
+    const int x = 140 + 640 * i;
+    const CgiPoint zigzag[4] = {at(x, 400), at(x + 140, 540), at(x + 280, 400), at(x + 420, 540)};
+    C_SetLineJoinType(ctx, (uint16_t)i);
+    CLine(ctx, 4, zigzag);
+  }
+  C_SetLineJoinType(ctx, 0);
+  CSetLineColr(ctx, &rust);
+  CSetLineWidth(ctx, cgi_i16(14));
+  for (i = 0; i < kDashTypes; ++i) {
+    const int y = 280 - 60 * i;
+    const CgiPoint line[3] = {at(100, y), at(1500, y), at(1900, y - 40 * (i + 1))};
+    CSetLineType(ctx, 2 + i);
+    CLine(ctx, 3, line);
+  }
+  CSetLineType(ctx, 1);
+  end(ctx);
+}
+
+/* Figures: a frame with a round hole, a shape of a line and an arc, a leaf of two Bezier curves
+ * and a rounded rectangle with a diamond cut out, each filled as one area with its outline. */
+static void figures(BindingContext* ctx) {
+  enum { kCubic = 3 };
+  const CgiColour teal = colour(0, 140, 140), gold = colour(240, 180, 0);
+  const CgiColour coral = colour(250, 110, 90), ink = colour(30, 30, 60);
+  const CgiColour violet = colour(120, 90, 200);
+  const CgiPoint frame[5] = {at(100, 150), at(500, 150), at(500, 850), at(100, 850), at(100, 150)};
+  const CgiPoint hole = at(300, 500);
+  const CgiPoint stem[2] = {at(650, 850), at(650, 150)};
+  const CgiPoint bow[3] = {at(650, 150), at(950, 500), at(650, 850)};
+  const CgiPoint leaf[7] = {at(1050, 150), at(1050, 600), at(1300, 850), at(1450, 850),
+                            at(1450, 400), at(1200, 150), at(1050, 150)};
+  const CgiPoint box[2] = {at(1550, 150), at(1950, 850)};
+  const CgiValue radii[2] = {cgi_i16(80), cgi_i16(80)};
+  const CgiPoint diamond[5] = {at(1750, 300), at(1850, 500), at(1750, 700), at(1650, 500),
+                               at(1750, 300)};
+  begin(ctx, "figures");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &ink);
+  CSetEdgeWidth(ctx, cgi_i16(4));
+  CSetFillColr(ctx, &teal);
+  CBeginFigure(ctx);
+  CLine(ctx, 5, frame);
+  CNewRegion(ctx);
+  CCirc(ctx, &hole, cgi_i16(130));
+  CEndFigure(ctx);
+  CSetFillColr(ctx, &gold);
+  CBeginFigure(ctx);
+  CLine(ctx, 2, stem);
+  CCircArc3Pt(ctx, bow);
+  CEndFigure(ctx);
+  CSetFillColr(ctx, &coral);
+  CBeginFigure(ctx);
+  C_PolyBezier(ctx, 7, leaf, kCubic);
+  CEndFigure(ctx);
+  CSetFillColr(ctx, &violet);
+  CBeginFigure(ctx);
+  C_RoundRect(ctx, box, radii);
+  CNewRegion(ctx);
+  CLine(ctx, 5, diamond);
+  CEndFigure(ctx);
+  end(ctx);
+}
+
+/* Every marker type, the five standard ones first, each at three sizes' worth of spacing. */
+static void markers(BindingContext* ctx) {
+  enum { kColumns = 12, kFirst = -41, kLast = 5 };
+  const CgiColour standard = colour(200, 30, 30), other = colour(30, 60, 160);
+  int type, slot = 0;
+  begin(ctx, "markers");
+  CSetMarkerSize(ctx, cgi_i16(90));
+  for (type = kLast; type >= kFirst; --type) {
+    const CgiPoint position = at(100 + 165 * (slot % kColumns), 860 - 240 * (slot / kColumns));
+    if (type == 0) continue;
+    CSetMarkerColr(ctx, type > 0 ? &standard : &other);
+    CSetMarkerType(ctx, type);
+    CMarker(ctx, 1, &position);
+    ++slot;
+  }
+  end(ctx);
+}
+
 /* One effect definition around what `draw` sends: the effect's kind and count, its matrix
  * (a, b, c, d and the offsets e, f), the flags, the first and second colour. The effect fills
  * solid in the second colour with its edges in the same colour. */
@@ -381,8 +492,29 @@ static void effects(BindingContext* ctx) {
   end(ctx);
 }
 
-const NamedScene kScenes[] = {{"corners", corners},   {"lines", lines},
-                              {"polygons", polygons}, {"background", background},
-                              {"curves", curves},     {"image", image},
-                              {"text", text},         {"gradients", gradients},
-                              {"effects", effects},   {0, 0}};
+const NamedScene kScenes[] = {{"corners", corners},
+                              {"lines", lines},
+                              {"polygons", polygons},
+                              {"background", background},
+                              {"curves", curves},
+                              {"image", image},
+                              {"text", text},
+                              {"gradients", gradients},
+                              {"effects", effects},
+                              {"line_ends", line_ends},
+                              {"figures", figures},
+                              {"markers", markers},
+                              {0, 0}};
+
+/* Exact lines draw line ends, caps, joins and wide dashes as the picture asks. */
+static const struct {
+  const char* scene;
+  const char* settings;
+} kSceneSettings[] = {{"line_ends", "Line Mode=120\n"}};
+
+const char* scene_settings(const char* name) {
+  size_t i;
+  for (i = 0; i < sizeof kSceneSettings / sizeof kSceneSettings[0]; ++i)
+    if (strcmp(kSceneSettings[i].scene, name) == 0) return kSceneSettings[i].settings;
+  return NULL;
+}

@@ -71,7 +71,7 @@ constexpr DispatchEntry kDispatch[] = {
     {0x311, nullptr, 0x9D28},  // PROTECTION REGION INDICATOR
     {el::kPolyline, dd_polyline, 0xBD28},
     {el::kDisjointPolyline, dd_disjoint_polyline, 0x9D28},
-    {0x403, nullptr, 0x9D28},  // POLYMARKER
+    {0x403, dd_polymarker, 0x9D28},  // POLYMARKER
     {el::kText, dd_text, 0x9D08},
     {el::kRestrictedText, dd_restricted_text, 0x9D08},
     {el::kAppendText, dd_append_text, 0x9D48},

@@ -85,6 +85,9 @@ struct DriverState {
   // figure_start. Apart from the text buffer, since both can be pending at once.
   std::vector<Point> figure;
   std::size_t figure_start = 0;
+  // The line that the polyline output draws, in device units: the line bundle's, or a polygon's
+  // edge while its outline is drawn, or a piece of the driver's own emulation of a line.
+  DeviceLine line;
   DriverBuffer spare;  // as large as the larger of the two
   void* binding_context = nullptr;
   HostRecord* host = nullptr;  // may be null: acts as an all-zero record
@@ -101,7 +104,8 @@ struct DriverState {
   // The dash patterns; definitions made in one picture stay for the next.
   LineTypeTable line_types = default_line_types();
   DeviceOutputSlots slots;
-  // Why lines are being drawn: polygon output marks its outlines.
+  // Why lines are being drawn: polygon output marks its outlines, the line output the pieces of
+  // its own emulation.
   LineNesting line_nesting = LineNesting::kNone;
   // Set while the line output paints a wide line as polygons: their pen then stays inside the
   // frame, so that the pieces meet without gaps.
@@ -136,6 +140,10 @@ struct DriverContext {
   // palette from the table, so the next one is made afresh.
   bool colour_table_changed = false;
   bool figure_points = false;  // an open figure collects the points of its shapes
+  // An open figure drawn as an EMF path, and the path's current point once it has one.
+  bool path_open = false;
+  bool path_has_point = false;
+  DevicePair path_point;
   std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;
   // The setup record taken at open, and whether the open made it.

@@ -387,9 +387,8 @@ void dd_begin_effect_def(Driver& d, const Element& e) {
   s.open = true;
   s.text_pending = false;
   d.state.text_runs.runs.clear();
+  // The open effect makes the figure collect its points, whatever the output.
   dd_begin_figure(d, e);
-  // An effect always collects the figure's points, whatever the output.
-  d.context.figure_points = true;
   d.state.state_word |= kStateRecording;
 }
 

@@ -17,6 +17,7 @@ void dd_elliptical_arc(Driver& d, const Element& e);
 void dd_elliptical_arc_close(Driver& d, const Element& e);
 
 void dd_gdp(Driver& d, const Element& e);
+void dd_polymarker(Driver& d, const Element& e);
 void dd_nub(Driver& d, const Element& e);
 void dd_nurb(Driver& d, const Element& e);
 

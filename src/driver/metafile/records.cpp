@@ -258,6 +258,27 @@ HeapArray<DevicePair> mf_new_points(std::span<const Point> points, ErrorState& e
   return pairs;
 }
 
+void put_bounds(MetafileOutput& out, std::span<const DevicePair> pairs) {
+  if (pairs.empty()) {
+    for (int i = 0; i < 4; ++i) put_i32(out, 0);
+    return;
+  }
+  const auto [low_x, high_x] =
+      std::minmax_element(pairs.begin(), pairs.end(),
+                          [](const DevicePair& a, const DevicePair& b) { return a.x < b.x; });
+  const auto [low_y, high_y] =
+      std::minmax_element(pairs.begin(), pairs.end(),
+                          [](const DevicePair& a, const DevicePair& b) { return a.y < b.y; });
+  for (std::int32_t v : {low_x->x, low_y->y, high_x->x, high_y->y}) put_i32(out, v);
+}
+
+void put_pairs16(MetafileOutput& out, std::span<const DevicePair> pairs) {
+  for (const DevicePair& p : pairs) {
+    put_i16(out, p.x);
+    put_i16(out, p.y);
+  }
+}
+
 void mf_write_bounds(MetafileOutput* out, std::span<const DevicePair> pairs) {
   MetafileOutput* o = writable(out);
   if (o == nullptr) return;

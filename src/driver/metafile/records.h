@@ -91,6 +91,9 @@ enum Type : std::uint32_t {
   kBeginPath = 59,
   kEndPath = 60,
   kCloseFigure = 61,
+  kFillPath = 62,
+  kStrokeAndFillPath = 63,
+  kStrokePath = 64,
   kSelectClipPath = 67,
   kStretchDiBits = 81,
   kExtCreateFontIndirectW = 82,
@@ -189,6 +192,9 @@ HeapArray<DevicePair> mf_new_points(std::span<const Point> points, ErrorState& e
 
 // The EMF bounds rectangle {min x, min y, max x, max y} of the pairs, as four i32 values.
 void mf_write_bounds(MetafileOutput* out, std::span<const DevicePair> pairs);
+// The same into the record being built (begin_emf), and the pairs as i16 x, y after it.
+void put_bounds(MetafileOutput& out, std::span<const DevicePair> pairs);
+void put_pairs16(MetafileOutput& out, std::span<const DevicePair> pairs);
 
 // ---- Shapes --------------------------------------------------------------------------------
 
