@@ -20,12 +20,15 @@ using metaink::testing::Pair;
 constexpr std::uint32_t kWmfPolyline = 0x0325, kWmfPolygon = 0x0324;
 constexpr std::uint32_t kEmfPolyBezier16 = 85, kEmfPolygon16 = 86, kEmfPolyline16 = 87;
 
-// A 2000 x 1000 VDC picture with a solid interior, drawn by `scene`.
-Metafile draw(int kind, const std::function<void(BindingContext*)>& scene) {
+// A 2000 x 1000 VDC picture with a solid interior, drawn by `scene`; its colours are indexes
+// unless `direct_colour`.
+Metafile draw(int kind, const std::function<void(BindingContext*)>& scene,
+              bool direct_colour = false) {
   Import im(kind);
   EXPECT_EQ(im.init_status, 0);
   C_OpenDevice(im.ctx, "geometry");
   C_BeginPic(im.ctx, "geometry");
+  if (direct_colour) CSetColrSelMode(im.ctx, 1);
   const CgiPoint extent[2] = {point(0, 0), point(2000, 1000)};
   CSetVDCExtent(im.ctx, extent);
   C_BeginPicBody(im.ctx);
@@ -195,28 +198,22 @@ TEST(DrawnGeometry, NativeCircleAndRoundedRectangleAreOneRecordOnTheirBoxes) {
   }
 }
 
-// A dashed edge in another colour than the fill is no pen's that fills: the circle is filled
-// under a null pen, then drawn again with the edge's dashed pen and no brush.
+// A dashed edge in another colour than the fill is not drawn by the pen that fills: the circle is
+// filled under a null pen, then drawn again with the edge's dashed pen and no brush.
 TEST(DrawnGeometry, ANativeCircleWithADashedEdgeIsDrawnTwice) {
   constexpr std::uint32_t kWmfEllipse = 0x0418, kWmfCreatePen = 0x02FA, kWmfCreateBrush = 0x02FC;
   constexpr std::uint16_t kDash = 1, kNullBrush = 1;
-  Import im(kStandardWmf);
-  C_OpenDevice(im.ctx, "geometry");
-  C_BeginPic(im.ctx, "geometry");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(2000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  CSetFillIntStyle(im.ctx, 1);
-  const CgiColour blue = rgb(0, 0, 255);
-  CSetEdgeColr(im.ctx, &blue);
-  CSetEdgeType(im.ctx, 2);
-  CSetEdgeVis(im.ctx, 1);
-  const CgiPoint centre = point(1000, 500);
-  CCirc(im.ctx, &centre, cgi_i16(300));
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  const Metafile file = must_read(im.result());
+  const Metafile file = draw(
+      kStandardWmf,
+      [](BindingContext* ctx) {
+        const CgiColour blue = rgb(0, 0, 255);
+        CSetEdgeColr(ctx, &blue);
+        CSetEdgeType(ctx, 2);
+        CSetEdgeVis(ctx, 1);
+        const CgiPoint centre = point(1000, 500);
+        CCirc(ctx, &centre, cgi_i16(300));
+      },
+      /*direct_colour=*/true);
   const auto ellipses = file.all(kWmfEllipse);
   ASSERT_EQ(ellipses.size(), 2u);
   EXPECT_EQ(metaink::testing::box_of(*ellipses[0], file.format),
