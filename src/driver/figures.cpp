@@ -10,6 +10,7 @@ void dd_figure_add_points(Driver& d, std::span<const Point> points) {
 }
 
 void dd_new_region(Driver& d) {
+  if (record_shape_end(d)) return;
   std::vector<Point>& figure = d.state.figure;
   if (figure.size() > d.state.figure_start) {
     // The closing edge back to the subpolygon's first point is visible.
@@ -22,6 +23,8 @@ void dd_new_region(Driver& d) {
 }
 
 void dd_begin_figure(Driver& d, const Element&) {
+  // A recorded region takes a figure's shapes as they come.
+  if (record_shape_end(d)) return;
   d.state.slots.load_fill(d);
   d.state.slots.load_edge(d);
   d.state.figure.clear();

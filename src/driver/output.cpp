@@ -6,6 +6,7 @@
 
 #include "base/numeric.h"
 #include "driver/cells.h"
+#include "driver/drawing/regions.h"
 #include "driver/handlers.h"
 #include "driver/metafile/records.h"
 #include "driver/state.h"
@@ -111,6 +112,8 @@ void write_pixel(Driver& d, const DevicePair& at) {
   remember_colour(d, colour);
 }
 
+}  // namespace
+
 void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
                        std::span<const std::uint32_t> counts) {
   if (is_emf(out)) {
@@ -136,6 +139,8 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
   }
   finish_record(out);
 }
+
+namespace {
 
 // Fills and outlines the subpolygons whose point counts are `counts`, with the fill bundle's
 // brush and, when edges are visible, the edge pen.
@@ -362,7 +367,7 @@ bool dd_emit_clip_rect(Driver& d) {
 }
 
 void dd_out_polyline(Driver& d, std::span<Point> points) {
-  if (points.empty() || !writes_records(d)) return;
+  if (points.empty() || record_primitive(d, points, false) || !writes_records(d)) return;
   std::vector<DevicePair> pairs(points.size());
   mf_round_points(points, pairs);
   if (pairs.size() == 1) {
@@ -376,7 +381,7 @@ void dd_out_polyline(Driver& d, std::span<Point> points) {
 }
 
 void dd_out_polygon(Driver& d, std::span<Point> points) {
-  if (points.size() < 2) return;
+  if (points.size() < 2 || record_primitive(d, points, true)) return;
   if (d.context.figure_points) {
     dd_new_region(d);
     dd_figure_add_points(d, points);
@@ -400,12 +405,15 @@ void dd_out_disjoint(Driver& d, std::span<Point> points) {
     d.state.slots.polyline(d, points.subspan(i, 2));
 }
 
-void dd_out_edges(Driver& d, std::span<Point> points) { draw_visible_runs(d, points); }
+void dd_out_edges(Driver& d, std::span<Point> points) {
+  if (!record_primitive(d, points, false)) draw_visible_runs(d, points);
+}
 
 void dd_out_polygon_set(Driver& d, std::span<Point> points) {
   if (points.empty()) return;
   std::vector<Point> copy(points.begin(), points.end());
   copy.back().flag |= kPointClosesSubpolygon;
+  if (record_primitive(d, copy, false)) return;
   // Subpolygons of fewer than two points are left out: a player may refuse the whole record.
   std::vector<Point> kept;
   std::vector<std::uint32_t> counts;

@@ -19,6 +19,8 @@
 namespace metaink::driver {
 
 struct Driver;
+struct DevicePair;
+struct MetafileOutput;
 
 // A colour as the metafile takes it: 0x02bbggrr.
 using Colour = std::uint32_t;
@@ -100,6 +102,10 @@ void dd_load_edge_attrs(Driver& d);
 // Pushes an attribute level with the picture's clip rectangle when one applies; true when it
 // did, and the caller pops the level after its records.
 bool dd_emit_clip_rect(Driver& d);
+
+// One PolyPolygon record (EMF POLYPOLYGON16) of the subpolygons whose point counts are `counts`.
+void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
+                       std::span<const std::uint32_t> counts);
 
 // The metafile colour of a 32-byte colour slot under the picture's colour selection mode.
 Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot);

@@ -183,6 +183,7 @@ void dd_end_picture(Driver& d, const Element&) {
   DriverState& s = d.state;
   DriverContext& c = d.context;
   reduce_picture_colours(d);
+  regions_end_picture(d);  // its levels go with the others below
   write_postscript_ignore(d, false);
   s.text_runs.runs.clear();
   // The picture's colours become the metafile palette.

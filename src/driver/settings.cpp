@@ -54,6 +54,7 @@ bool read_settings(Driver& d) {
   s.layer_support = r->layer_support == 1;
   s.native_lines = r->line_mode == kLineNative;
   s.emulate_transparency = r->emulate_transparency == 1;
+  s.band_raster_data = r->band_raster_data != 0;
   r->host = d.state.host;
   r->palette.count = 0;
   // A re-used record must not carry the last import's PostScript pass-through into this one.

@@ -33,6 +33,7 @@ struct DriverSettings {
   bool native_fills = false;          // the fill mode announces the driver's own hatches
   bool layer_support = false;         // layers become comment records
   bool emulate_transparency = false;  // see-through image cells are drawn in two passes
+  bool band_raster_data = false;      // upright images of the cell-array bracket go band by band
   bool native_lines = true;           // every line goes to a metafile pen, whatever its shape
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/cells.h"
+#include "driver/drawing/regions.h"
 #include "driver/errors.h"
 #include "driver/fonts/system_fonts.h"
 #include "driver/line_types.h"
@@ -111,6 +112,7 @@ struct DriverState {
   // CHARACTER SET's code table, kept across pictures.
   std::array<std::uint32_t, kCharacterSetCodes> character_set_codes{};
   TextState text_runs;  // the parts of the open text
+  RegionState regions;  // the protection regions
   // BEGIN or END PICTURE is running BEGIN or END METAFILE for "Send Metafiles".
   bool picture_runs_metafile = false;
 };

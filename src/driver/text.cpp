@@ -323,15 +323,17 @@ void add_part(Driver& d, bool first_part, bool final_part, std::span<const std::
   text.runs.push_back({s.text_attributes,
                        std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                        {}});
+  // A recorded region stays recorded while a text is open.
+  const std::uint32_t recording = s.state_word & kStateRecording;
   if (!final_part) {
-    s.state_word = kStateText;
+    s.state_word = kStateText | recording;
     return;
   }
   // Effects, which would keep a text inside a figure or a recording, are not drawn by this
   // driver: such a text is dropped, so that it cannot join the next one.
   if ((s.state_word & (kStateFigure | kStateRecording)) == 0) dd_out_text(d, text);
   text.runs.clear();
-  if (s.state_word == kStateText) s.state_word = kStatePictureBody;
+  if ((s.state_word & ~recording) == kStateText) s.state_word = kStatePictureBody | recording;
 }
 
 }  // namespace
