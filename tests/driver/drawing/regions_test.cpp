@@ -1,0 +1,223 @@
+// Protection regions through the exported functions, judged by replaying the clipping of the
+// written file: after each switch, a polygon over the whole page must be visible exactly where
+// an even-odd test of the active regions says, in both formats, away from the outlines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/import.h"
+#include "driver/state.h"
+#include "support/clip_replay.h"
+#include "support/metafile_reader.h"
+
+namespace metaink::test {
+namespace {
+
+using metaink::testing::ClipReplay;
+using metaink::testing::Format;
+using metaink::testing::Metafile;
+using metaink::testing::MetaRecord;
+using metaink::testing::Pair;
+using Rings = std::vector<std::vector<Pair>>;
+
+constexpr std::uint32_t kWmfPolygon = 0x0324, kEmfPolygon16 = 86;
+constexpr std::uint32_t kWmfPolyPolygon = 0x0538, kEmfPolyPolygon16 = 91;
+constexpr int kExtentX = 6000, kExtentY = 4000;
+constexpr std::int32_t kRing = 1, kBar = 2;
+constexpr int kOff = 1, kClip = 2, kShield = 3, kOffPainted = 2048, kClipPainted = 2050;
+// Points this close to an outline (device units) may fall either way.
+constexpr double kTolerance = 3;
+
+// A ring of two circles wound the same way, so that only the even-odd rule leaves its hole.
+std::vector<CgiFlaggedPoint> ring() {
+  std::vector<CgiFlaggedPoint> points;
+  for (double radius : {1500.0, 700.0}) {
+    constexpr int kSides = 48;
+    for (int i = 0; i < kSides; ++i) {
+      const double a = 2 * M_PI * i / kSides;
+      const CgiPoint p = point(static_cast<int>(std::lround(3000 + radius * std::cos(a))),
+                               static_cast<int>(std::lround(2000 + radius * std::sin(a))));
+      points.push_back({p.x, p.y, static_cast<std::uint16_t>(i == kSides - 1 ? 3 : 1), {}});
+    }
+  }
+  return points;
+}
+
+const CgiPoint kBarCorners[4] = {point(500, 1600), point(5500, 1600), point(5500, 2400),
+                                 point(500, 2400)};
+const CgiPoint kPage[4] = {point(0, 0), point(kExtentX, 0), point(kExtentX, kExtentY),
+                           point(0, kExtentY)};
+
+struct Step {
+  std::int32_t region;
+  int indicator;
+};
+
+// The ring and the bar drawn once for reference, recorded as regions 1 and 2, then each step
+// followed by a polygon over the page.
+Bytes draw(int kind, const std::vector<Step>& steps) {
+  Import im(kind);
+  C_OpenDevice(im.ctx, "regions");
+  C_BeginPic(im.ctx, "regions");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {point(0, 0), point(kExtentX, kExtentY)};
+  CSetVDCExtent(im.ctx, extent);
+  C_BeginPicBody(im.ctx);
+  CSetFillIntStyle(im.ctx, 1);
+  const std::vector<CgiFlaggedPoint> r = ring();
+  CPolygonSet(im.ctx, static_cast<int32_t>(r.size()), r.data());
+  CPolygon(im.ctx, 4, kBarCorners);
+  CBegProtRegion(im.ctx, kRing);
+  CPolygonSet(im.ctx, static_cast<int32_t>(r.size()), r.data());
+  CEndProtRegion(im.ctx);
+  CBegProtRegion(im.ctx, kBar);
+  CPolygon(im.ctx, 4, kBarCorners);
+  CEndProtRegion(im.ctx);
+  for (const Step& s : steps) {
+    EXPECT_EQ(CSetProtRegionInd(im.ctx, s.region, s.indicator), 0);
+    CPolygon(im.ctx, 4, kPage);
+  }
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  return im.result();
+}
+
+// Whether the page is visible at (x, y) with these regions active.
+bool wanted(const std::map<std::int32_t, int>& active, const std::map<std::int32_t, Rings>& shapes,
+            double x, double y) {
+  bool in = true;
+  for (const auto& [region, indicator] : active) {
+    if (indicator == kOff || indicator == kOffPainted) continue;
+    const bool inside = metaink::testing::inside_even_odd(shapes.at(region), x, y);
+    in = in && (indicator == kClip || indicator == kClipPainted ? inside : !inside);
+  }
+  return in;
+}
+
+// Replays the file and checks each page polygon against the steps before it.
+void check(int kind, const std::vector<Step>& steps, const std::string& what) {
+  const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
+  const Metafile file = metaink::testing::must_read(draw(kind, steps));
+  const std::uint32_t polygon = format == Format::kEmf ? kEmfPolygon16 : kWmfPolygon;
+  const auto sets = file.all(format == Format::kEmf ? kEmfPolyPolygon16 : kWmfPolyPolygon);
+  const auto polygons = file.all(polygon);
+  ASSERT_FALSE(sets.empty());
+  ASSERT_GE(polygons.size(), steps.size() + 1) << what;
+  // The page polygons start where the last one does; painted regions add others.
+  const Pair page_start = points_of(*polygons.back(), format)[0];
+  const std::map<std::int32_t, Rings> shapes = {{kRing, polygons_of(*sets[0], format)},
+                                                {kBar, {points_of(*polygons[0], format)}}};
+  std::map<std::int32_t, int> active;
+  ClipReplay replay;
+  std::size_t step = 0;
+  for (const MetaRecord& record : file.records) {
+    if (record.type == polygon && points_of(record, format)[0] == page_start) {
+      active[steps[step].region] = steps[step].indicator;
+      const std::vector<Pair> page = points_of(record, format);
+      int wrong = 0;
+      for (int i = 0; i < 60; ++i) {
+        for (int j = 0; j < 40; ++j) {
+          const double x = page[0].first + (page[2].first - page[0].first) * (i + 0.5) / 60;
+          const double y = page[0].second + (page[2].second - page[0].second) * (j + 0.5) / 40;
+          if (metaink::testing::distance_to_edges(shapes.at(kRing), x, y) < kTolerance ||
+              metaink::testing::distance_to_edges(shapes.at(kBar), x, y) < kTolerance)
+            continue;
+          if (visible(replay.current, x, y) != wanted(active, shapes, x, y)) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << what << " after step " << step;
+      ++step;
+    }
+    clip_step(replay, record, format);
+  }
+  EXPECT_EQ(step, steps.size()) << what;
+  // Nothing is clipped once every region is off.
+  EXPECT_TRUE(replay.saved.empty()) << what;
+}
+
+TEST(ProtectionRegions, ClipAndShieldAgreeWithAnEvenOddTestInEveryOrder) {
+  const std::vector<std::vector<Step>> sequences = {
+      {{kRing, kClip}, {kRing, kOff}},
+      {{kRing, kShield}, {kRing, kOff}},
+      {{kRing, kClip}, {kBar, kShield}, {kRing, kOff}, {kBar, kOff}},
+      {{kBar, kShield}, {kRing, kClip}, {kBar, kOff}, {kRing, kOff}},
+      {{kBar, kClip},
+       {kRing, kShield},
+       {kRing, kClip},
+       {kBar, kShield},
+       {kBar, kOff},
+       {kRing, kOff}},
+      {{kRing, kClipPainted}, {kBar, kOffPainted}, {kRing, kOff}},
+  };
+  for (int kind : {kPlaceableWmf, kEmf}) {
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+      check(kind, sequences[i], std::to_string(kind) + " sequence " + std::to_string(i));
+  }
+}
+
+TEST(ProtectionRegions, TheFirstClipCopiesLaterOnesIntersectAndShieldsSubtract) {
+  constexpr std::uint32_t kSelectClipPath = 67;
+  const auto modes = [](const std::vector<Step>& steps) {
+    std::vector<std::int32_t> found;
+    const Metafile file = metaink::testing::must_read(draw(kEmf, steps));
+    for (const auto* r : file.all(kSelectClipPath)) found.push_back(r->i32(0));
+    return found;
+  };
+  // The ring was begun first: switching it on re-applies the bar after it.
+  EXPECT_EQ(modes({{kBar, kClip}, {kRing, kClip}}), (std::vector<std::int32_t>{5, 5, 1}));
+  EXPECT_EQ(modes({{kRing, kShield}, {kBar, kClip}}), (std::vector<std::int32_t>{4, 1}));
+}
+
+TEST(ProtectionRegions, ReplacedEmptyAndEndedRegions) {
+  for (int kind : {kPlaceableWmf, kEmf}) {
+    const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
+    Import im(kind);
+    C_OpenDevice(im.ctx, "regions");
+    C_BeginPic(im.ctx, "regions");
+    CSetColrSelMode(im.ctx, 1);
+    const CgiPoint extent[2] = {point(0, 0), point(kExtentX, kExtentY)};
+    CSetVDCExtent(im.ctx, extent);
+    C_BeginPicBody(im.ctx);
+    CSetFillIntStyle(im.ctx, 1);
+    const std::vector<CgiFlaggedPoint> r = ring();
+    CBegProtRegion(im.ctx, kRing);
+    CPolygonSet(im.ctx, static_cast<int32_t>(r.size()), r.data());
+    // Text recorded into a region is dropped, and recording goes on after it.
+    const CgiPoint at = point(100, 100);
+    CText(im.ctx, &at, 1, "dropped");
+    CEndProtRegion(im.ctx);
+    CSetProtRegionInd(im.ctx, kRing, kClip);
+    // Replacing an active region removes its clipping; the new one is empty.
+    CBegProtRegion(im.ctx, kRing);
+    CEndProtRegion(im.ctx);
+    CPolygon(im.ctx, 4, kPage);
+    CSetProtRegionInd(im.ctx, kRing, kClip);
+    CPolygon(im.ctx, 4, kPage);
+    CSetProtRegionInd(im.ctx, kRing, kShield);
+    CPolygon(im.ctx, 4, kPage);
+    C_EndPic(im.ctx);
+    EXPECT_EQ(driver::open_driver()->state.regions.by_id.at(kRing)->indicator, 1u) << kind;
+    C_CloseDevice(im.ctx);
+    const Metafile file = metaink::testing::must_read(im.result());
+    for (std::uint32_t text : {83u, 84u, 0x0A32u, 0x0521u}) EXPECT_EQ(file.count(text), 0u) << kind;
+    ClipReplay replay;
+    std::vector<bool> seen;
+    const std::uint32_t polygon = format == Format::kEmf ? kEmfPolygon16 : kWmfPolygon;
+    for (const MetaRecord& record : file.records) {
+      if (record.type == polygon) {
+        const std::vector<Pair> page = points_of(record, format);
+        seen.push_back(visible(replay.current, (page[0].first + page[2].first) / 2.0,
+                               (page[0].second + page[2].second) / 2.0));
+      }
+      clip_step(replay, record, format);
+    }
+    // Visible with no region, hidden by an empty clip, visible beside an empty shield.
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true})) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
