@@ -232,6 +232,7 @@ bool open_driver_state(Driver& d, DriverOpenBlock& block) {
   block.reply_buffer = s.reply.data();
   block.text_buffer = s.text.data();
   if (!read_settings(d)) return false;
+  seed_picture_fonts(d);
   block.driver_handle = d.context.setup;
   s.driver_string = s.settings.driver_string.substr(0, s.settings.driver_string.find(';'));
   s.output_kind = output_kind(s.settings);

@@ -49,5 +49,7 @@ std::int32_t output_kind(const DriverSettings& s);
 void release_settings(Driver& d);
 // The picture's colours become the record's palette (also kept in the driver).
 void store_setup_palette(Driver& d);
+// The setup record's palette becomes the 256-entry grey ramp that an EMF starts with.
+void store_grey_setup_palette(Driver& d);
 
 }  // namespace metaink::driver

@@ -121,6 +121,15 @@ struct DriverState {
 inline constexpr std::uint16_t kViewportMetric = 1;
 inline constexpr std::uint16_t kViewportFraction = 2;
 
+// The union of the device windows of the metafile's pictures, device units; empty (minima
+// above maxima) until the first picture body.
+struct PictureBounds {
+  double min_x = 2147483647.0;
+  double min_y = 2147483647.0;
+  double max_x = -2147483648.0;
+  double max_y = -2147483648.0;
+};
+
 struct DriverContext {
   std::unique_ptr<MetafileOutput> output;  // null while no metafile is open
   std::uint64_t host_value = 0;
@@ -140,6 +149,7 @@ struct DriverContext {
   std::uint32_t palette_object = 0;  // the EMF palette selected at BEGIN METAFILE, or 0
   std::vector<Rgb> palette;          // the last picture's colours, for the metafile palette
   CellArrayState cells;
+  PictureBounds picture_bounds;
 };
 
 struct Driver {
