@@ -17,7 +17,6 @@ namespace {
 // SelectClipPath modes.
 constexpr std::int32_t kClipAnd = 1;
 constexpr std::int32_t kClipDifference = 4;
-constexpr std::int32_t kClipCopy = 5;
 constexpr std::int32_t kAlternate = 1;  // the even-odd fill rule
 
 // Recorded points at this x are placeholders and bound nothing.
@@ -172,8 +171,8 @@ void write_wmf_clip(MetafileOutput* out, const Outline& o, bool clip) {
   runs.finish(bottom);
 }
 
-// The clipping of one region's outlines. `first` is true for the first region that clips.
-void write_clip(Driver& d, std::span<const Shape> shapes, bool clip, bool first) {
+// The clipping of one region's outlines.
+void write_clip(Driver& d, std::span<const Shape> shapes, bool clip) {
   MetafileOutput* out = d.context.output.get();
   if (writable(out) == nullptr) return;
   const Outline o = outline_of(shapes);
@@ -196,7 +195,9 @@ void write_clip(Driver& d, std::span<const Shape> shapes, bool clip, bool first)
   mf_begin_path(out);
   write_polypolygon(*out, o.pairs, o.counts);
   mf_end_path(out);
-  mf_select_clip_path(out, clip ? (first ? kClipCopy : kClipAnd) : kClipDifference);
+  // Every clip is intersected with the clip in force, the first too: copying the path in place
+  // would drop the picture's own clip rectangle.
+  mf_select_clip_path(out, clip ? kClipAnd : kClipDifference);
 }
 
 // The points of the shapes with each one's end flagged, for the polygon-set slot.
@@ -235,10 +236,9 @@ void paint_device_window(Driver& d) {
 // Pushes a level and writes the region's clipping into it.
 void apply_level(Driver& d, ProtectionRegion& r) {
   std::vector<AppliedRegion>& applied = d.state.regions.applied;
-  const bool first = applied.empty();
   if (dd_push_level(d.context.levels, d.context.output.get(), d.state.errors) != 0) return;
   applied.push_back({&r, d.context.levels.current});
-  write_clip(d, shapes_of(r.primitives), is_clip(r.indicator), first);
+  write_clip(d, shapes_of(r.primitives), is_clip(r.indicator));
   if (r.indicator == kRegionShieldPaintsWindow && !r.painted) {
     paint_device_window(d);
     r.painted = true;
@@ -305,7 +305,7 @@ bool record_shape_end(Driver& d) { return record_primitive(d, {}, false); }
 bool push_shape_clip(Driver& d, std::span<const Point> shape) {
   if (dd_push_level(d.context.levels, d.context.output.get(), d.state.errors) != 0) return false;
   const Shape outline(shape.begin(), shape.end());
-  write_clip(d, std::span(&outline, 1), true, d.state.regions.applied.empty());
+  write_clip(d, std::span(&outline, 1), true);
   return true;
 }
 

@@ -158,7 +158,7 @@ TEST(ProtectionRegions, ClipAndShieldAgreeWithAnEvenOddTestInEveryOrder) {
   }
 }
 
-TEST(ProtectionRegions, TheFirstClipCopiesLaterOnesIntersectAndShieldsSubtract) {
+TEST(ProtectionRegions, ClipsIntersectAndShieldsSubtract) {
   constexpr std::uint32_t kSelectClipPath = 67;
   const auto modes = [](const std::vector<Step>& steps) {
     std::vector<std::int32_t> found;
@@ -167,7 +167,7 @@ TEST(ProtectionRegions, TheFirstClipCopiesLaterOnesIntersectAndShieldsSubtract) 
     return found;
   };
   // The ring was begun first: switching it on re-applies the bar after it.
-  EXPECT_EQ(modes({{kBar, kClip}, {kRing, kClip}}), (std::vector<std::int32_t>{5, 5, 1}));
+  EXPECT_EQ(modes({{kBar, kClip}, {kRing, kClip}}), (std::vector<std::int32_t>{1, 1, 1}));
   EXPECT_EQ(modes({{kRing, kShield}, {kBar, kClip}}), (std::vector<std::int32_t>{4, 1}));
 }
 
