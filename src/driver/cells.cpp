@@ -211,12 +211,7 @@ void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_e
   }
   const std::uint32_t row = cell_row_bytes(image.nx, image.precision);
   std::vector<std::uint8_t> work(image.cells.begin(), image.cells.end());
-  std::array<Point, 4> corners{placement.p,
-                               placement.q,
-                               placement.r,
-                               {placement.p.x + placement.q.x - placement.r.x,
-                                placement.p.y + placement.q.y - placement.r.y, 0}};
-  d.state.transform.slots.forward(d.state.transform.current, corners);
+  const std::array<Point, 4> corners = device_corners(d, placement);
   const Point& p = corners[0];
   const Point& q = corners[1];
   const Point& r = corners[2];
@@ -231,6 +226,16 @@ void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_e
   d.state.slots.cell_array(d, image.precision, image.nx, image.ny, box.x, box.y, box.width,
                            box.height, work);
   if (mode != kImageDrawMode) dd_apply_draw_mode(d, mode);
+}
+
+std::array<Point, 4> device_corners(const Driver& d, const CellPlacement& placement) {
+  std::array<Point, 4> corners{placement.p,
+                               placement.q,
+                               placement.r,
+                               {placement.p.x + placement.q.x - placement.r.x,
+                                placement.p.y + placement.q.y - placement.r.y, 0}};
+  d.state.transform.slots.forward(d.state.transform.current, corners);
+  return corners;
 }
 
 TargetBox cell_target(const std::array<Point, 4>& corners, double edge_extension) {

@@ -75,6 +75,9 @@ void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_e
 void dd_draw_turned_cells(Driver& d, const CellPlacement& placement, double edge_extension,
                           const CellImage& image);
 
+// P, Q, R and S = P + Q - R in device units.
+std::array<Point, 4> device_corners(const Driver& d, const CellPlacement& placement);
+
 // The device rectangle that an image with device corners P, Q, R, S covers: the edge with the
 // larger y moved down by the edge extension, then the rounded bounding box, one unit larger.
 struct TargetBox {

@@ -43,12 +43,7 @@ BoxSize box_size(const TargetBox& box, double cell) {
 void dd_draw_turned_cells(Driver& d, const CellPlacement& placement, double edge_extension,
                           const CellImage& image) {
   if (!turnable(image.precision) || image.nx < 1 || image.ny < 1) return;
-  std::array<Point, 4> corners{placement.p,
-                               placement.q,
-                               placement.r,
-                               {placement.p.x + placement.q.x - placement.r.x,
-                                placement.p.y + placement.q.y - placement.r.y, 0}};
-  d.state.transform.slots.forward(d.state.transform.current, corners);
+  const std::array<Point, 4> corners = device_corners(d, placement);
   const Point& p = corners[0];
   const Point& q = corners[1];
   const Point& r = corners[2];

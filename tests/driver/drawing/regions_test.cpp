@@ -56,10 +56,8 @@ struct Step {
   int indicator;
 };
 
-// The ring and the bar drawn once for reference, recorded as regions 1 and 2, then each step
-// followed by a polygon over the page.
-Bytes draw(int kind, const std::vector<Step>& steps) {
-  Import im(kind);
+// A picture of the page in direct colour with solid fills, up to its body.
+void begin(Import& im) {
   C_OpenDevice(im.ctx, "regions");
   C_BeginPic(im.ctx, "regions");
   CSetColrSelMode(im.ctx, 1);
@@ -67,6 +65,13 @@ Bytes draw(int kind, const std::vector<Step>& steps) {
   CSetVDCExtent(im.ctx, extent);
   C_BeginPicBody(im.ctx);
   CSetFillIntStyle(im.ctx, 1);
+}
+
+// The ring and the bar drawn once for reference, recorded as regions 1 and 2, then each step
+// followed by a polygon over the page.
+Bytes draw(int kind, const std::vector<Step>& steps) {
+  Import im(kind);
+  begin(im);
   const std::vector<CgiFlaggedPoint> r = ring();
   CPolygonSet(im.ctx, static_cast<int32_t>(r.size()), r.data());
   CPolygon(im.ctx, 4, kBarCorners);
@@ -175,13 +180,7 @@ TEST(ProtectionRegions, ReplacedEmptyAndEndedRegions) {
   for (int kind : {kPlaceableWmf, kEmf}) {
     const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
     Import im(kind);
-    C_OpenDevice(im.ctx, "regions");
-    C_BeginPic(im.ctx, "regions");
-    CSetColrSelMode(im.ctx, 1);
-    const CgiPoint extent[2] = {point(0, 0), point(kExtentX, kExtentY)};
-    CSetVDCExtent(im.ctx, extent);
-    C_BeginPicBody(im.ctx);
-    CSetFillIntStyle(im.ctx, 1);
+    begin(im);
     const std::vector<CgiFlaggedPoint> r = ring();
     CBegProtRegion(im.ctx, kRing);
     CPolygonSet(im.ctx, static_cast<int32_t>(r.size()), r.data());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/cell_images.h"
 #include "driver/cells.h"
 #include "driver/import.h"
 #include "support/clip_replay.h"
@@ -43,30 +44,10 @@ std::uint32_t index_of(std::int32_t precision, std::int32_t x, std::int32_t y) {
 
 std::vector<std::uint8_t> cells_of(std::int32_t precision, std::int32_t first_row = 0,
                                    std::int32_t rows = kNy) {
-  const std::uint32_t row = driver::cell_row_bytes(kNx, precision);
-  std::vector<std::uint8_t> cells(std::size_t{row} * static_cast<std::size_t>(rows), 0);
-  for (std::int32_t y = 0; y < rows; ++y) {
-    std::uint8_t* r = cells.data() + std::size_t{row} * static_cast<std::size_t>(y);
-    for (std::int32_t x = 0; x < kNx; ++x) {
-      const std::uint32_t i = index_of(precision, x, first_row + y);
-      switch (precision) {
-        case 24:
-          r[3 * x] = static_cast<std::uint8_t>(kQuadrants[i] >> 16);
-          r[3 * x + 1] = static_cast<std::uint8_t>(kQuadrants[i] >> 8);
-          r[3 * x + 2] = static_cast<std::uint8_t>(kQuadrants[i]);
-          break;
-        case 8:
-          r[x] = static_cast<std::uint8_t>(i);
-          break;
-        case 4:
-          r[x / 2] |= static_cast<std::uint8_t>(i << (x % 2 == 0 ? 4 : 0));
-          break;
-        default:
-          r[x / 8] |= static_cast<std::uint8_t>(i << (7 - x % 8));
-      }
-    }
-  }
-  return cells;
+  return pack_cells(precision, kNx, rows, [=](std::int32_t x, std::int32_t y) {
+    const std::uint32_t i = index_of(precision, x, first_row + y);
+    return precision == 24 ? kQuadrants[i] : i;
+  });
 }
 
 struct Placement {
