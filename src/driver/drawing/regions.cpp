@@ -63,9 +63,17 @@ struct Outline {
 Outline outline_of(std::span<const Shape> shapes) {
   Outline o;
   for (const Shape& s : shapes) {
-    if (s.size() < 2) continue;
-    for (const Point& p : s) o.pairs.push_back({device_coordinate(p.x), device_coordinate(p.y)});
-    o.counts.push_back(static_cast<std::uint32_t>(s.size()));
+    std::uint32_t n = 0;
+    for (const Point& p : s) {
+      if (p.x == kUnboundedX) continue;
+      o.pairs.push_back({device_coordinate(p.x), device_coordinate(p.y)});
+      ++n;
+    }
+    if (n >= 2) {
+      o.counts.push_back(n);
+    } else {
+      o.pairs.resize(o.pairs.size() - n);
+    }
   }
   return o;
 }
@@ -255,14 +263,14 @@ void pop_from(Driver& d, std::uint64_t order) {
   }
 }
 
-std::vector<ProtectionRegion*> active_from(RegionState& s, std::uint64_t order) {
-  std::vector<ProtectionRegion*> found;
-  for (auto& [id, r] : s.by_id)
-    if (r->order >= order && region_active(r->indicator)) found.push_back(r.get());
-  std::sort(found.begin(), found.end(), [](const ProtectionRegion* a, const ProtectionRegion* b) {
-    return a->order < b->order;
-  });
-  return found;
+// Keeps the index of active regions in step with an indicator.
+void set_indicator(RegionState& s, ProtectionRegion& r, std::uint32_t indicator) {
+  r.indicator = indicator;
+  if (region_active(indicator)) {
+    s.active[r.order] = &r;
+  } else {
+    s.active.erase(r.order);
+  }
 }
 
 }  // namespace
@@ -277,19 +285,22 @@ void dd_apply_prot_region(Driver& d, std::uint32_t id, std::uint32_t indicator) 
   if (it == s.by_id.end()) return;
   ProtectionRegion& r = *it->second;
   pop_from(d, r.order);
-  r.indicator = indicator;
+  set_indicator(s, r, indicator);
   r.saved.reset();
   if (indicator != kRegionOffPainted) r.saved = d.state.transform.current;
   if ((indicator == kRegionOffPainted || indicator == kRegionClipPainted) && !r.painted) {
     paint_region(d, r);
     r.painted = true;
   }
-  for (ProtectionRegion* later : active_from(s, r.order)) apply_level(d, *later);
+  for (auto it = s.active.lower_bound(r.order); it != s.active.end(); ++it)
+    apply_level(d, *it->second);
 }
 
 void regions_end_picture(Driver& d) {
-  d.state.regions.applied.clear();
-  for (auto& [id, r] : d.state.regions.by_id) r->indicator = kRegionOff;
+  RegionState& s = d.state.regions;
+  s.applied.clear();
+  for (auto& [order, r] : s.active) r->indicator = kRegionOff;
+  s.active.clear();
 }
 
 bool record_primitive(Driver& d, std::span<const Point> points, bool closes) {
@@ -314,6 +325,7 @@ void dd_begin_prot_region(Driver& d, const Element& e) {
   RegionState& s = d.state.regions;
   if (const auto it = s.by_id.find(id); it != s.by_id.end()) {
     if (region_active(it->second->indicator)) dd_apply_prot_region(d, id, kRegionOff);
+    s.active.erase(it->second->order);
     s.by_id.erase(it);
   }
   auto r = std::make_unique<ProtectionRegion>();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -58,7 +59,8 @@ struct AppliedRegion {
 struct RegionState {
   // The regions by id; the list order is their `order`.
   std::unordered_map<std::uint32_t, std::unique_ptr<ProtectionRegion>> by_id;
-  // The active regions that hold an attribute level, in list order.
+  // The active regions by their list order, and those of them that hold an attribute level.
+  std::map<std::uint64_t, ProtectionRegion*> active;
   std::vector<AppliedRegion> applied;
   ProtectionRegion* recording = nullptr;  // the region being recorded, or null
   std::uint64_t next_order = 0;
