@@ -3,7 +3,9 @@
 // an even-odd test of the active regions says, in both formats, away from the outlines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,6 +104,26 @@ bool wanted(const std::map<std::int32_t, int>& active, const std::map<std::int32
   return in;
 }
 
+// The points of a grid over the page, away from the outlines, where the clip and `wanted`
+// disagree.
+int disagreements(const metaink::testing::ClipState& clip, const std::vector<Pair>& page,
+                  const std::vector<const Rings*>& outlines,
+                  const std::function<bool(double, double)>& wanted) {
+  int wrong = 0;
+  for (int i = 0; i < 60; ++i) {
+    for (int j = 0; j < 40; ++j) {
+      const double x = page[0].first + (page[2].first - page[0].first) * (i + 0.5) / 60;
+      const double y = page[0].second + (page[2].second - page[0].second) * (j + 0.5) / 40;
+      if (std::any_of(outlines.begin(), outlines.end(), [&](const Rings* r) {
+            return metaink::testing::distance_to_edges(*r, x, y) < kTolerance;
+          }))
+        continue;
+      if (visible(clip, x, y) != wanted(x, y)) ++wrong;
+    }
+  }
+  return wrong;
+}
+
 // Replays the file and checks each page polygon against the steps before it.
 void check(int kind, const std::vector<Step>& steps, const std::string& what) {
   const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
@@ -121,18 +143,9 @@ void check(int kind, const std::vector<Step>& steps, const std::string& what) {
   for (const MetaRecord& record : file.records) {
     if (record.type == polygon && points_of(record, format)[0] == page_start) {
       active[steps[step].region] = steps[step].indicator;
-      const std::vector<Pair> page = points_of(record, format);
-      int wrong = 0;
-      for (int i = 0; i < 60; ++i) {
-        for (int j = 0; j < 40; ++j) {
-          const double x = page[0].first + (page[2].first - page[0].first) * (i + 0.5) / 60;
-          const double y = page[0].second + (page[2].second - page[0].second) * (j + 0.5) / 40;
-          if (metaink::testing::distance_to_edges(shapes.at(kRing), x, y) < kTolerance ||
-              metaink::testing::distance_to_edges(shapes.at(kBar), x, y) < kTolerance)
-            continue;
-          if (visible(replay.current, x, y) != wanted(active, shapes, x, y)) ++wrong;
-        }
-      }
+      const int wrong = disagreements(
+          replay.current, points_of(record, format), {&shapes.at(kRing), &shapes.at(kBar)},
+          [&](double x, double y) { return wanted(active, shapes, x, y); });
       EXPECT_EQ(wrong, 0) << what << " after step " << step;
       ++step;
     }
@@ -174,6 +187,58 @@ TEST(ProtectionRegions, ClipsIntersectAndShieldsSubtract) {
   // The ring was begun first: switching it on re-applies the bar after it.
   EXPECT_EQ(modes({{kBar, kClip}, {kRing, kClip}}), (std::vector<std::int32_t>{1, 1, 1}));
   EXPECT_EQ(modes({{kRing, kShield}, {kBar, kClip}}), (std::vector<std::int32_t>{4, 1}));
+}
+
+TEST(ProtectionRegions, ATurnedImageInsideAClipIsClippedByBothAndLeavesTheRegionInForce) {
+  constexpr std::uint32_t kWmfStretchDib = 0x0F43, kEmfStretchDiBits = 81;
+  for (int kind : {kPlaceableWmf, kEmf}) {
+    const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
+    Import im(kind);
+    begin(im);
+    const std::vector<CgiFlaggedPoint> r = ring();
+    CPolygonSet(im.ctx, static_cast<int32_t>(r.size()), r.data());
+    CPolygon(im.ctx, 4, kPage);
+    CBegProtRegion(im.ctx, kRing);
+    CPolygonSet(im.ctx, static_cast<int32_t>(r.size()), r.data());
+    CEndProtRegion(im.ctx);
+    CSetProtRegionInd(im.ctx, kRing, kClip);
+    // A slightly turned parallelogram over the whole ring.
+    const CgiPoint corners[3] = {point(1000, 3800), point(5000, 200), point(5000, 3600)};
+    const std::int32_t dims[2] = {2, 2};
+    const std::uint8_t cells[16] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0, 255, 255, 0, 0};
+    CCellArray(im.ctx, corners, dims, 24, 0, cells);
+    CPolygon(im.ctx, 4, kPage);
+    CSetProtRegionInd(im.ctx, kRing, kOff);
+    CPolygon(im.ctx, 4, kPage);
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    const Metafile file = metaink::testing::must_read(im.result());
+    const std::uint32_t polygon = format == Format::kEmf ? kEmfPolygon16 : kWmfPolygon;
+    // The first polygon set is the reference ring; in EMF the clip paths hold it again.
+    const Rings rings = polygons_of(
+        *file.all(format == Format::kEmf ? kEmfPolyPolygon16 : kWmfPolyPolygon)[0], format);
+    const std::vector<Pair> page = points_of(*file.all(polygon)[0], format);
+    const auto in_ring = [&](double x, double y) {
+      return metaink::testing::inside_even_odd(rings, x, y);
+    };
+    ClipReplay replay;
+    std::vector<int> wrong;
+    int polygons = 0;
+    for (const MetaRecord& record : file.records) {
+      const bool image =
+          record.type == (format == Format::kEmf ? kEmfStretchDiBits : kWmfStretchDib);
+      if (image || (record.type == polygon && polygons++ > 0)) {
+        const bool clipped = image || polygons == 2;
+        wrong.push_back(disagreements(replay.current, page, {&rings}, [&](double x, double y) {
+          return !clipped || in_ring(x, y);
+        }));
+      }
+      clip_step(replay, record, format);
+    }
+    // The image, the page inside the ring, the page after it.
+    EXPECT_EQ(wrong, (std::vector<int>{0, 0, 0})) << kind;
+    EXPECT_TRUE(replay.saved.empty()) << kind;
+  }
 }
 
 TEST(ProtectionRegions, ReplacedEmptyAndEndedRegions) {
