@@ -20,17 +20,25 @@ bool inside_box(const Box& b, double x, double y) {
   return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
 }
 
-bool inside_winding(const std::vector<std::vector<Pair>>& rings, double x, double y) {
-  int winding = 0;
+// Calls `crossing(+1 or -1)` for each edge of the rings that crosses the ray from (x, y) to the
+// right, with the edge's direction.
+template <typename Crossing>
+void ray_crossings(const std::vector<std::vector<Pair>>& rings, double x, double y,
+                   Crossing crossing) {
   for (const auto& ring : rings) {
     for (std::size_t i = 0; i < ring.size(); ++i) {
       const Pair& a = ring[i];
       const Pair& b = ring[(i + 1) % ring.size()];
       if ((a.second <= y) == (b.second <= y)) continue;
       const double t = (y - a.second) / (b.second - a.second);
-      if (a.first + t * (b.first - a.first) > x) winding += b.second > a.second ? 1 : -1;
+      if (a.first + t * (b.first - a.first) > x) crossing(b.second > a.second ? 1 : -1);
     }
   }
+}
+
+bool inside_winding(const std::vector<std::vector<Pair>>& rings, double x, double y) {
+  int winding = 0;
+  ray_crossings(rings, x, y, [&](int direction) { winding += direction; });
   return winding != 0;
 }
 
@@ -83,15 +91,7 @@ void clip_step(ClipReplay& replay, const MetaRecord& record, Format format) {
 
 bool inside_even_odd(const std::vector<std::vector<Pair>>& rings, double x, double y) {
   bool in = false;
-  for (const auto& ring : rings) {
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      const Pair& a = ring[i];
-      const Pair& b = ring[(i + 1) % ring.size()];
-      if ((a.second <= y) == (b.second <= y)) continue;
-      const double t = (y - a.second) / (b.second - a.second);
-      if (a.first + t * (b.first - a.first) > x) in = !in;
-    }
-  }
+  ray_crossings(rings, x, y, [&](int) { in = !in; });
   return in;
 }
 
