@@ -492,6 +492,137 @@ static void effects(BindingContext* ctx) {
   end(ctx);
 }
 
+/* The image of four quadrants (red, green / blue, yellow) in every depth: rows of 4 cells. */
+static const uint8_t kQuadrantsRgb[4 * 12] = {255, 0, 0,   255, 0, 0,   0,   160, 0, 0,   160, 0,
+                                              255, 0, 0,   255, 0, 0,   0,   160, 0, 0,   160, 0,
+                                              0,   0, 255, 0,   0, 255, 255, 200, 0, 255, 200, 0,
+                                              0,   0, 255, 0,   0, 255, 255, 200, 0, 255, 200, 0};
+static const uint8_t kQuadrantsIndex[4 * 4] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
+static const uint8_t kQuadrantsNibble[4 * 4] = {0x00, 0x11, 0, 0, 0x00, 0x11, 0, 0,
+                                                0x22, 0x33, 0, 0, 0x22, 0x33, 0, 0};
+/* One bit: an L of green in the first column and the top left quadrant, on red. */
+static const uint8_t kQuadrantsBit[4 * 4] = {0xC0, 0, 0, 0, 0xC0, 0, 0, 0,
+                                             0x80, 0, 0, 0, 0x80, 0, 0, 0};
+
+/* The parallelogram P, R, Q, S of an image's corners as a thin outline. */
+static void outline(BindingContext* ctx, const CgiPoint corners[3]) {
+  const CgiPoint ring[4] = {corners[0], corners[2], corners[1],
+                            at(corners[0].x.i16 + corners[1].x.i16 - corners[2].x.i16,
+                               corners[0].y.i16 + corners[1].y.i16 - corners[2].y.i16)};
+  CPolygon(ctx, 4, ring);
+}
+
+/* One image of four quadrants placed upright, mirrored, turned, slanted, a quarter turn up, sent
+ * in two bands, and turned past a right angle; each first row runs from P to R. */
+static void turned_images(BindingContext* ctx) {
+  enum { kHollow = 0 };
+  static const struct {
+    int p[2], q[2], r[2];
+    int32_t precision;
+  } images[] = {
+      {{100, 950}, {500, 550}, {500, 950}, 24},   /* upright */
+      {{1000, 950}, {600, 550}, {600, 950}, 8},   /* mirrored */
+      {{1080, 780}, {1533, 695}, {1383, 955}, 4}, /* turned 30 degrees */
+      {{1600, 950}, {1900, 550}, {1950, 950}, 1}, /* slanted */
+      {{100, 50}, {500, 450}, {100, 450}, 24},    /* a quarter turn: rows upwards */
+      {{1700, 60}, {1767, 445}, {1550, 320}, 24}, /* turned 120 degrees */
+  };
+  const CgiPoint banded[3] = {at(700, 400), at(1150, 80), at(1050, 270)};
+  const int32_t size[2] = {4, 4}, band[2] = {4, 2};
+  const CgiColour grey = colour(120, 120, 120);
+  CgiDirectColour table[4] = {{255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {255, 200, 0}};
+  size_t i;
+  begin(ctx, "turned_images");
+  CSetColrTable(ctx, 0, 4, table);
+  for (i = 0; i < sizeof images / sizeof images[0]; ++i) {
+    const CgiPoint corners[3] = {at(images[i].p[0], images[i].p[1]),
+                                 at(images[i].q[0], images[i].q[1]),
+                                 at(images[i].r[0], images[i].r[1])};
+    const int32_t precision = images[i].precision;
+    const uint8_t* cells = precision == 24  ? kQuadrantsRgb
+                           : precision == 8 ? kQuadrantsIndex
+                           : precision == 4 ? kQuadrantsNibble
+                                            : kQuadrantsBit;
+    CCellArray(ctx, corners, size, precision, 0, cells);
+  }
+  /* The same image as two bands of two rows, slanted and turned. */
+  C_BeginCellArray(ctx, banded, size, 8, 0, 0, 3, 0);
+  CCellArray(ctx, banded, band, 8, 0, kQuadrantsIndex);
+  CCellArray(ctx, banded, band, 8, 0, kQuadrantsIndex + 8);
+  C_EndCellArray(ctx);
+  /* Where each parallelogram lies. */
+  CSetFillIntStyle(ctx, kHollow);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &grey);
+  for (i = 0; i < sizeof images / sizeof images[0]; ++i) {
+    const CgiPoint corners[3] = {at(images[i].p[0], images[i].p[1]),
+                                 at(images[i].q[0], images[i].q[1]),
+                                 at(images[i].r[0], images[i].r[1])};
+    outline(ctx, corners);
+  }
+  outline(ctx, banded);
+  end(ctx);
+}
+
+/* A ring of two circles around (x, y), sent as one polygon set: the inner circle is its hole. */
+static void ring(BindingContext* ctx, int x, int y, int outer, int inner) {
+  enum { kSides = 36, kVisible = 1, kCloses = 2 };
+  /* Cosines and sines of 10-degree steps, times 1000. */
+  static const int cosines[kSides] = {1000,  985,  940,  866,  766,  643,  500,  342,  174,
+                                      0,     -174, -342, -500, -643, -766, -866, -940, -985,
+                                      -1000, -985, -940, -866, -766, -643, -500, -342, -174,
+                                      0,     174,  342,  500,  643,  766,  866,  940,  985};
+  CgiFlaggedPoint points[2 * kSides];
+  int k;
+  for (k = 0; k < 2 * kSides; ++k) {
+    const int radius = k < kSides ? outer : inner;
+    const int step = k % kSides;
+    points[k] = flagged(x + radius * cosines[step] / 1000,
+                        y + radius * cosines[(step + 27) % kSides] / 1000,
+                        (uint16_t)(step == kSides - 1 ? kVisible | kCloses : kVisible));
+  }
+  CPolygonSet(ctx, 2 * kSides, points);
+}
+
+/* Vertical stripes of two colours from x0 to x1, the picture's height. */
+static void stripes(BindingContext* ctx, int x0, int x1, CgiColour a, CgiColour b) {
+  int x, k = 0;
+  for (x = x0; x < x1; x += 80, ++k) {
+    const CgiPoint band[4] = {at(x, 0), at(x + 80, 0), at(x + 80, kHeight), at(x, kHeight)};
+    CSetFillColr(ctx, k % 2 == 0 ? &a : &b);
+    CPolygon(ctx, 4, band);
+  }
+}
+
+/* Protection regions: stripes through a ring as a clip (left), and around a ring as a shield
+ * (right); then a frame that no region clips any more. */
+static void regions(BindingContext* ctx) {
+  enum { kLeft = 1, kRight = 2, kOff = 1, kClip = 2, kShield = 3 };
+  const CgiColour red = colour(220, 40, 40), orange = colour(250, 170, 40);
+  const CgiColour blue = colour(40, 80, 200), green = colour(40, 170, 110);
+  const CgiColour black = colour(0, 0, 0);
+  const CgiPoint frame[5] = {at(20, 20), at(kWidth - 20, 20), at(kWidth - 20, kHeight - 20),
+                             at(20, kHeight - 20), at(20, 20)};
+  begin(ctx, "regions");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CBegProtRegion(ctx, kLeft);
+  ring(ctx, 500, 500, 420, 200);
+  CEndProtRegion(ctx);
+  CBegProtRegion(ctx, kRight);
+  ring(ctx, 1500, 500, 420, 200);
+  CEndProtRegion(ctx);
+  CSetProtRegionInd(ctx, kLeft, kClip);
+  stripes(ctx, 0, 1000, red, orange);
+  CSetProtRegionInd(ctx, kLeft, kOff);
+  CSetProtRegionInd(ctx, kRight, kShield);
+  stripes(ctx, 1000, 2000, blue, green);
+  CSetProtRegionInd(ctx, kRight, kOff);
+  CSetLineColr(ctx, &black);
+  CSetLineWidth(ctx, cgi_i16(4));
+  CLine(ctx, 5, frame);
+  end(ctx);
+}
+
 const NamedScene kScenes[] = {{"corners", corners},
                               {"lines", lines},
                               {"polygons", polygons},
@@ -504,6 +635,8 @@ const NamedScene kScenes[] = {{"corners", corners},
                               {"line_ends", line_ends},
                               {"figures", figures},
                               {"markers", markers},
+                              {"turned_images", turned_images},
+                              {"regions", regions},
                               {0, 0}};
 
 /* Exact lines draw line ends, caps, joins and wide dashes as the picture asks. */

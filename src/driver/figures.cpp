@@ -2,6 +2,7 @@
 // outline of one filled area. In EMF, when a metafile pen draws the figure's line, the figure is
 // a path that the player fills and strokes; otherwise its points are collected and drawn at its
 // end as one polygon set.
+#include "driver/drawing/regions.h"
 #include "driver/handlers.h"
 #include "driver/metafile/records.h"
 #include "driver/state.h"
@@ -71,10 +72,7 @@ void dd_figure_add_set(Driver& d, std::span<const Point> points) {
 std::span<const Point> figure_outline(const Driver& d) { return d.state.figure; }
 
 void dd_new_region(Driver& d) {
-  if (recording_region(d)) {
-    record_shape(d, {}, true);
-    return;
-  }
+  if (record_shape_end(d)) return;
   std::vector<Point>& figure = d.state.figure;
   if (figure.size() > d.state.figure_start) {
     // The closing edge back to the subpolygon's first point is visible.

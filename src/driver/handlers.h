@@ -72,6 +72,8 @@ void dd_apply_draw_mode(Driver& d, std::int32_t mode);
 void dd_pattern_table(Driver& d, const Element& e);
 void dd_character_set_list(Driver& d, const Element& e);
 void dd_font_list(Driver& d, const Element& e);
+// The picture fonts that the setup record presets, which FONT LIST then matches against.
+void seed_picture_fonts(Driver& d);
 // The eight grey patterns that every picture starts with.
 void store_default_patterns(Driver& d);
 

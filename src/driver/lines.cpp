@@ -9,6 +9,7 @@
 #include "base/numeric.h"
 #include "driver/drawing/dashes.h"
 #include "driver/drawing/line_ends.h"
+#include "driver/drawing/regions.h"
 #include "driver/handlers.h"
 #include "driver/metafile/records.h"
 #include "driver/state.h"
@@ -308,15 +309,6 @@ void remember_colour(Driver& d, Colour c) {
   dd_add_colors(d.context.colours, std::span(&rgb, 1), d.state.errors);
 }
 
-// An effect definition records too, but its shapes collect in the figure buffer.
-bool recording_region(const Driver& d) {
-  return (d.state.state_word & kStateRecording) != 0 && d.state.slots.record != nullptr;
-}
-
-void record_shape(Driver& d, std::span<const Point> points, bool ends_shape) {
-  if (d.state.slots.record != nullptr) d.state.slots.record(d, points, ends_shape);
-}
-
 void dd_load_line_attrs(Driver& d) {
   d.state.line = device_line(d);
   remember_colour(d, d.state.line.colour);
@@ -338,11 +330,7 @@ void dd_prepare_line_record(Driver& d) {
 }
 
 void dd_out_polyline(Driver& d, std::span<Point> points) {
-  if (points.empty()) return;
-  if (recording_region(d)) {
-    record_shape(d, points, false);
-    return;
-  }
+  if (points.empty() || record_primitive(d, points, false)) return;
   if (d.context.figure_points) {
     dd_figure_add_points(d, points);
     return;

@@ -7,6 +7,7 @@
 #include "base/numeric.h"
 #include "driver/cells.h"
 #include "driver/drawing/gradients.h"
+#include "driver/drawing/regions.h"
 #include "driver/handlers.h"
 #include "driver/messages.h"
 #include "driver/metafile/records.h"
@@ -140,6 +141,8 @@ void draw_edges_apart(Driver& d, std::span<const Point> points, bool runs) {
   d.state.line_nesting = nesting;
 }
 
+}  // namespace
+
 void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
                        std::span<const std::uint32_t> counts) {
   if (is_emf(out)) {
@@ -156,6 +159,8 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
   put_pairs16(out, pairs);
   finish_record(out);
 }
+
+namespace {
 
 // Writes the shape as one Polygon record or, for two or more subpolygons, one PolyPolygon.
 void write_shape(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
@@ -432,11 +437,7 @@ bool dd_emit_clip_rect(Driver& d) {
 }
 
 void dd_out_polygon(Driver& d, std::span<Point> points) {
-  if (points.size() < 2) return;
-  if (recording_region(d)) {
-    record_shape(d, points, true);
-    return;
-  }
+  if (points.size() < 2 || record_primitive(d, points, true)) return;
   if (d.context.figure_points) {
     dd_new_region(d);
     dd_figure_add_points(d, points);
@@ -461,21 +462,14 @@ void dd_out_disjoint(Driver& d, std::span<Point> points) {
 }
 
 void dd_out_edges(Driver& d, std::span<Point> points) {
-  if (recording_region(d)) {
-    record_shape(d, points, false);
-    return;
-  }
-  draw_visible_runs(d, points);
+  if (!record_primitive(d, points, false)) draw_visible_runs(d, points);
 }
 
 void dd_out_polygon_set(Driver& d, std::span<Point> points) {
   if (points.empty()) return;
   std::vector<Point> copy(points.begin(), points.end());
   copy.back().flag |= kPointClosesSubpolygon;
-  if (recording_region(d)) {
-    record_shape(d, copy, false);
-    return;
-  }
+  if (record_primitive(d, copy, false)) return;
   if (d.context.figure_points) {
     dd_new_region(d);
     dd_figure_add_set(d, copy);

@@ -19,6 +19,8 @@
 namespace metaink::driver {
 
 struct Driver;
+struct DevicePair;
+struct MetafileOutput;
 
 // A colour as the metafile takes it: 0x02bbggrr.
 using Colour = std::uint32_t;
@@ -83,10 +85,6 @@ struct DeviceOutputSlots {
   Loader new_region = nullptr;
   Loader begin_figure = nullptr;
   Loader end_figure = nullptr;
-  // While a protection region is recorded, shapes go to its list instead of the metafile: points
-  // in device units, then, after a closed shape (or alone, without points), the end of a shape.
-  // Null drops them.
-  void (*record)(Driver&, std::span<const Point> points, bool ends_shape) = nullptr;
 };
 
 // The default functions, which the open puts in the slots.
@@ -132,17 +130,16 @@ void dd_sync_aux_bkcolor(Driver& d);
 bool dd_realize_edge_pen(Driver& d);
 void dd_draw_edge_apart(Driver& d, std::span<const Point> ring);
 
-// Whether shapes go to a protection region's list rather than to the metafile; and handing them
-// over (dropped when nobody takes them).
-bool recording_region(const Driver& d);
-void record_shape(Driver& d, std::span<const Point> points, bool ends_shape);
-
 // Adds a colour that the metafile uses to the picture's palette.
 void remember_colour(Driver& d, Colour c);
 
 // Pushes an attribute level with the picture's clip rectangle when one applies; true when it
 // did, and the caller pops the level after its records.
 bool dd_emit_clip_rect(Driver& d);
+
+// One PolyPolygon record (EMF POLYPOLYGON16) of the subpolygons whose point counts are `counts`.
+void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
+                       std::span<const std::uint32_t> counts);
 
 // The metafile colour of a 32-byte colour slot under the picture's colour selection mode.
 Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot);

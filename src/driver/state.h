@@ -15,6 +15,7 @@
 
 #include "driver/cells.h"
 #include "driver/drawing/effects.h"
+#include "driver/drawing/regions.h"
 #include "driver/errors.h"
 #include "driver/fonts/system_fonts.h"
 #include "driver/line_types.h"
@@ -122,6 +123,7 @@ struct DriverState {
   std::array<std::uint32_t, kCharacterSetCodes> character_set_codes{};
   TextState text_runs;  // the parts of the open text
   EffectState effect;   // the open effect definition
+  RegionState regions;  // the protection regions
   // BEGIN or END PICTURE is running BEGIN or END METAFILE for "Send Metafiles".
   bool picture_runs_metafile = false;
 };
@@ -129,6 +131,15 @@ struct DriverState {
 // DEVICE VIEWPORT SPECIFICATION MODE: metric, or the default of fractions of the device.
 inline constexpr std::uint16_t kViewportMetric = 1;
 inline constexpr std::uint16_t kViewportFraction = 2;
+
+// The union of the device windows of the metafile's pictures, device units; empty (minima
+// above maxima) until the first picture body.
+struct PictureBounds {
+  double min_x = 2147483647.0;
+  double min_y = 2147483647.0;
+  double max_x = -2147483648.0;
+  double max_y = -2147483648.0;
+};
 
 struct DriverContext {
   std::unique_ptr<MetafileOutput> output;  // null while no metafile is open
@@ -156,6 +167,7 @@ struct DriverContext {
   std::uint32_t palette_object = 0;  // the EMF palette selected at BEGIN METAFILE, or 0
   std::vector<Rgb> palette;          // the last picture's colours, for the metafile palette
   CellArrayState cells;
+  PictureBounds picture_bounds;
 };
 
 struct Driver {

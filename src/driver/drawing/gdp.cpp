@@ -24,6 +24,8 @@ enum GdpId : std::int32_t {
   kGdpSharpBezier = -2,
   kGdpPolySpline = -3,
   kGdpRoundRect = -4,
+  kGdpBeginCellArray = -5,
+  kGdpEndCellArray = -6,
 };
 
 // A GDP record: the identifier, its points and its data bytes.
@@ -252,6 +254,17 @@ void dd_gdp(Driver& d, const Element& e) {
       }
       return;
     }
+    case kGdpBeginCellArray: {
+      // nx, ny, precision, a, b, draw mode, transparency
+      std::int32_t v[7] = {};
+      if (gdp.points.size() < 3 || gdp.data.size() < sizeof v) return;
+      std::memcpy(v, gdp.data.data(), sizeof v);
+      dd_begin_cell_bracket(d, gdp.points.data(), {v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+      return;
+    }
+    case kGdpEndCellArray:
+      dd_end_cell_bracket(d);
+      return;
     default:
       return;
   }

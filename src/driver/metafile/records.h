@@ -98,6 +98,7 @@ enum Type : std::uint32_t {
   kStretchDiBits = 81,
   kExtCreateFontIndirectW = 82,
   kExtTextOutA = 83,
+  kExtTextOutW = 84,
   kPolyBezier16 = 85,
   kPolygon16 = 86,
   kPolyline16 = 87,
@@ -290,5 +291,8 @@ void mf_set_textcharextra(MetafileOutput* out, std::int32_t extra);
 // (0, 0, -1, -1), so that players measure the text themselves.
 void mf_text_out(MetafileOutput* out, DevicePair at, std::span<const std::uint8_t> characters,
                  std::span<const std::int32_t> advances);
+// The same for 16-bit characters as EXTTEXTOUTW, one advance per character; EMF only.
+void mf_text_out_wide(MetafileOutput* out, DevicePair at, std::span<const char16_t> characters,
+                      std::span<const std::int32_t> advances);
 
 }  // namespace metaink::driver
