@@ -13,14 +13,15 @@
 enum { kEmf = 7, kPlaceableWmf = 2, kThroughTheLayer = 0 };
 
 /* A setup record whose profile asks for output kind `kind`, with a picture's background colour
- * painted behind it. */
-static uint64_t setup_for(const char* folder, int kind) {
+ * painted behind it, and the scene's own settings. */
+static uint64_t setup_for(const char* folder, int kind, const char* settings) {
   char profile[512];
   FILE* file;
   snprintf(profile, sizeof profile, "%s/gallery.ini", folder);
   file = fopen(profile, "w");
   if (file == NULL) return 0;
-  fprintf(file, "[duder]\nDriver=duder.%d\nBackground Rect=1\n", kind);
+  fprintf(file, "[duder]\nDriver=duder.%d\nBackground Rect=1\n%s", kind,
+          settings != NULL ? settings : "");
   fclose(file);
   return CreateSetup(0, profile, NULL, NULL);
 }
@@ -30,7 +31,7 @@ static int import(const char* folder, const NamedScene* scene, int kind, const c
   char output[512];
   HostRecord host;
   BindingContext* ctx;
-  uint64_t setup = setup_for(folder, kind);
+  uint64_t setup = setup_for(folder, kind, scene_settings(scene->name));
   int status;
   if (setup == 0) return 1;
   snprintf(output, sizeof output, "%s/%s.%s", folder, scene->name, extension);

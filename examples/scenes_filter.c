@@ -308,6 +308,117 @@ static void gradients(BindingContext* ctx) {
   end(ctx);
 }
 
+/* Lines drawn exactly ("Line Mode" 120): the fourteen line-end shapes at both ends of short
+ * lines, the five caps and three joins of wide lines, and wide dashed lines. */
+static void line_ends(BindingContext* ctx) {
+  enum { kEnds = 14, kCaps = 5, kJoins = 3, kDashTypes = 4, kStart = 1, kEnd = 2 };
+  const CgiColour navy = colour(20, 40, 120), plum = colour(140, 40, 110);
+  const CgiColour teal = colour(0, 120, 120), rust = colour(190, 80, 20);
+  int i;
+  begin(ctx, "line_ends");
+  CSetLineColr(ctx, &navy);
+  CSetLineWidth(ctx, cgi_i16(8));
+  for (i = 0; i < kEnds; ++i) {
+    const int x = 90 + 270 * (i % 7), y = i < 7 ? 930 : 820;
+    const CgiPoint line[2] = {at(x, y), at(x + 190, y)};
+    C_SetLineEndStyleAttr(ctx, kStart | kEnd, (uint16_t)(i + 1), cgi_f64(1.5), cgi_f64(2));
+    CLine(ctx, 2, line);
+  }
+  C_SetLineEndStyleAttr(ctx, kStart | kEnd, 0, cgi_f64(1), cgi_f64(1));
+  CSetLineColr(ctx, &plum);
+  CSetLineWidth(ctx, cgi_i16(50));
+  for (i = 0; i < kCaps; ++i) {
+    const int x = 120 + 380 * i;
+    const CgiPoint line[2] = {at(x, 660), at(x + 220, 660)};
+    C_SetLineCapType(ctx, (uint16_t)i);
+    CLine(ctx, 2, line);
+  }
+  C_SetLineCapType(ctx, 0);
+  CSetLineColr(ctx, &teal);
+  CSetLineWidth(ctx, cgi_i16(44));
+  for (i = 0; i < kJoins; ++i) {
+    const int x = 140 + 640 * i;
+    const CgiPoint zigzag[4] = {at(x, 400), at(x + 140, 540), at(x + 280, 400), at(x + 420, 540)};
+    C_SetLineJoinType(ctx, (uint16_t)i);
+    CLine(ctx, 4, zigzag);
+  }
+  C_SetLineJoinType(ctx, 0);
+  CSetLineColr(ctx, &rust);
+  CSetLineWidth(ctx, cgi_i16(14));
+  for (i = 0; i < kDashTypes; ++i) {
+    const int y = 280 - 60 * i;
+    const CgiPoint line[3] = {at(100, y), at(1500, y), at(1900, y - 40 * (i + 1))};
+    CSetLineType(ctx, 2 + i);
+    CLine(ctx, 3, line);
+  }
+  CSetLineType(ctx, 1);
+  end(ctx);
+}
+
+/* Figures: a frame with a round hole, a shape of a line and an arc, a leaf of two Bezier curves
+ * and a rounded rectangle with a diamond cut out, each filled as one area with its outline. */
+static void figures(BindingContext* ctx) {
+  enum { kCubic = 3 };
+  const CgiColour teal = colour(0, 140, 140), gold = colour(240, 180, 0);
+  const CgiColour coral = colour(250, 110, 90), ink = colour(30, 30, 60);
+  const CgiColour violet = colour(120, 90, 200);
+  const CgiPoint frame[5] = {at(100, 150), at(500, 150), at(500, 850), at(100, 850), at(100, 150)};
+  const CgiPoint hole = at(300, 500);
+  const CgiPoint stem[2] = {at(650, 850), at(650, 150)};
+  const CgiPoint bow[3] = {at(650, 150), at(950, 500), at(650, 850)};
+  const CgiPoint leaf[7] = {at(1050, 150), at(1050, 600), at(1300, 850), at(1450, 850),
+                            at(1450, 400), at(1200, 150), at(1050, 150)};
+  const CgiPoint box[2] = {at(1550, 150), at(1950, 850)};
+  const CgiValue radii[2] = {cgi_i16(80), cgi_i16(80)};
+  const CgiPoint diamond[5] = {at(1750, 300), at(1850, 500), at(1750, 700), at(1650, 500),
+                               at(1750, 300)};
+  begin(ctx, "figures");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &ink);
+  CSetEdgeWidth(ctx, cgi_i16(4));
+  CSetFillColr(ctx, &teal);
+  CBeginFigure(ctx);
+  CLine(ctx, 5, frame);
+  CNewRegion(ctx);
+  CCirc(ctx, &hole, cgi_i16(130));
+  CEndFigure(ctx);
+  CSetFillColr(ctx, &gold);
+  CBeginFigure(ctx);
+  CLine(ctx, 2, stem);
+  CCircArc3Pt(ctx, bow);
+  CEndFigure(ctx);
+  CSetFillColr(ctx, &coral);
+  CBeginFigure(ctx);
+  C_PolyBezier(ctx, 7, leaf, kCubic);
+  CEndFigure(ctx);
+  CSetFillColr(ctx, &violet);
+  CBeginFigure(ctx);
+  C_RoundRect(ctx, box, radii);
+  CNewRegion(ctx);
+  CLine(ctx, 5, diamond);
+  CEndFigure(ctx);
+  end(ctx);
+}
+
+/* Every marker type, the five standard ones first, each at three sizes' worth of spacing. */
+static void markers(BindingContext* ctx) {
+  enum { kColumns = 12, kFirst = -41, kLast = 5 };
+  const CgiColour standard = colour(200, 30, 30), other = colour(30, 60, 160);
+  int type, slot = 0;
+  begin(ctx, "markers");
+  CSetMarkerSize(ctx, cgi_i16(90));
+  for (type = kLast; type >= kFirst; --type) {
+    const CgiPoint position = at(100 + 165 * (slot % kColumns), 860 - 240 * (slot / kColumns));
+    if (type == 0) continue;
+    CSetMarkerColr(ctx, type > 0 ? &standard : &other);
+    CSetMarkerType(ctx, type);
+    CMarker(ctx, 1, &position);
+    ++slot;
+  }
+  end(ctx);
+}
+
 /* One effect definition around what `draw` sends: the effect's kind and count, its matrix
  * (a, b, c, d and the offsets e, f), the flags, the first and second colour. The effect fills
  * solid in the second colour with its edges in the same colour. */
@@ -429,10 +540,10 @@ static void transformations(BindingContext* ctx) {
   end(ctx);
 }
 
-/* Figures: shapes between BEGIN FIGURE and END FIGURE fill as one area, so that what lies in
- * two of them is a hole. A square with a round hole; two overlapping circles, empty where they
+/* Holes: shapes between BEGIN FIGURE and END FIGURE fill as one area, so that what lies in two
+ * of them is a hole. A square with a round hole; two overlapping circles, empty where they
  * overlap; a rounded rectangle with a triangular hole. */
-static void figures(BindingContext* ctx) {
+static void holes(BindingContext* ctx) {
   const CgiPoint square_corners[2] = {at(100, 150), at(700, 850)};
   const CgiPoint hole_centre = at(400, 500);
   const CgiPoint left_centre = at(1030, 500), right_centre = at(1270, 500);
@@ -441,7 +552,7 @@ static void figures(BindingContext* ctx) {
   const CgiPoint notch[3] = {at(1650, 300), at(1850, 300), at(1750, 700)};
   const CgiColour ink = colour(30, 30, 60), coral = colour(250, 110, 90);
   const CgiColour teal = colour(0, 140, 140), gold = colour(240, 180, 0);
-  begin(ctx, "figures");
+  begin(ctx, "holes");
   CSetFillIntStyle(ctx, kSolidInterior);
   CSetEdgeVis(ctx, kEdgesOn);
   CSetEdgeColr(ctx, &ink);
@@ -641,6 +752,137 @@ static void embedded(BindingContext* ctx) {
   end(ctx);
 }
 
+/* The image of four quadrants (red, green / blue, yellow) in every depth: rows of 4 cells. */
+static const uint8_t kQuadrantsRgb[4 * 12] = {255, 0, 0,   255, 0, 0,   0,   160, 0, 0,   160, 0,
+                                              255, 0, 0,   255, 0, 0,   0,   160, 0, 0,   160, 0,
+                                              0,   0, 255, 0,   0, 255, 255, 200, 0, 255, 200, 0,
+                                              0,   0, 255, 0,   0, 255, 255, 200, 0, 255, 200, 0};
+static const uint8_t kQuadrantsIndex[4 * 4] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
+static const uint8_t kQuadrantsNibble[4 * 4] = {0x00, 0x11, 0, 0, 0x00, 0x11, 0, 0,
+                                                0x22, 0x33, 0, 0, 0x22, 0x33, 0, 0};
+/* One bit: an L of green in the first column and the top left quadrant, on red. */
+static const uint8_t kQuadrantsBit[4 * 4] = {0xC0, 0, 0, 0, 0xC0, 0, 0, 0,
+                                             0x80, 0, 0, 0, 0x80, 0, 0, 0};
+
+/* The parallelogram P, R, Q, S of an image's corners as a thin outline. */
+static void outline(BindingContext* ctx, const CgiPoint corners[3]) {
+  const CgiPoint ring[4] = {corners[0], corners[2], corners[1],
+                            at(corners[0].x.i16 + corners[1].x.i16 - corners[2].x.i16,
+                               corners[0].y.i16 + corners[1].y.i16 - corners[2].y.i16)};
+  CPolygon(ctx, 4, ring);
+}
+
+/* One image of four quadrants placed upright, mirrored, turned, slanted, a quarter turn up, sent
+ * in two bands, and turned past a right angle; each first row runs from P to R. */
+static void turned_images(BindingContext* ctx) {
+  enum { kHollow = 0 };
+  static const struct {
+    int p[2], q[2], r[2];
+    int32_t precision;
+  } images[] = {
+      {{100, 950}, {500, 550}, {500, 950}, 24},   /* upright */
+      {{1000, 950}, {600, 550}, {600, 950}, 8},   /* mirrored */
+      {{1080, 780}, {1533, 695}, {1383, 955}, 4}, /* turned 30 degrees */
+      {{1600, 950}, {1900, 550}, {1950, 950}, 1}, /* slanted */
+      {{100, 50}, {500, 450}, {100, 450}, 24},    /* a quarter turn: rows upwards */
+      {{1700, 60}, {1767, 445}, {1550, 320}, 24}, /* turned 120 degrees */
+  };
+  const CgiPoint banded[3] = {at(700, 400), at(1150, 80), at(1050, 270)};
+  const int32_t size[2] = {4, 4}, band[2] = {4, 2};
+  const CgiColour grey = colour(120, 120, 120);
+  CgiDirectColour table[4] = {{255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {255, 200, 0}};
+  size_t i;
+  begin(ctx, "turned_images");
+  CSetColrTable(ctx, 0, 4, table);
+  for (i = 0; i < sizeof images / sizeof images[0]; ++i) {
+    const CgiPoint corners[3] = {at(images[i].p[0], images[i].p[1]),
+                                 at(images[i].q[0], images[i].q[1]),
+                                 at(images[i].r[0], images[i].r[1])};
+    const int32_t precision = images[i].precision;
+    const uint8_t* cells = precision == 24  ? kQuadrantsRgb
+                           : precision == 8 ? kQuadrantsIndex
+                           : precision == 4 ? kQuadrantsNibble
+                                            : kQuadrantsBit;
+    CCellArray(ctx, corners, size, precision, 0, cells);
+  }
+  /* The same image as two bands of two rows, slanted and turned. */
+  C_BeginCellArray(ctx, banded, size, 8, 0, 0, 3, 0);
+  CCellArray(ctx, banded, band, 8, 0, kQuadrantsIndex);
+  CCellArray(ctx, banded, band, 8, 0, kQuadrantsIndex + 8);
+  C_EndCellArray(ctx);
+  /* Where each parallelogram lies. */
+  CSetFillIntStyle(ctx, kHollow);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &grey);
+  for (i = 0; i < sizeof images / sizeof images[0]; ++i) {
+    const CgiPoint corners[3] = {at(images[i].p[0], images[i].p[1]),
+                                 at(images[i].q[0], images[i].q[1]),
+                                 at(images[i].r[0], images[i].r[1])};
+    outline(ctx, corners);
+  }
+  outline(ctx, banded);
+  end(ctx);
+}
+
+/* A ring of two circles around (x, y), sent as one polygon set: the inner circle is its hole. */
+static void ring(BindingContext* ctx, int x, int y, int outer, int inner) {
+  enum { kSides = 36, kVisible = 1, kCloses = 2 };
+  /* Cosines and sines of 10-degree steps, times 1000. */
+  static const int cosines[kSides] = {1000,  985,  940,  866,  766,  643,  500,  342,  174,
+                                      0,     -174, -342, -500, -643, -766, -866, -940, -985,
+                                      -1000, -985, -940, -866, -766, -643, -500, -342, -174,
+                                      0,     174,  342,  500,  643,  766,  866,  940,  985};
+  CgiFlaggedPoint points[2 * kSides];
+  int k;
+  for (k = 0; k < 2 * kSides; ++k) {
+    const int radius = k < kSides ? outer : inner;
+    const int step = k % kSides;
+    points[k] = flagged(x + radius * cosines[step] / 1000,
+                        y + radius * cosines[(step + 27) % kSides] / 1000,
+                        (uint16_t)(step == kSides - 1 ? kVisible | kCloses : kVisible));
+  }
+  CPolygonSet(ctx, 2 * kSides, points);
+}
+
+/* Vertical stripes of two colours from x0 to x1, the picture's height. */
+static void stripes(BindingContext* ctx, int x0, int x1, CgiColour a, CgiColour b) {
+  int x, k = 0;
+  for (x = x0; x < x1; x += 80, ++k) {
+    const CgiPoint band[4] = {at(x, 0), at(x + 80, 0), at(x + 80, kHeight), at(x, kHeight)};
+    CSetFillColr(ctx, k % 2 == 0 ? &a : &b);
+    CPolygon(ctx, 4, band);
+  }
+}
+
+/* Protection regions: stripes through a ring as a clip (left), and around a ring as a shield
+ * (right); then a frame that no region clips any more. */
+static void regions(BindingContext* ctx) {
+  enum { kLeft = 1, kRight = 2, kOff = 1, kClip = 2, kShield = 3 };
+  const CgiColour red = colour(220, 40, 40), orange = colour(250, 170, 40);
+  const CgiColour blue = colour(40, 80, 200), green = colour(40, 170, 110);
+  const CgiColour black = colour(0, 0, 0);
+  const CgiPoint frame[5] = {at(20, 20), at(kWidth - 20, 20), at(kWidth - 20, kHeight - 20),
+                             at(20, kHeight - 20), at(20, 20)};
+  begin(ctx, "regions");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CBegProtRegion(ctx, kLeft);
+  ring(ctx, 500, 500, 420, 200);
+  CEndProtRegion(ctx);
+  CBegProtRegion(ctx, kRight);
+  ring(ctx, 1500, 500, 420, 200);
+  CEndProtRegion(ctx);
+  CSetProtRegionInd(ctx, kLeft, kClip);
+  stripes(ctx, 0, 1000, red, orange);
+  CSetProtRegionInd(ctx, kLeft, kOff);
+  CSetProtRegionInd(ctx, kRight, kShield);
+  stripes(ctx, 1000, 2000, blue, green);
+  CSetProtRegionInd(ctx, kRight, kOff);
+  CSetLineColr(ctx, &black);
+  CSetLineWidth(ctx, cgi_i16(4));
+  CLine(ctx, 5, frame);
+  end(ctx);
+}
+
 const NamedScene kScenes[] = {{"corners", corners},
                               {"lines", lines},
                               {"polygons", polygons},
@@ -650,9 +892,27 @@ const NamedScene kScenes[] = {{"corners", corners},
                               {"text", text},
                               {"gradients", gradients},
                               {"effects", effects},
-                              {"transformations", transformations},
+                              {"line_ends", line_ends},
                               {"figures", figures},
+                              {"markers", markers},
+                              {"turned_images", turned_images},
+                              {"regions", regions},
+                              {"transformations", transformations},
+                              {"holes", holes},
                               {"block_text", block_text},
                               {"path_text", path_text},
                               {"embedded", embedded},
                               {0, 0}};
+
+/* Exact lines draw line ends, caps, joins and wide dashes as the picture asks. */
+static const struct {
+  const char* scene;
+  const char* settings;
+} kSceneSettings[] = {{"line_ends", "Line Mode=120\n"}};
+
+const char* scene_settings(const char* name) {
+  size_t i;
+  for (i = 0; i < sizeof kSceneSettings / sizeof kSceneSettings[0]; ++i)
+    if (strcmp(kSceneSettings[i].scene, name) == 0) return kSceneSettings[i].settings;
+  return NULL;
+}

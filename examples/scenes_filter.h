@@ -15,4 +15,8 @@ typedef struct NamedScene {
 /* The scenes, ending in an entry whose name is null. */
 extern const NamedScene kScenes[];
 
+/* The profile lines ("Key=value\n" each) that the scene of that name asks the host for, or
+ * null. */
+const char* scene_settings(const char* name);
+
 #endif

@@ -110,6 +110,17 @@ Point point_at(const Element& e, std::size_t offset) {
 
 }  // namespace
 
+void copy_cell(const std::uint8_t* from_row, std::int32_t from, std::uint8_t* to_row,
+               std::int32_t to, std::int32_t bits) {
+  if (bits >= 8) {
+    const std::size_t bytes = static_cast<std::size_t>(bits) / 8;
+    std::memcpy(to_row + static_cast<std::size_t>(to) * bytes,
+                from_row + static_cast<std::size_t>(from) * bytes, bytes);
+    return;
+  }
+  set_cell(to_row, to, bits, get_cell(from_row, from, bits));
+}
+
 std::uint32_t cell_row_bytes(std::int32_t nx, std::int32_t precision) {
   const auto bits = checked_mul(static_cast<std::size_t>(std::max(nx, 0)),
                                 static_cast<std::size_t>(bits_per_cell(precision)));
@@ -185,32 +196,54 @@ void dd_cell_array(Driver& d, const Element& e) {
       for (std::int32_t x = 0; x < nx; ++x) std::swap(r[x * kRgbBytes], r[x * kRgbBytes + 2]);
     }
   }
+  if (cs.bracket.collecting) {
+    append_cell_band(cs.bracket, cells);
+    return;
+  }
   dd_draw_cell_array(d, at, kEdgeExtension, {nx, ny, precision, cells});
 }
 
 void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_extension,
                         const CellImage& image) {
-  CellArrayState& cs = d.context.cells;
-  if (!upright(placement) && cs.turn != nullptr) {
-    cs.turn(d, placement, edge_extension, image);
+  if (!upright(placement)) {
+    dd_draw_turned_cells(d, placement, edge_extension, image);
     return;
   }
   const std::uint32_t row = cell_row_bytes(image.nx, image.precision);
   std::vector<std::uint8_t> work(image.cells.begin(), image.cells.end());
+  const std::array<Point, 4> corners = device_corners(d, placement);
+  const Point& p = corners[0];
+  const Point& q = corners[1];
+  const Point& r = corners[2];
+  if (p.x > r.x) mirror_rows(work, image, row);
+  // The bitmap keeps its last row first; the first row belongs at the larger device y when R
+  // lies below Q.
+  if (r.y <= q.y) flip_rows(work, image.ny, row);
+  const TargetBox box = cell_target(corners, edge_extension);
+  // Images are drawn in the OR mode; the picture's own mode comes back after them.
+  const std::int32_t mode = current_level(d.context.levels).draw_mode;
+  if (mode != kImageDrawMode) dd_apply_draw_mode(d, kImageDrawMode);
+  d.state.slots.cell_array(d, image.precision, image.nx, image.ny, box.x, box.y, box.width,
+                           box.height, work);
+  if (mode != kImageDrawMode) dd_apply_draw_mode(d, mode);
+}
+
+std::array<Point, 4> device_corners(const Driver& d, const CellPlacement& placement) {
   std::array<Point, 4> corners{placement.p,
                                placement.q,
                                placement.r,
                                {placement.p.x + placement.q.x - placement.r.x,
                                 placement.p.y + placement.q.y - placement.r.y, 0}};
   d.state.transform.slots.forward(d.state.transform.current, corners);
-  Point& p = corners[0];
-  Point& q = corners[1];
-  Point& r = corners[2];
-  Point& s = corners[3];
-  if (p.x > r.x) mirror_rows(work, image, row);
-  // The bitmap keeps its last row first; the first row belongs at the larger device y when R
-  // lies below Q.
-  if (r.y <= q.y) flip_rows(work, image.ny, row);
+  return corners;
+}
+
+TargetBox cell_target(const std::array<Point, 4>& corners, double edge_extension) {
+  std::array<Point, 4> c = corners;
+  Point& p = c[0];
+  Point& q = c[1];
+  Point& r = c[2];
+  Point& s = c[3];
   if (p.y > q.y) {
     p.y += edge_extension;
     r.y += edge_extension;
@@ -219,23 +252,40 @@ void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_e
     s.y += edge_extension;
   }
   double min_x = p.x, max_x = p.x, min_y = p.y, max_y = p.y;
-  for (const Point& c : corners) {
-    min_x = std::min(min_x, c.x);
-    max_x = std::max(max_x, c.x);
-    min_y = std::min(min_y, c.y);
-    max_y = std::max(max_y, c.y);
+  for (const Point& k : c) {
+    min_x = std::min(min_x, k.x);
+    max_x = std::max(max_x, k.x);
+    min_y = std::min(min_y, k.y);
+    max_y = std::max(max_y, k.y);
   }
-  const std::int32_t x = round_nearest(min_x);
-  const std::int32_t y = round_nearest(min_y);
-  const std::int32_t width =
-      saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_x)) - x) + 1);
-  const std::int32_t height =
-      saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_y)) - y) + 1);
-  // Images are drawn in the OR mode; the picture's own mode comes back after them.
-  const std::int32_t mode = current_level(d.context.levels).draw_mode;
-  if (mode != kImageDrawMode) dd_apply_draw_mode(d, kImageDrawMode);
-  d.state.slots.cell_array(d, image.precision, image.nx, image.ny, x, y, width, height, work);
-  if (mode != kImageDrawMode) dd_apply_draw_mode(d, mode);
+  TargetBox box;
+  box.x = round_nearest(min_x);
+  box.y = round_nearest(min_y);
+  box.width =
+      saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_x)) - box.x) + 1);
+  box.height =
+      saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_y)) - box.y) + 1);
+  return box;
+}
+
+void dd_begin_cell_bracket(Driver& d, const Point corners[3], const CellArrayValues& values) {
+  CellArrayState& cs = d.context.cells;
+  const BracketStart start =
+      begin_cell_array(cs.bracket, corners, values, d.state.settings.band_raster_data);
+  cs.mode = static_cast<std::uint16_t>(cs.bracket.draw_mode);
+  cs.transparent = cs.bracket.transparent;
+  if (start == BracketStart::kNoMemory) push_error(d.state.errors, DriverError::kGlobalMemory);
+}
+
+void dd_end_cell_bracket(Driver& d) {
+  CellArrayState& cs = d.context.cells;
+  std::optional<CollectedImage> image = end_cell_array(cs.bracket);
+  if (image) {
+    dd_draw_cell_array(d, {image->p, image->q, image->r}, kEdgeExtension,
+                       {static_cast<std::int32_t>(image->nx), static_cast<std::int32_t>(image->ny),
+                        static_cast<std::int32_t>(image->precision), image->rows});
+  }
+  cs.mode = kDrawModeCopy;
 }
 
 void dd_out_cell_array(Driver& d, std::int32_t precision, std::int32_t width, std::int32_t height,

@@ -48,8 +48,10 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kEndPicture, dd_end_picture, 0x0008},
     {el::kBeginSegment, dd_begin_segment, 0x3FFF},
     {el::kEndSegment, dd_end_segment, 0x3FFF},
-    {0x00D, nullptr, 0x3FFF},          // BEGIN PROTECTION REGION
-    {0x00E, nullptr, 0x3FFF},          // END PROTECTION REGION
+    // BEGIN and END PROTECTION REGION
+    {0x00D, dd_begin_prot_region, 0x3FFF},
+    {0x00E, dd_end_prot_region, 0x3FFF},
+
     {0x008, dd_begin_figure, 0x9C08},  // BEGIN FIGURE
     {0x009, dd_end_figure, 0x9C20},    // END FIGURE
     {0x30A, dd_new_region, 0x9D20},    // NEW REGION
@@ -68,10 +70,12 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kTransparency, dd_transparency, 0x9D88},
     {el::kClipRectangle, dd_clip_rectangle, 0x9C88},
     {el::kClipIndicator, dd_clip_indicator, 0x9C88},
-    {0x311, nullptr, 0x9D28},  // PROTECTION REGION INDICATOR
+    // PROTECTION REGION INDICATOR
+    {0x311, dd_prot_region_indicator, 0x9D28},
+
     {el::kPolyline, dd_polyline, 0xBD28},
     {el::kDisjointPolyline, dd_disjoint_polyline, 0x9D28},
-    {0x403, nullptr, 0x9D28},  // POLYMARKER
+    {0x403, dd_polymarker, 0x9D28},  // POLYMARKER
     {el::kText, dd_text, 0x9D08},
     {el::kRestrictedText, dd_restricted_text, 0x9D08},
     {el::kAppendText, dd_append_text, 0x9D48},
@@ -228,6 +232,7 @@ bool open_driver_state(Driver& d, DriverOpenBlock& block) {
   block.reply_buffer = s.reply.data();
   block.text_buffer = s.text.data();
   if (!read_settings(d)) return false;
+  seed_picture_fonts(d);
   block.driver_handle = d.context.setup;
   s.driver_string = s.settings.driver_string.substr(0, s.settings.driver_string.find(';'));
   s.output_kind = output_kind(s.settings);

@@ -2,6 +2,9 @@
 // picture fonts, which the first FONT LIST of the driver's life defines.
 #include <algorithm>
 
+#include <cstring>
+
+#include "driver/d_setup/setup_record.h"
 #include "driver/handlers.h"
 #include "driver/state.h"
 
@@ -31,6 +34,25 @@ void dd_font_list(Driver& d, const Element& e) {
   for (std::string_view name : names) {
     const FontMatch match = font_best_match(name, candidates);
     s.font_matches.push_back({match.index, std::string(name.substr(0, kFontMatchNameSize - 1))});
+  }
+}
+
+void seed_picture_fonts(Driver& d) {
+  LockedSetup locked(d.context.setup);
+  if (locked.record == nullptr) return;
+  const SetupRecord& r = *locked.record;
+  const auto count = std::clamp<std::int32_t>(r.preset_font_count, 0,
+                                              static_cast<std::int32_t>(kPresetFontCapacity));
+  for (std::int32_t i = 0; i < count; ++i) {
+    const void* record = r.preset_fonts[i];
+    if (record == nullptr) continue;
+    // A preset font record begins with the attributes that a parsed name gives.
+    DriverFontAttributes attributes;
+    std::memcpy(&attributes, record, sizeof attributes);
+    attributes.family[sizeof attributes.family - 1] = 0;
+    const std::string family(attributes.family,
+                             ::strnlen(attributes.family, sizeof attributes.family));
+    d.state.picture_fonts.push_back({attributes, family.substr(0, kPictureFontNameMax)});
   }
 }
 

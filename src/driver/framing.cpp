@@ -440,9 +440,11 @@ void begin_metafile(Driver& d) {
   } else {
     write_emf_head(*c.output);
     c.palette.clear();
+    store_grey_setup_palette(d);
     write_emf_palette(d, *c.output);
   }
   s.picture.background_set = false;
+  c.picture_bounds = {};
   if (!s.settings.send_metafiles) {
     set_default_window(d);
     if (c.host_value == 0 && s.host != nullptr) c.host_value = s.host->host_value;

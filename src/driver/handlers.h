@@ -72,6 +72,8 @@ void dd_apply_draw_mode(Driver& d, std::int32_t mode);
 void dd_pattern_table(Driver& d, const Element& e);
 void dd_character_set_list(Driver& d, const Element& e);
 void dd_font_list(Driver& d, const Element& e);
+// The picture fonts that the setup record presets, which FONT LIST then matches against.
+void seed_picture_fonts(Driver& d);
 // The eight grey patterns that every picture starts with.
 void store_default_patterns(Driver& d);
 
@@ -81,9 +83,20 @@ void dd_polygon(Driver& d, const Element& e);
 void dd_begin_figure(Driver& d, const Element& e);
 void dd_new_region(Driver& d, const Element& e);
 void dd_end_figure(Driver& d, const Element& e);
-// Appends points to the open figure with visible edges; closes its current subpolygon.
-void dd_figure_add_points(Driver& d, std::span<const Point> points);
+// A figure collects its shapes' points, or in EMF is drawn as a path when a pen draws its line;
+// the element handlers and the figure slots run the same functions. While a protection region
+// is recorded the delimiters only end its shapes.
+void dd_begin_figure(Driver& d);
+void dd_end_figure(Driver& d);
+// Closes the current subpolygon (or the path's figure).
 void dd_new_region(Driver& d);
+// Appends points to the collecting figure: with visible edges, or with their own flags as a
+// subpolygon set after which a new subpolygon starts.
+void dd_figure_add_points(Driver& d, std::span<const Point> points);
+void dd_figure_add_set(Driver& d, std::span<const Point> points);
+// The outline collected so far, its subpolygons closed as they ended (the last one may still
+// be open): what a fill of the figure's area takes.
+std::span<const Point> figure_outline(const Driver& d);
 void dd_polygon_set(Driver& d, const Element& e);
 void dd_rectangle(Driver& d, const Element& e);
 

@@ -48,7 +48,7 @@ constexpr double kDashedPenWidthLimit = 2.0;  // dashed pens only below this wid
 constexpr std::int32_t kSolidType = 1;
 constexpr std::int32_t kFirstDashedType = 2;
 constexpr std::uint16_t kButtCap = 0;
-constexpr std::uint16_t kRoundCap = 3;
+constexpr std::uint16_t kTriangleCap = 3;
 constexpr std::uint16_t kLastShapedEnd = 7;  // line ends of kinds 1 to 7 replace the cap
 
 // Cap kinds that the pen cannot draw larger than the line width.
@@ -58,17 +58,34 @@ bool cap_too_large(const LineEndStyle& cap) {
 
 void end_decides_cap(const LineEndStyle& end, LineEndStyle& cap) {
   if (end.kind >= 1 && end.kind <= kLastShapedEnd)
-    cap.kind = end.kind == 3 || end.kind == 6 ? kRoundCap : kButtCap;
+    cap.kind = end.kind == 3 || end.kind == 6 ? kTriangleCap : kButtCap;
+}
+
+// A VDC width in device units: the magnitude through the mapping's y scale, rounded half away
+// from zero; 0 when that is not finite.
+double device_line_width(const Driver& d, double vdc_width) {
+  const double width = std::round(std::abs(vdc_width * d.state.mapping_scale_y));
+  return std::isfinite(width) ? width : 0;
 }
 
 }  // namespace
+
+DeviceLine edge_device_line(const Driver& d) {
+  const EdgeBundle& edge = d.state.bundles.edge;
+  DeviceLine line;
+  line.type = edge.type;
+  line.width = device_line_width(d, edge.width);
+  line.colour = edge.colour;
+  line.join = d.state.extras.edge_join;
+  return line;
+}
 
 DeviceLine device_line(const Driver& d) {
   const LineShape& shape = d.state.extras.line;
   DeviceLine line;
   line.type = d.state.bundles.line.type;
-  line.width = std::round(std::abs(d.state.bundles.line.width * d.state.mapping_scale_y));
-  if (!std::isfinite(line.width)) line.width = 0;
+  line.width = device_line_width(d, d.state.bundles.line.width);
+  line.colour = d.state.bundles.line.colour;
   line.join = shape.join;
   line.start_cap = shape.start_cap;
   line.end_cap = shape.end_cap;

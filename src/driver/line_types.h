@@ -117,14 +117,18 @@ std::uint32_t pen_style_of_line_type(std::int32_t type);
 struct DeviceLine {
   std::int32_t type = 1;
   double width = 1;  // device units, a whole number
+  std::uint32_t colour = 0x02000000;
   std::uint16_t join = 0;
   LineEndStyle start_cap, end_cap;
   LineEndStyle start_end, end_end;
 };
 
 // The current line in device units. A line end of kind 1 to 7 decides the cap at its end: a
-// round cap for kinds 3 and 6, else a butt cap.
+// triangle cap for kinds 3 and 6 (whose arrow is deepest), else a butt cap.
 DeviceLine device_line(const Driver& d);
+// The edge of a polygon as a line: the edge type, width, colour and join, with butt caps and no
+// line ends, so that an outline never grows arrow heads.
+DeviceLine edge_device_line(const Driver& d);
 
 // Why a line is being drawn: directly, by the driver's own emulation of a line, or as the outline
 // of a polygon.

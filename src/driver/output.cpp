@@ -7,6 +7,7 @@
 #include "base/numeric.h"
 #include "driver/cells.h"
 #include "driver/drawing/gradients.h"
+#include "driver/drawing/regions.h"
 #include "driver/handlers.h"
 #include "driver/messages.h"
 #include "driver/metafile/records.h"
@@ -47,16 +48,6 @@ constexpr std::uint32_t kHeldStock = 0x100;
 constexpr std::uint16_t kWmfPolyPolygon = 0x0538;
 constexpr std::uint32_t kEmfPolyPolygon16 = 91;
 
-Rgb rgb_of(Colour c) {
-  return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-          static_cast<std::uint8_t>(c >> 16)};
-}
-
-void remember_colour(Driver& d, Colour c) {
-  const Rgb rgb = rgb_of(c);
-  dd_add_colors(d.context.colours, std::span(&rgb, 1), d.state.errors);
-}
-
 std::int32_t device_width(const Driver& d, double vdc_width) {
   return std::max(1, round_nearest(vdc_width * d.state.mapping_scale_y));
 }
@@ -82,22 +73,12 @@ void select_pen(Driver& d, std::int32_t width, Colour colour, std::uint32_t styl
 
 namespace {
 
+void draw_visible_runs(Driver& d, std::span<const Point> points);
+
+// The edge pen, in the style of the edge type.
 void select_edge_pen(Driver& d) {
   const EdgeBundle& edge = d.state.bundles.edge;
-  if (edge.visible != 0) {
-    select_pen(d, device_width(d, edge.width), edge.colour, pen_style_of_line_type(edge.type));
-  } else {
-    select_stock_pen(d, kStockNullPen);
-  }
-}
-
-// The edge as a line of the device.
-DeviceLine edge_line(const Driver& d) {
-  DeviceLine line;
-  line.type = d.state.bundles.edge.type;
-  line.width = device_width(d, d.state.bundles.edge.width);
-  line.join = d.state.extras.edge_join;
-  return line;
+  select_pen(d, device_width(d, edge.width), edge.colour, pen_style_of_line_type(edge.type));
 }
 
 // The pen that the polygon record is written with. True when that pen draws the visible edges
@@ -108,7 +89,7 @@ bool realize_edge_pen(Driver& d, const FillBundle& fill, bool edges) {
   const EdgeBundle& edge = d.state.bundles.edge;
   if (edges && (edge.colour == fill.colour || edge.type == kSolidLineType)) {
     select_edge_pen(d);
-    return dd_solid_pen_is_native(d, edge_line(d));
+    return dd_solid_pen_is_native(d, edge_device_line(d));
   }
   if (fill.interior_style == kHollow || (d.state.wide_line && fill.interior_style != kEmpty)) {
     select_pen(d, 1, fill.colour, kPenStyleInsideFrame);
@@ -144,39 +125,29 @@ struct OutlineNesting {
 
 bool writes_records(const Driver& d) { return writable(d.context.output.get()) != nullptr; }
 
-constexpr std::uint16_t kWmfSetPixel = 0x041F;
-constexpr std::uint32_t kEmfSetPixelV = 15;
-
-// One pixel in the line colour: what a line of a single point leaves.
-void write_pixel(Driver& d, const DevicePair& at) {
-  MetafileOutput& out = *d.context.output;
-  const Colour colour = d.state.bundles.line.colour;
-  if (is_emf(out)) {
-    begin_emf(out, kEmfSetPixelV);
-    put_i32(out, at.x);
-    put_i32(out, at.y);
-    put_u32(out, colour);
+// The visible edges of a polygon drawn apart, as the polygon's outline: the edge is the line.
+void draw_edges_apart(Driver& d, std::span<const Point> points, bool runs) {
+  const DeviceLine line = d.state.line;
+  const LineNesting nesting = d.state.line_nesting;
+  d.state.line = edge_device_line(d);
+  d.state.line_nesting = LineNesting::kOutline;
+  if (runs) {
+    draw_visible_runs(d, points);
   } else {
-    begin_wmf(out, kWmfSetPixel);
-    put_u32(out, colour);
-    put_i16(out, at.y);
-    put_i16(out, at.x);
+    std::vector<Point> ring(points.begin(), points.end());
+    d.state.slots.polyline(d, ring);
   }
-  finish_record(out);
-  remember_colour(d, colour);
+  d.state.line = line;
+  d.state.line_nesting = nesting;
 }
+
+}  // namespace
 
 void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
                        std::span<const std::uint32_t> counts) {
   if (is_emf(out)) {
     begin_emf(out, kEmfPolyPolygon16);
-    const auto [low_x, high_x] =
-        std::minmax_element(pairs.begin(), pairs.end(),
-                            [](const DevicePair& a, const DevicePair& b) { return a.x < b.x; });
-    const auto [low_y, high_y] =
-        std::minmax_element(pairs.begin(), pairs.end(),
-                            [](const DevicePair& a, const DevicePair& b) { return a.y < b.y; });
-    for (std::int32_t v : {low_x->x, low_y->y, high_x->x, high_y->y}) put_i32(out, v);
+    put_bounds(out, pairs);
     put_u32(out, static_cast<std::uint32_t>(counts.size()));
     put_u32(out, static_cast<std::uint32_t>(pairs.size()));
     for (std::uint32_t n : counts) put_u32(out, n);
@@ -185,12 +156,11 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
     put_u16(out, saturate<std::uint16_t>(counts.size()));
     for (std::uint32_t n : counts) put_u16(out, saturate<std::uint16_t>(n));
   }
-  for (const DevicePair& p : pairs) {
-    put_i16(out, p.x);
-    put_i16(out, p.y);
-  }
+  put_pairs16(out, pairs);
   finish_record(out);
 }
+
+namespace {
 
 // Writes the shape as one Polygon record or, for two or more subpolygons, one PolyPolygon.
 void write_shape(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
@@ -204,15 +174,14 @@ void write_shape(Driver& d, std::span<const Point> points, std::span<const std::
   }
 }
 
-void draw_visible_runs(Driver& d, std::span<const Point> points);
-
 // Fills the subpolygons whose point counts are `counts` with the fill bundle's interior and,
 // when edges are visible, outlines them: with the polygon's own pen where it can, else as lines.
+// Inside an EMF path the polygon is part of the figure's outline and its edges are the path's:
+// none is drawn apart, which would add the outline to the path a second time.
 void out_polygons(Driver& d, std::span<const Point> points, std::span<const std::uint32_t> counts) {
   if (points.size() < 2 || !writes_records(d)) return;
   const OutlineNesting nesting(d);
-  const bool visible = d.state.bundles.edge.visible != 0;
-  const bool edges = visible && d.state.bundles.polygon_edges;
+  const bool edges = d.state.bundles.edge.visible != 0 && d.state.bundles.polygon_edges;
   const FillBundle fill = dd_effective_fill(d);
   const std::uint16_t style = fill.interior_style;
   bool edge_drawn = false;
@@ -220,31 +189,13 @@ void out_polygons(Driver& d, std::span<const Point> points, std::span<const std:
     dd_gradient_polygons(d, points, counts);
   } else if (style <= kEmpty) {
     realize_fill_rule(d);
-    // A one-bit pattern paints its set cells in the fill colour and the others in the
-    // auxiliary colour.
-    if (style == kPattern && d.context.mono_brush) {
-      MetafileOutput* out = d.context.output.get();
-      dd_level_bkcolor(d.context.levels, out, fill.colour);
-      const Colour aux = colour_of_slot(d, d.state.picture.auxiliary_colour);
-      AttributeLevel& level = current_level(d.context.levels);
-      if (level.text_colour != aux) {
-        mf_set_textcolor(out, aux);
-        level.text_colour = aux;
-      }
-    }
-    // An opaque picture shows the auxiliary colour between the hatch lines.
-    if (style == kHatch && d.state.picture.transparency == kTransparencyOff)
-      dd_level_bkcolor(d.context.levels, d.context.output.get(),
-                       colour_of_slot(d, d.state.picture.auxiliary_colour));
+    dd_sync_aux_bkcolor(d);
     edge_drawn = realize_edge_pen(d, fill, edges);
     const bool clipped = dd_emit_clip_rect(d);
     write_shape(d, points, counts);
     if (clipped) dd_pop_level(d.context.levels, d.context.output.get());
   }
-  if (edges && !edge_drawn) {
-    select_edge_pen(d);
-    draw_visible_runs(d, points);
-  }
+  if (edges && !edge_drawn && !d.context.path_open) draw_edges_apart(d, points, counts.size() > 1);
 }
 
 // Each run of visible edges goes to the polyline slot. The edge from a point leads to the next
@@ -275,6 +226,34 @@ void draw_visible_runs(Driver& d, std::span<const Point> points) {
 }
 
 }  // namespace
+
+void dd_sync_aux_bkcolor(Driver& d) {
+  const std::uint16_t style = d.state.bundles.fill.interior_style;
+  MetafileOutput* out = d.context.output.get();
+  // A one-bit pattern paints its set cells in the fill colour and the others in the auxiliary
+  // colour.
+  if (style == kPattern && d.context.mono_brush) {
+    dd_level_bkcolor(d.context.levels, out, d.state.bundles.fill.colour);
+    const Colour aux = colour_of_slot(d, d.state.picture.auxiliary_colour);
+    AttributeLevel& level = current_level(d.context.levels);
+    if (level.text_colour != aux) {
+      mf_set_textcolor(out, aux);
+      level.text_colour = aux;
+    }
+  }
+  // An opaque picture shows the auxiliary colour between the hatch lines.
+  if (style == kHatch && d.state.picture.transparency == kTransparencyOff)
+    dd_level_bkcolor(d.context.levels, out, colour_of_slot(d, d.state.picture.auxiliary_colour));
+}
+
+bool dd_realize_edge_pen(Driver& d) {
+  const Bundles& b = d.state.bundles;
+  return realize_edge_pen(d, dd_effective_fill(d), b.edge.visible != 0 && b.polygon_edges);
+}
+
+void dd_draw_edge_apart(Driver& d, std::span<const Point> points) {
+  draw_edges_apart(d, points, false);
+}
 
 Colour colour_of_rgb(const Rgb& rgb) {
   return 0x02000000u | std::uint32_t{rgb.b} << 16 | std::uint32_t{rgb.g} << 8 | rgb.r;
@@ -308,11 +287,6 @@ void select_stock_brush(Driver& d, std::int32_t stock) {
   mf_delete_object(out, level.brush);
   level.brush = 0;
   level.brush_kind = held;
-}
-
-void dd_load_line_attrs(Driver& d) {
-  const LineBundle& line = d.state.bundles.line;
-  select_pen(d, device_width(d, line.width), line.colour, pen_style_of_line_type(line.type));
 }
 
 namespace {
@@ -462,22 +436,8 @@ bool dd_emit_clip_rect(Driver& d) {
   return true;
 }
 
-void dd_out_polyline(Driver& d, std::span<Point> points) {
-  if (points.empty() || !writes_records(d)) return;
-  std::vector<DevicePair> pairs(points.size());
-  mf_round_points(points, pairs);
-  if (pairs.size() == 1) {
-    // Inside a figure a lone point adds nothing to the outline.
-    if ((d.state.state_word & kStateFigure) == 0) write_pixel(d, pairs[0]);
-    return;
-  }
-  const bool clipped = dd_emit_clip_rect(d);
-  mf_polyline(d.context.output.get(), pairs);
-  if (clipped) dd_pop_level(d.context.levels, d.context.output.get());
-}
-
 void dd_out_polygon(Driver& d, std::span<Point> points) {
-  if (points.size() < 2) return;
+  if (points.size() < 2 || record_primitive(d, points, true)) return;
   if (d.context.figure_points) {
     dd_new_region(d);
     dd_figure_add_points(d, points);
@@ -501,12 +461,21 @@ void dd_out_disjoint(Driver& d, std::span<Point> points) {
     d.state.slots.polyline(d, points.subspan(i, 2));
 }
 
-void dd_out_edges(Driver& d, std::span<Point> points) { draw_visible_runs(d, points); }
+void dd_out_edges(Driver& d, std::span<Point> points) {
+  if (!record_primitive(d, points, false)) draw_visible_runs(d, points);
+}
 
 void dd_out_polygon_set(Driver& d, std::span<Point> points) {
   if (points.empty()) return;
   std::vector<Point> copy(points.begin(), points.end());
   copy.back().flag |= kPointClosesSubpolygon;
+  if (record_primitive(d, copy, false)) return;
+  if (d.context.figure_points) {
+    dd_new_region(d);
+    dd_figure_add_set(d, copy);
+    dd_new_region(d);
+    return;
+  }
   // Subpolygons of fewer than two points are left out: a player may refuse the whole record.
   std::vector<Point> kept;
   std::vector<std::uint32_t> counts;
@@ -524,17 +493,15 @@ void dd_out_polygon_set(Driver& d, std::span<Point> points) {
   b.polygon_edges = false;
   out_polygons(d, kept, counts);
   b.polygon_edges = true;
-  if (b.edge.visible != 0 && writes_records(d)) {
-    select_edge_pen(d);
-    draw_visible_runs(d, copy);
-  }
+  if (b.edge.visible != 0 && writes_records(d) && !d.context.path_open)
+    draw_edges_apart(d, copy, true);
 }
 
 void dd_out_rect(Driver& d, const Point& first, const Point& second) {
   if (first.x == second.x || first.y == second.y) {
     if (d.state.bundles.edge.visible != 0) {
-      Point line[2] = {first, second};
-      d.state.slots.polyline(d, std::span<Point>(line));
+      const Point line[2] = {first, second};
+      draw_edges_apart(d, line, false);
     }
     return;
   }
@@ -583,6 +550,9 @@ DeviceOutputSlots default_output_slots() {
   s.load_edge = dd_load_edge_attrs;
   s.load_fill = dd_load_fill_attrs;
   s.load_line = dd_load_line_attrs;
+  s.new_region = dd_new_region;
+  s.begin_figure = dd_begin_figure;
+  s.end_figure = dd_end_figure;
   return s;
 }
 

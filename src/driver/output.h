@@ -19,6 +19,8 @@
 namespace metaink::driver {
 
 struct Driver;
+struct DevicePair;
+struct MetafileOutput;
 
 // A colour as the metafile takes it: 0x02bbggrr.
 using Colour = std::uint32_t;
@@ -79,6 +81,10 @@ struct DeviceOutputSlots {
   void (*cell_array)(Driver&, std::int32_t precision, std::int32_t width, std::int32_t height,
                      std::int32_t x, std::int32_t y, std::int32_t target_width,
                      std::int32_t target_height, std::span<const std::uint8_t> bits) = nullptr;
+  // The figure delimiters, for drawing routines that build a figure of their own.
+  Loader new_region = nullptr;
+  Loader begin_figure = nullptr;
+  Loader end_figure = nullptr;
 };
 
 // The default functions, which the open puts in the slots.
@@ -108,10 +114,32 @@ void write_polygon_records(Driver& d, std::span<const Point> points,
 // Selects the current level's pen and brush again after a routine selected its own: the level's
 // objects, the stock ones it holds, or the black pen and white brush.
 void reselect_level_objects(Driver& d);
+// Makes the pen of the driver's current line (`DriverState::line`) the selected one.
+void dd_realize_line_pen(Driver& d);
+// What a line record needs before it: the background of a dashed pen's gaps and, outside
+// figures (whose path has its pen), the line's pen.
+void dd_prepare_line_record(Driver& d);
+
+// What a closed shape needs besides its brush: the background that a hatch or one-bit pattern
+// shows (the auxiliary colour), and the pen. `dd_realize_edge_pen` selects the pen that the
+// shape's record is written with and is true when that pen draws the visible edge completely.
+// Otherwise (edges invisible, or drawn apart, which `dd_draw_edge_apart` does with the edge as a
+// closed line) the pen is 1 unit wide in the fill colour: inside the frame for a hollow interior
+// and for the pieces of a wide line, null for the rest.
+void dd_sync_aux_bkcolor(Driver& d);
+bool dd_realize_edge_pen(Driver& d);
+void dd_draw_edge_apart(Driver& d, std::span<const Point> ring);
+
+// Adds a colour that the metafile uses to the picture's palette.
+void remember_colour(Driver& d, Colour c);
 
 // Pushes an attribute level with the picture's clip rectangle when one applies; true when it
 // did, and the caller pops the level after its records.
 bool dd_emit_clip_rect(Driver& d);
+
+// One PolyPolygon record (EMF POLYPOLYGON16) of the subpolygons whose point counts are `counts`.
+void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
+                       std::span<const std::uint32_t> counts);
 
 // The metafile colour of a 32-byte colour slot under the picture's colour selection mode.
 Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot);

@@ -142,6 +142,11 @@ void dd_begin_picture_body(Driver& d, const Element&) {
   const std::int32_t x_max = round(std::max(w.first.x, w.second.x));
   const std::int32_t y_min = round(std::min(w.first.y, w.second.y));
   const std::int32_t y_max = round(std::max(w.first.y, w.second.y));
+  PictureBounds& bounds = d.context.picture_bounds;
+  bounds.min_x = std::min<double>(bounds.min_x, x_min);
+  bounds.min_y = std::min<double>(bounds.min_y, y_min);
+  bounds.max_x = std::max<double>(bounds.max_x, x_max);
+  bounds.max_y = std::max<double>(bounds.max_y, y_max);
   MetafileOutput* out = d.context.output.get();
   mf_set_window_org(out, x_min, y_min);
   // An EMF player takes the window origin as the place of device (0, 0); the viewport origin
@@ -183,6 +188,7 @@ void dd_end_picture(Driver& d, const Element&) {
   DriverState& s = d.state;
   DriverContext& c = d.context;
   reduce_picture_colours(d);
+  regions_end_picture(d);  // its levels go with the others below
   write_postscript_ignore(d, false);
   s.text_runs.runs.clear();
   // The picture's colours become the metafile palette.

@@ -55,6 +55,7 @@ bool read_settings(Driver& d) {
   s.native_lines = r->line_mode == kLineNative;
   s.emulate_transparency = r->emulate_transparency == 1;
   s.gradients = r->gradient_mode != 0;
+  s.band_raster_data = r->band_raster_data != 0;
   r->host = d.state.host;
   r->palette.count = 0;
   // A re-used record must not carry the last import's PostScript pass-through into this one.
@@ -70,17 +71,29 @@ void release_settings(Driver& d) {
   d.context.setup_created = false;
 }
 
-void store_setup_palette(Driver& d) {
+namespace {
+
+void store_palette(Driver& d, std::span<const Rgb> colours) {
   LockedSetup locked(d.context.setup);
   if (locked.record == nullptr) return;
   SetupPalette& p = locked.record->palette;
   p.version = kPaletteVersion;
-  const std::size_t n = std::min(d.context.palette.size(), kPaletteCapacity);
+  const std::size_t n = std::min(colours.size(), kPaletteCapacity);
   p.count = static_cast<std::uint16_t>(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Rgb& c = d.context.palette[i];
-    p.entries[i] = {c.r, c.g, c.b, 0};
+  for (std::size_t i = 0; i < n; ++i) p.entries[i] = {colours[i].r, colours[i].g, colours[i].b, 0};
+}
+
+}  // namespace
+
+void store_setup_palette(Driver& d) { store_palette(d, d.context.palette); }
+
+void store_grey_setup_palette(Driver& d) {
+  std::vector<Rgb> greys(kPaletteCapacity);
+  for (std::size_t i = 0; i < greys.size(); ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    greys[i] = {v, v, v};
   }
+  store_palette(d, greys);
 }
 
 }  // namespace metaink::driver

@@ -33,6 +33,7 @@ struct DriverSettings {
   bool native_fills = false;          // the fill mode announces the driver's own hatches
   bool layer_support = false;         // layers become comment records
   bool emulate_transparency = false;  // see-through image cells are drawn in two passes
+  bool band_raster_data = false;      // upright images of the cell-array bracket go band by band
   bool native_lines = true;           // every line goes to a metafile pen, whatever its shape
   bool gradients = true;              // "Gradient Mode": off draws gradient interiors solid
 };
@@ -49,5 +50,7 @@ std::int32_t output_kind(const DriverSettings& s);
 void release_settings(Driver& d);
 // The picture's colours become the record's palette (also kept in the driver).
 void store_setup_palette(Driver& d);
+// The setup record's palette becomes the 256-entry grey ramp that an EMF starts with.
+void store_grey_setup_palette(Driver& d);
 
 }  // namespace metaink::driver

@@ -15,6 +15,7 @@
 
 #include "driver/cells.h"
 #include "driver/drawing/effects.h"
+#include "driver/drawing/regions.h"
 #include "driver/errors.h"
 #include "driver/fonts/system_fonts.h"
 #include "driver/line_types.h"
@@ -85,6 +86,9 @@ struct DriverState {
   // figure_start. Apart from the text buffer, since both can be pending at once.
   std::vector<Point> figure;
   std::size_t figure_start = 0;
+  // The line that the polyline output draws, in device units: the line bundle's, or a polygon's
+  // edge while its outline is drawn, or a piece of the driver's own emulation of a line.
+  DeviceLine line;
   DriverBuffer spare;  // as large as the larger of the two
   void* binding_context = nullptr;
   HostRecord* host = nullptr;  // may be null: acts as an all-zero record
@@ -101,7 +105,8 @@ struct DriverState {
   // The dash patterns; definitions made in one picture stay for the next.
   LineTypeTable line_types = default_line_types();
   DeviceOutputSlots slots;
-  // Why lines are being drawn: polygon output marks its outlines.
+  // Why lines are being drawn: polygon output marks its outlines, the line output the pieces of
+  // its own emulation.
   LineNesting line_nesting = LineNesting::kNone;
   // Set while the line output paints a wide line as polygons: their pen then stays inside the
   // frame, so that the pieces meet without gaps.
@@ -118,6 +123,7 @@ struct DriverState {
   std::array<std::uint32_t, kCharacterSetCodes> character_set_codes{};
   TextState text_runs;  // the parts of the open text
   EffectState effect;   // the open effect definition
+  RegionState regions;  // the protection regions
   // BEGIN or END PICTURE is running BEGIN or END METAFILE for "Send Metafiles".
   bool picture_runs_metafile = false;
 };
@@ -125,6 +131,15 @@ struct DriverState {
 // DEVICE VIEWPORT SPECIFICATION MODE: metric, or the default of fractions of the device.
 inline constexpr std::uint16_t kViewportMetric = 1;
 inline constexpr std::uint16_t kViewportFraction = 2;
+
+// The union of the device windows of the metafile's pictures, device units; empty (minima
+// above maxima) until the first picture body.
+struct PictureBounds {
+  double min_x = 2147483647.0;
+  double min_y = 2147483647.0;
+  double max_x = -2147483648.0;
+  double max_y = -2147483648.0;
+};
 
 struct DriverContext {
   std::unique_ptr<MetafileOutput> output;  // null while no metafile is open
@@ -136,6 +151,10 @@ struct DriverContext {
   // palette from the table, so the next one is made afresh.
   bool colour_table_changed = false;
   bool figure_points = false;  // an open figure collects the points of its shapes
+  // An open figure drawn as an EMF path, and the path's current point once it has one.
+  bool path_open = false;
+  bool path_has_point = false;
+  DevicePair path_point;
   std::uint16_t viewport_mode = kViewportFraction;
   double millimetres_per_unit = 1.0;
   // The setup record taken at open, and whether the open made it.
@@ -148,6 +167,7 @@ struct DriverContext {
   std::uint32_t palette_object = 0;  // the EMF palette selected at BEGIN METAFILE, or 0
   std::vector<Rgb> palette;          // the last picture's colours, for the metafile palette
   CellArrayState cells;
+  PictureBounds picture_bounds;
 };
 
 struct Driver {

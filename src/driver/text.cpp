@@ -31,18 +31,24 @@ bool is_lead_byte(std::uint8_t char_set, std::uint8_t byte) {
 }
 
 // The run's characters as 8-bit text with the length of each character (1 or 2 bytes), so that
-// reversing or stepping never splits one. 16-bit characters above 255 become '?'.
+// reversing or stepping never splits one. 16-bit characters above 255 are kept as `units` when
+// the metafile can take them (EMF), and otherwise become '?'.
 struct Characters {
   std::vector<std::uint8_t> bytes;
   std::vector<std::size_t> lengths;
+  std::u16string units;  // empty unless 16-bit characters are written as they are
 };
-Characters characters_of(const TextRun& run, std::uint8_t char_set) {
+Characters characters_of(const TextRun& run, std::uint8_t char_set, bool wide_records) {
   Characters c;
   if ((run.attributes.character_set_code & kCharCodeWide) != 0) {
-    for (char16_t unit : run_units(run)) {
+    const std::u16string units = run_units(run);
+    for (char16_t unit : units) {
       c.bytes.push_back(unit < 0x100 ? static_cast<std::uint8_t>(unit) : '?');
       c.lengths.push_back(1);
     }
+    if (wide_records &&
+        std::any_of(units.begin(), units.end(), [](char16_t u) { return u > 0xFF; }))
+      c.units = units;
     return c;
   }
   const std::string& s = run.characters;
@@ -67,7 +73,18 @@ Characters reversed(const Characters& c) {
                    c.bytes.begin() + static_cast<std::ptrdiff_t>(end + n));
     r.lengths.push_back(n);
   }
+  r.units.assign(c.units.rbegin(), c.units.rend());
   return r;
+}
+
+// One piece of the characters: bytes [at, at + n), as 16-bit or 8-bit characters.
+void write_piece(MetafileOutput* out, DevicePair where, const Characters& c, std::size_t at,
+                 std::size_t n, std::span<const std::int32_t> advances) {
+  if (!c.units.empty()) {
+    mf_text_out_wide(out, where, std::u16string_view(c.units).substr(at, n), advances);
+  } else {
+    mf_text_out(out, where, std::span(c.bytes).subspan(at, n), advances);
+  }
 }
 
 bool same_font(const LogicalFont& a, const LogicalFont& b) {
@@ -193,7 +210,7 @@ void write_run(Driver& d, const TextState& text, const TextRun& run, const TextO
     dd_add_colors(d.context.colours, std::span(&rgb, 1), d.state.errors);
   }
 
-  Characters chars = characters_of(run, font.char_set);
+  Characters chars = characters_of(run, font.char_set, out != nullptr && is_emf(*out));
   const TextState::Layout& lay = text.layout;
   // Device advances of each byte, the character extra included; 0 for a trail byte.
   platform::FontRequest request{font.face, device_font_height(h * sy), font.weight, font.italic,
@@ -215,8 +232,8 @@ void write_run(Driver& d, const TextState& text, const TextRun& run, const TextO
       chars = reversed(chars);
       std::reverse(advances.begin(), advances.end());
     }
-    mf_text_out(out, device_pair(d, reference(d, text, how.flags, run_left)), chars.bytes,
-                advances);
+    write_piece(out, device_pair(d, reference(d, text, how.flags, run_left)), chars, 0,
+                chars.bytes.size(), advances);
   } else {
     // One character at a time down or up the path, a cap advance apart.
     const double step = path == kPathUp ? run.metrics.cap : -run.metrics.cap;
@@ -225,7 +242,7 @@ void write_run(Driver& d, const TextState& text, const TextRun& run, const TextO
       const std::size_t n = chars.lengths[k];
       const double y = lay.baseline + step * static_cast<double>(k);
       const double x = text.position.x - run.metrics.widest / 2;
-      mf_text_out(out, device_pair(d, turned(d, text, x, y)), std::span(chars.bytes).subspan(at, n),
+      write_piece(out, device_pair(d, turned(d, text, x, y)), chars, at, n,
                   std::span(advances).subspan(at, n));
       at += n;
     }
@@ -328,15 +345,17 @@ void add_part(Driver& d, bool first_part, bool final_part, std::span<const std::
     if (final_part) s.effect.text_pending = true;
     return;
   }
+  // A recorded region stays recorded while a text is open.
+  const std::uint32_t recording = s.state_word & kStateRecording;
   if (!final_part) {
-    s.state_word = kStateText;
+    s.state_word = kStateText | recording;
     return;
   }
   // A text inside a figure or a recording of anything but an effect is dropped, so that it
   // cannot join the next one.
   if ((s.state_word & (kStateFigure | kStateRecording)) == 0) dd_out_text(d, text);
   text.runs.clear();
-  if (s.state_word == kStateText) s.state_word = kStatePictureBody;
+  if ((s.state_word & ~recording) == kStateText) s.state_word = kStatePictureBody | recording;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // text part copies when it arrives. Out-of-range values are ignored or replaced, never reported.
 #include <cmath>
 
+#include "base/attribute_defaults.h"
 #include "driver/handlers.h"
 #include "driver/messages.h"
 #include "driver/state.h"
@@ -36,7 +37,17 @@ constexpr std::int32_t kScriptMax = 2;
 
 }  // namespace
 
-TextAttributes default_text_attributes() { return {}; }
+TextAttributes default_text_attributes() {
+  const AttributeDefaults& def = kAttributeDefaults;
+  TextAttributes a;
+  a.expansion = def.character_expansion;
+  a.up = {def.up_x, def.up_y, 0};
+  a.base = {def.base_x, def.base_y, 0};
+  a.path = def.text_path;
+  a.colour = colour_of_rgb({def.foreground_rgb[0], def.foreground_rgb[1], def.foreground_rgb[2]});
+  a.underline_colour = a.character_colour = a.shadow_colour = a.colour;
+  return a;
+}
 
 void dd_text_font(Driver& d, const Element& e) {
   auto r = e.reader();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/attribute_defaults.h"
 #include "driver/handlers.h"
 #include "driver/state.h"
 #include "driver/text_fonts.h"
@@ -49,9 +50,8 @@ double run_height(const Driver& d, const TextState& text, const TextRun& run) {
   double height = a.height;
   if (!a.height_given) {
     const Corners& e = d.state.picture.vdc_extent;
-    constexpr double kDefaultHeightShare = 0.01;
     height = std::max(std::fabs(e.second.x - e.first.x), std::fabs(e.second.y - e.first.y)) *
-             kDefaultHeightShare;
+             kAttributeDefaults.character_height_fraction;
   }
   return limited_height(text, height);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/cell_images.h"
 #include "driver/cells.h"
 #include "driver/import.h"
 #include "driver/state.h"
@@ -37,30 +38,10 @@ std::uint32_t rop_of(const metaink::testing::MetaRecord& r, Format f) {
 // The cells of the image at `precision`: 24-bit colours, or indexes into kColours (1 bit: index
 // parity).
 std::vector<std::uint8_t> cells_of(std::int32_t precision) {
-  const std::uint32_t row = driver::cell_row_bytes(kNx, precision);
-  std::vector<std::uint8_t> cells(row * kNy, 0);
-  for (std::int32_t y = 0; y < kNy; ++y) {
-    for (std::int32_t x = 0; x < kNx; ++x) {
-      const auto i = static_cast<std::uint32_t>(y * kNx + x);
-      std::uint8_t* r = cells.data() + row * static_cast<std::uint32_t>(y);
-      switch (precision) {
-        case 24:
-          r[3 * x] = static_cast<std::uint8_t>(kColours[i] >> 16);
-          r[3 * x + 1] = static_cast<std::uint8_t>(kColours[i] >> 8);
-          r[3 * x + 2] = static_cast<std::uint8_t>(kColours[i]);
-          break;
-        case 8:
-          r[x] = static_cast<std::uint8_t>(i);
-          break;
-        case 4:
-          r[x / 2] |= static_cast<std::uint8_t>(i << (x % 2 == 0 ? 4 : 0));
-          break;
-        default:
-          r[0] |= static_cast<std::uint8_t>((i % 2) << (7 - x));
-      }
-    }
-  }
-  return cells;
+  return pack_cells(precision, kNx, kNy, [precision](std::int32_t x, std::int32_t y) {
+    const auto i = static_cast<std::uint32_t>(y * kNx + x);
+    return precision == 24 ? kColours[i] : i;
+  });
 }
 
 std::uint32_t wanted(std::int32_t precision, std::int32_t x, std::int32_t y) {

@@ -293,8 +293,9 @@ double covered_fraction(const std::vector<std::vector<Pair>>& rings,
 }
 
 TEST(Figures, AFigureWithAHoleUnderAClipRectangleCoversTheSameAreaInBothFormats) {
-  constexpr std::uint32_t kWmfPolyPolygon = 0x0538, kEmfPolyPolygon16 = 91, kWmfIntersect = 0x0416,
-                          kEmfIntersect = 30;
+  constexpr std::uint32_t kWmfPolyPolygon = 0x0538, kEmfPolygon16 = 86, kWmfIntersect = 0x0416,
+                          kEmfIntersect = 30, kEmfBeginPath = 59, kEmfEndPath = 60,
+                          kEmfFillPath = 62;
   const CgiPoint outer[2] = {point(100, 100), point(900, 900)};
   const CgiPoint hole[2] = {point(300, 300), point(700, 700)};
   const CgiPoint clip[2] = {point(0, 0), point(600, 1000)};
@@ -314,8 +315,17 @@ TEST(Figures, AFigureWithAHoleUnderAClipRectangleCoversTheSameAreaInBothFormats)
           CEndFigure(ctx);
         },
         kind);
-    const auto& set = file.only(emf ? kEmfPolyPolygon16 : kWmfPolyPolygon);
-    const auto rings = metaink::testing::polygons_of(set, file.format);
+    // WMF collects the figure into one polygon set; EMF draws it as a path of its two rings and
+    // fills that.
+    const auto& set = file.only(emf ? kEmfFillPath : kWmfPolyPolygon);
+    std::vector<std::vector<Pair>> rings;
+    if (emf) {
+      for (const auto* r : file.all(kEmfPolygon16)) rings.push_back(points_of(*r, file.format));
+      EXPECT_LT(file.only(kEmfBeginPath).offset, file.all(kEmfPolygon16).front()->offset);
+      EXPECT_LT(file.all(kEmfPolygon16).back()->offset, file.only(kEmfEndPath).offset);
+    } else {
+      rings = metaink::testing::polygons_of(set, file.format);
+    }
     ASSERT_EQ(rings.size(), 2u) << kind;
     for (const auto& ring : rings) {
       EXPECT_EQ(ring.size(), 5u) << kind;

@@ -253,6 +253,33 @@ TEST(Text, EmfTextCarriesOneAdvancePerCharacterThatAddUpToItsWidth) {
   for (std::size_t i = 0; i < units.size(); ++i) EXPECT_EQ(r.i32(dx + 4 * i), advances[i]) << i;
 }
 
+TEST(Text, SixteenBitCharactersAbove255StayWholeInEmfAndBecomeQuestionMarksInWmf) {
+  constexpr std::uint32_t kWide = 0x20000000, kEmfExtTextOutW = 84;
+  const std::u16string sent = u"A\u0416\u20AC";  // A, Zhe, the euro sign
+  for (int kind : {kPlaceableWmf, kEmf}) {
+    const Metafile m = picture(kind, [&](BindingContext* c) {
+      C_SetCharacterSet(c, kWide | 1, 1);
+      const CgiPoint at = pt(100, 500);
+      C_Text(c, &at, 1, sent.data(), static_cast<int32_t>(2 * sent.size()));
+    });
+    if (kind == kEmf) {
+      const auto text = text_of(m.only(kEmfExtTextOutW), Format::kEmf);
+      ASSERT_TRUE(text);
+      EXPECT_EQ(text->wide, sent);
+      EXPECT_EQ(m.count(kEmfExtTextOutA), 0u);
+    } else {
+      EXPECT_EQ(texts(m, kind), (std::vector<std::string>{"A??"}));
+    }
+  }
+  // Characters that fit in 8 bits keep the 8-bit record.
+  const Metafile m = picture(kEmf, [&](BindingContext* c) {
+    C_SetCharacterSet(c, kWide | 1, 1);
+    const CgiPoint at = pt(100, 500);
+    C_Text(c, &at, 1, u"Ab", 4);
+  });
+  EXPECT_EQ(texts(m, kEmf), (std::vector<std::string>{"Ab"}));
+}
+
 // The inquiries measure with the face that the name chooses, as the platform measures it.
 TEST(Text, FontMetricsAndTextExtentAreThoseOfTheChosenFace) {
   Import im(kEmf);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "driver/drawing/arcs.h"
+#include "driver/drawing/boxes.h"
 #include "driver/drawing/handlers.h"
 #include "driver/state.h"
 
@@ -97,6 +98,15 @@ void dd_circle(Driver& d, const Element& e) {
   const Point centre = read_point(r);
   const double radius = r.vdc();
   if (r.short_read) return;
+  if (box_shape_is_native(d)) {
+    Point corners[2] = {{.x = centre.x - radius, .y = centre.y + radius},
+                        {.x = centre.x + radius, .y = centre.y - radius}};
+    d.state.transform.slots.forward(d.state.transform.current, std::span<Point>(corners));
+    DevicePair box[2];
+    mf_round_points(corners, box);
+    draw_box_shape(d, BoxShape::kEllipse, {box[0].x, box[0].y, box[1].x, box[1].y});
+    return;
+  }
   const ConicArc circle = circle_arc(centre, radius);
   draw_arc(d, {.centre = centre,
                .p = {.x = circle.p.x, .y = circle.p.y},

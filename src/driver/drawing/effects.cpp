@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "driver/drawing/line_ends.h"
 #include "driver/handlers.h"
 #include "driver/metafile/records.h"
 #include "driver/state.h"
@@ -303,10 +304,35 @@ void bevel_sides(Driver& d, const DeviceBounds& r, double g) {
   d.state.bundles.edge.colour = edge;
 }
 
-void bevel(Driver& d, std::span<const Point> figure) {
+// The figure's bounds, widened for an open figure by the line-end shapes at its two ends (with
+// the figure's own line): a shape reaches its length along the line from the end point and half
+// its width to either side.
+DeviceBounds framed_bounds(const Driver& d, std::span<const Point> figure) {
+  DeviceBounds b = bounds(figure);
+  if (closed(figure) || figure.size() < 2) return b;
+  const DeviceLine line = device_line(d);
+  const double scale = std::max(line.width, 1.0);
+  auto widen = [&](const LineEndStyle& end, const Point& tip, const Point& toward) {
+    const double dx = toward.x - tip.x, dy = toward.y - tip.y;
+    const double length = std::hypot(dx, dy);
+    if (line_end_shape(end.kind - 1) == nullptr || length == 0) return;
+    const double ux = dx / length, uy = dy / length;
+    const double width = scale * end.width_factor;
+    const double along = width * end.length_factor;
+    for (const double side : {-width / 2, width / 2}) {
+      const double x = tip.x + along * ux - side * uy, y = tip.y + along * uy + side * ux;
+      b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+    }
+  };
+  widen(line.start_end, figure.front(), figure[1]);
+  widen(line.end_end, figure.back(), figure[figure.size() - 2]);
+  return b;
+}
+
+// A frame round `b`, the figure's bounds as `framed_bounds` gives them.
+void bevel(Driver& d, DeviceBounds b) {
   const EffectState& s = d.state.effect;
   const Affine m = affine_of(s);
-  DeviceBounds b = bounds(figure);
   // The margins are VDC, carried through the picture mapping; a wide line moves each side out by
   // half its width.
   const double mx = std::fabs(m.e * d.state.mapping_scale_x);
@@ -387,9 +413,8 @@ void dd_begin_effect_def(Driver& d, const Element& e) {
   s.open = true;
   s.text_pending = false;
   d.state.text_runs.runs.clear();
+  // The open effect makes the figure collect its points, whatever the output.
   dd_begin_figure(d, e);
-  // An effect always collects the figure's points, whatever the output.
-  d.context.figure_points = true;
   d.state.state_word |= kStateRecording;
 }
 
@@ -413,6 +438,8 @@ void dd_end_effect_def(Driver& d, const Element& e) {
   d.context.figure_points = false;
   const std::uint32_t word = d.state.state_word;
   d.state.state_word = kStatePictureBody;
+  // Taken before the effect's attributes replace the figure's line.
+  const DeviceBounds figure_bounds = figure.empty() ? DeviceBounds{} : framed_bounds(d, figure);
   const Saved saved = save(d);
   set_effect_attributes(d);
   if (!figure.empty()) {
@@ -424,7 +451,7 @@ void dd_end_effect_def(Driver& d, const Element& e) {
         blend(d, figure);
         break;
       case kBevel:
-        bevel(d, figure);
+        bevel(d, figure_bounds);
         break;
       default:
         break;

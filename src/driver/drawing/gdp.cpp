@@ -5,9 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/numeric.h"
 #include "driver/drawing/arcs.h"
+#include "driver/drawing/boxes.h"
 #include "driver/drawing/curves.h"
 #include "driver/drawing/handlers.h"
+#include "driver/drawing/line_ends.h"
 #include "driver/drawing/splines.h"
 #include "driver/metafile/records.h"
 #include "driver/output.h"
@@ -21,6 +24,8 @@ enum GdpId : std::int32_t {
   kGdpSharpBezier = -2,
   kGdpPolySpline = -3,
   kGdpRoundRect = -4,
+  kGdpBeginCellArray = -5,
+  kGdpEndCellArray = -6,
 };
 
 // A GDP record: the identifier, its points and its data bytes.
@@ -72,29 +77,57 @@ void draw_polyline(Driver& d, std::span<Point> points) {
   if (n > 0) d.state.slots.polyline(d, points.first(static_cast<std::size_t>(n)));
 }
 
-// One POLYBEZIER16 record of the cubic's control points, left-over points padded.
+// A cubic as the player's own curve: outside a figure one POLYBEZIER16 record, inside an EMF
+// path a continuation of it (from the path's current point by a line to the curve's start when
+// they differ). Left-over points are padded as the flattening pads them.
 void write_native_bezier(Driver& d, std::span<const Point> points) {
   MetafileOutput* out = writable(d.context.output.get());
   const std::vector<Point> control = native_bezier_points(points);
   if (out == nullptr || control.empty()) return;
+  dd_prepare_line_record(d);
   std::vector<DevicePair> pairs(control.size());
   mf_round_points(control, pairs);
   const bool clipped = dd_emit_clip_rect(d);
-  begin_emf(*out, emf::kPolyBezier16);
-  const auto [low_x, high_x] =
-      std::minmax_element(pairs.begin(), pairs.end(),
-                          [](const DevicePair& a, const DevicePair& b) { return a.x < b.x; });
-  const auto [low_y, high_y] =
-      std::minmax_element(pairs.begin(), pairs.end(),
-                          [](const DevicePair& a, const DevicePair& b) { return a.y < b.y; });
-  for (std::int32_t v : {low_x->x, low_y->y, high_x->x, high_y->y}) put_i32(*out, v);
-  put_u32(*out, static_cast<std::uint32_t>(pairs.size()));
-  for (const DevicePair& p : pairs) {
-    put_i16(*out, p.x);
-    put_i16(*out, p.y);
+  if (d.context.path_open) {
+    if (!d.context.path_has_point) {
+      mf_moveto(out, pairs.front());
+    } else if (!(d.context.path_point == pairs.front())) {
+      mf_polylineto(out, std::span(pairs).first(1));
+    }
+    mf_polybezierto(out, std::span(pairs).subspan(1));
+    d.context.path_has_point = true;
+    d.context.path_point = pairs.back();
+  } else {
+    begin_emf(*out, emf::kPolyBezier16);
+    put_bounds(*out, pairs);
+    put_u32(*out, static_cast<std::uint32_t>(pairs.size()));
+    put_pairs16(*out, pairs);
+    finish_record(*out);
   }
-  finish_record(*out);
   if (clipped) dd_pop_level(d.context.levels, out);
+}
+
+// A curve drawn as separate polylines keeps its line ends and caps at its own ends only: the
+// pieces meet with round caps.
+void draw_piece_of_curve(Driver& d, std::span<Point> points, std::uint32_t piece,
+                         std::uint32_t pieces) {
+  constexpr LineEndStyle kRoundCap = {.kind = kCapRound, .width_factor = 1, .length_factor = 1};
+  const DeviceLine line = d.state.line;
+  if (piece > 0) {
+    d.state.line.start_cap = kRoundCap;
+    d.state.line.start_end = {};
+  }
+  if (piece + 1 < pieces) {
+    d.state.line.end_cap = kRoundCap;
+    d.state.line.end_end = {};
+  }
+  draw_polyline(d, points);
+  d.state.line = line;
+}
+
+bool pen_draws_line(const Driver& d) {
+  if (d.state.line_nesting == LineNesting::kOutline) return dd_solid_pen_is_native(d, d.state.line);
+  return dd_pen_is_native(d, d.state.line, d.state.line_nesting);
 }
 
 void draw_bezier(Driver& d, std::vector<Point>& points, std::int32_t degree) {
@@ -106,8 +139,10 @@ void draw_bezier(Driver& d, std::vector<Point>& points, std::int32_t degree) {
     return;
   }
   constexpr std::int32_t kCubic = 3;
-  const MetafileOutput* out = d.context.output.get();
-  if (out != nullptr && is_emf(*out) && degree == kCubic && !in_figure(d) && !recording(d)) {
+  const MetafileOutput* out = writable(d.context.output.get());
+  // A collecting figure needs the curve's points.
+  if (out != nullptr && is_emf(*out) && degree == kCubic && !recording(d) &&
+      !d.context.figure_points && pen_draws_line(d)) {
     write_native_bezier(d, points);
     return;
   }
@@ -116,7 +151,7 @@ void draw_bezier(Driver& d, std::vector<Point>& points, std::int32_t degree) {
     const auto control = bezier_piece(points, degree, i);
     std::array<Point, kBezierSamples> samples{};
     const std::uint32_t count = bezier_segment(degree, control, samples);
-    d.state.slots.polyline(d, std::span(samples).first(count));
+    draw_piece_of_curve(d, std::span(samples).first(count), i, pieces.count());
   }
 }
 
@@ -124,10 +159,11 @@ void draw_poly_spline(Driver& d, std::vector<Point>& points) {
   to_device(d, points);
   d.state.slots.load_line(d);
   const auto n = static_cast<std::uint32_t>(points.size());
-  for (std::uint32_t i = 0; i < poly_spline_piece_count(n); ++i) {
+  const std::uint32_t pieces = poly_spline_piece_count(n);
+  for (std::uint32_t i = 0; i < pieces; ++i) {
     std::array<Point, kSplinePieceRoom> samples{};
     const std::uint32_t count = poly_spline_piece(points, i, samples);
-    draw_polyline(d, std::span(samples).first(count));
+    draw_piece_of_curve(d, std::span(samples).first(count), i, pieces);
   }
 }
 
@@ -150,6 +186,20 @@ void draw_round_rect(Driver& d, const std::vector<Point>& corners, double rx, do
   const std::int32_t n =
       remove_duplicate_points(static_cast<std::int32_t>(outline.size()), outline);
   d.state.slots.polygon(d, std::span(outline).first(static_cast<std::size_t>(n)));
+}
+
+// One RoundRect record: the box of the two corners, and the device size of the corner
+// ellipses' diameters.
+void draw_native_round_rect(Driver& d, std::vector<Point>& corners, double rx, double ry) {
+  const double w = corners[1].x - corners[0].x, h = corners[1].y - corners[0].y;
+  Point diameters[2] = {{.x = w - rx, .y = h - ry}, {.x = w + rx, .y = h + ry}};
+  to_device(d, std::span<Point>(diameters));
+  to_device(d, std::span(corners).first(2));
+  DevicePair box[2];
+  mf_round_points(std::span(corners).first(2), box);
+  draw_box_shape(d, BoxShape::kRoundRect, {box[0].x, box[0].y, box[1].x, box[1].y},
+                 round_nearest(std::fabs(diameters[1].x - diameters[0].x)),
+                 round_nearest(std::fabs(diameters[1].y - diameters[0].y)));
 }
 
 void spline_element(Driver& d, const Element& e, bool rational) {
@@ -197,9 +247,24 @@ void dd_gdp(Driver& d, const Element& e) {
       double rx = 0, ry = 0;
       if (gdp.points.size() < 2 || !data_at(gdp.data, 0, rx) || !data_at(gdp.data, sizeof rx, ry))
         return;
-      draw_round_rect(d, gdp.points, rx, ry);
+      if (box_shape_is_native(d)) {
+        draw_native_round_rect(d, gdp.points, rx, ry);
+      } else {
+        draw_round_rect(d, gdp.points, rx, ry);
+      }
       return;
     }
+    case kGdpBeginCellArray: {
+      // nx, ny, precision, a, b, draw mode, transparency
+      std::int32_t v[7] = {};
+      if (gdp.points.size() < 3 || gdp.data.size() < sizeof v) return;
+      std::memcpy(v, gdp.data.data(), sizeof v);
+      dd_begin_cell_bracket(d, gdp.points.data(), {v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+      return;
+    }
+    case kGdpEndCellArray:
+      dd_end_cell_bracket(d);
+      return;
     default:
       return;
   }

@@ -258,6 +258,27 @@ HeapArray<DevicePair> mf_new_points(std::span<const Point> points, ErrorState& e
   return pairs;
 }
 
+void put_bounds(MetafileOutput& out, std::span<const DevicePair> pairs) {
+  if (pairs.empty()) {
+    for (int i = 0; i < 4; ++i) put_i32(out, 0);
+    return;
+  }
+  const auto [low_x, high_x] =
+      std::minmax_element(pairs.begin(), pairs.end(),
+                          [](const DevicePair& a, const DevicePair& b) { return a.x < b.x; });
+  const auto [low_y, high_y] =
+      std::minmax_element(pairs.begin(), pairs.end(),
+                          [](const DevicePair& a, const DevicePair& b) { return a.y < b.y; });
+  for (std::int32_t v : {low_x->x, low_y->y, high_x->x, high_y->y}) put_i32(out, v);
+}
+
+void put_pairs16(MetafileOutput& out, std::span<const DevicePair> pairs) {
+  for (const DevicePair& p : pairs) {
+    put_i16(out, p.x);
+    put_i16(out, p.y);
+  }
+}
+
 void mf_write_bounds(MetafileOutput* out, std::span<const DevicePair> pairs) {
   MetafileOutput* o = writable(out);
   if (o == nullptr) return;
@@ -725,46 +746,73 @@ void mf_set_textcharextra(MetafileOutput* out, std::int32_t extra) {
   finish_record(*o);
 }
 
+namespace {
+
+// EMR_EXTTEXTOUTA or W: `count` characters of `bytes` (1 or 2 bytes each), one advance each.
+void emf_text_out(MetafileOutput& o, std::uint32_t type, DevicePair at,
+                  std::span<const std::uint8_t> bytes, std::uint32_t count,
+                  std::span<const std::int32_t> advances) {
+  // Offsets from the record's start: the fixed part is 76 bytes, then the characters padded
+  // to 4 bytes, then the advances.
+  constexpr std::uint32_t kStringOffset = 76;
+  constexpr std::uint32_t kGraphicsModeCompatible = 1;
+  constexpr float kUnitScale = 1.0f;
+  constexpr std::uint8_t kPad = 0;
+  const auto size = saturate<std::uint32_t>(bytes.size());
+  const std::uint32_t padded = (size + 3) / 4 * 4;
+  begin_emf(o, type);
+  for (std::int32_t v : {0, 0, -1, -1}) put_i32(o, v);
+  put_u32(o, kGraphicsModeCompatible);
+  put_u32(o, std::bit_cast<std::uint32_t>(kUnitScale));
+  put_u32(o, std::bit_cast<std::uint32_t>(kUnitScale));
+  put_i32(o, at.x);
+  put_i32(o, at.y);
+  put_u32(o, count);
+  put_u32(o, kStringOffset);
+  put_u32(o, 0);  // options
+  for (std::int32_t v : {0, 0, -1, -1}) put_i32(o, v);
+  put_u32(o, kStringOffset + padded);
+  put_bytes(o, bytes);
+  for (std::uint32_t i = size; i < padded; ++i) put_bytes(o, {&kPad, 1});
+  for (std::uint32_t i = 0; i < count; ++i) put_i32(o, i < advances.size() ? advances[i] : 0);
+  finish_record(o);
+}
+
+}  // namespace
+
+void mf_text_out_wide(MetafileOutput* out, DevicePair at, std::span<const char16_t> characters,
+                      std::span<const std::int32_t> advances) {
+  MetafileOutput* o = writable(out);
+  if (o == nullptr || !is_emf(*o)) return;
+  std::vector<std::uint8_t> bytes;
+  for (char16_t c : characters) {
+    bytes.push_back(static_cast<std::uint8_t>(c));
+    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  emf_text_out(*o, emf::kExtTextOutW, at, bytes, saturate<std::uint32_t>(characters.size()),
+               advances);
+}
+
 void mf_text_out(MetafileOutput* out, DevicePair at, std::span<const std::uint8_t> characters,
                  std::span<const std::int32_t> advances) {
   MetafileOutput* o = writable(out);
   if (o == nullptr) return;
   constexpr std::uint8_t kPad = 0;
   if (is_emf(*o)) {
-    // Offsets from the record's start: the fixed part is 76 bytes, then the characters padded
-    // to 4 bytes, then the advances.
-    constexpr std::uint32_t kStringOffset = 76;
-    constexpr std::uint32_t kGraphicsModeCompatible = 1;
-    constexpr float kUnitScale = 1.0f;
-    const auto count = saturate<std::uint32_t>(characters.size());
-    const std::uint32_t padded = (count + 3) / 4 * 4;
-    begin_emf(*o, emf::kExtTextOutA);
-    for (std::int32_t v : {0, 0, -1, -1}) put_i32(*o, v);
-    put_u32(*o, kGraphicsModeCompatible);
-    put_u32(*o, std::bit_cast<std::uint32_t>(kUnitScale));
-    put_u32(*o, std::bit_cast<std::uint32_t>(kUnitScale));
-    put_i32(*o, at.x);
-    put_i32(*o, at.y);
-    put_u32(*o, count);
-    put_u32(*o, kStringOffset);
-    put_u32(*o, 0);  // options
-    for (std::int32_t v : {0, 0, -1, -1}) put_i32(*o, v);
-    put_u32(*o, kStringOffset + padded);
-    put_bytes(*o, characters);
-    for (std::uint32_t i = count; i < padded; ++i) put_bytes(*o, {&kPad, 1});
-    for (std::uint32_t i = 0; i < count; ++i) put_i32(*o, i < advances.size() ? advances[i] : 0);
-  } else {
-    if (characters.size() > static_cast<std::size_t>(INT16_MAX)) {
-      push(*o, DriverError::kWrite);
-      return;
-    }
-    begin_wmf(*o, wmf::kTextOut);
-    put_u16(*o, static_cast<std::uint16_t>(characters.size()));
-    put_bytes(*o, characters);
-    if (characters.size() % 2 != 0) put_bytes(*o, {&kPad, 1});
-    put_i16(*o, at.y);
-    put_i16(*o, at.x);
+    emf_text_out(*o, emf::kExtTextOutA, at, characters, saturate<std::uint32_t>(characters.size()),
+                 advances);
+    return;
   }
+  if (characters.size() > static_cast<std::size_t>(INT16_MAX)) {
+    push(*o, DriverError::kWrite);
+    return;
+  }
+  begin_wmf(*o, wmf::kTextOut);
+  put_u16(*o, static_cast<std::uint16_t>(characters.size()));
+  put_bytes(*o, characters);
+  if (characters.size() % 2 != 0) put_bytes(*o, {&kPad, 1});
+  put_i16(*o, at.y);
+  put_i16(*o, at.x);
   finish_record(*o);
 }
 

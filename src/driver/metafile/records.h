@@ -91,10 +91,14 @@ enum Type : std::uint32_t {
   kBeginPath = 59,
   kEndPath = 60,
   kCloseFigure = 61,
+  kFillPath = 62,
+  kStrokeAndFillPath = 63,
+  kStrokePath = 64,
   kSelectClipPath = 67,
   kStretchDiBits = 81,
   kExtCreateFontIndirectW = 82,
   kExtTextOutA = 83,
+  kExtTextOutW = 84,
   kPolyBezier16 = 85,
   kPolygon16 = 86,
   kPolyline16 = 87,
@@ -189,6 +193,9 @@ HeapArray<DevicePair> mf_new_points(std::span<const Point> points, ErrorState& e
 
 // The EMF bounds rectangle {min x, min y, max x, max y} of the pairs, as four i32 values.
 void mf_write_bounds(MetafileOutput* out, std::span<const DevicePair> pairs);
+// The same into the record being built (begin_emf), and the pairs as i16 x, y after it.
+void put_bounds(MetafileOutput& out, std::span<const DevicePair> pairs);
+void put_pairs16(MetafileOutput& out, std::span<const DevicePair> pairs);
 
 // ---- Shapes --------------------------------------------------------------------------------
 
@@ -284,5 +291,8 @@ void mf_set_textcharextra(MetafileOutput* out, std::int32_t extra);
 // (0, 0, -1, -1), so that players measure the text themselves.
 void mf_text_out(MetafileOutput* out, DevicePair at, std::span<const std::uint8_t> characters,
                  std::span<const std::int32_t> advances);
+// The same for 16-bit characters as EXTTEXTOUTW, one advance per character; EMF only.
+void mf_text_out_wide(MetafileOutput* out, DevicePair at, std::span<const char16_t> characters,
+                      std::span<const std::int32_t> advances);
 
 }  // namespace metaink::driver

@@ -20,12 +20,15 @@ using metaink::testing::Pair;
 constexpr std::uint32_t kWmfPolyline = 0x0325, kWmfPolygon = 0x0324;
 constexpr std::uint32_t kEmfPolyBezier16 = 85, kEmfPolygon16 = 86, kEmfPolyline16 = 87;
 
-// A 2000 x 1000 VDC picture with a solid interior, drawn by `scene`.
-Metafile draw(int kind, const std::function<void(BindingContext*)>& scene) {
+// A 2000 x 1000 VDC picture with a solid interior, drawn by `scene`; its colours are indexes
+// unless `direct_colour`.
+Metafile draw(int kind, const std::function<void(BindingContext*)>& scene,
+              bool direct_colour = false) {
   Import im(kind);
   EXPECT_EQ(im.init_status, 0);
   C_OpenDevice(im.ctx, "geometry");
   C_BeginPic(im.ctx, "geometry");
+  if (direct_colour) CSetColrSelMode(im.ctx, 1);
   const CgiPoint extent[2] = {point(0, 0), point(2000, 1000)};
   CSetVDCExtent(im.ctx, extent);
   C_BeginPicBody(im.ctx);
@@ -52,9 +55,12 @@ std::vector<Pair> reference(const Metafile& file) {
 
 TEST(DrawnGeometry, CircleIsAPolygonOnItsCircleInBothFormats) {
   for (int kind : {kStandardWmf, kEmf}) {
+    // Inside a figure a circle is never one Ellipse record.
     const Metafile file = draw(kind, [](BindingContext* ctx) {
       const CgiPoint centre = point(1000, 500);
+      CBeginFigure(ctx);
       CCirc(ctx, &centre, cgi_i16(300));
+      CEndFigure(ctx);
       const CgiPoint ends[3] = {point(1300, 500), point(1000, 500), point(1000, 800)};
       CLine(ctx, 3, ends);
     });
@@ -136,7 +142,10 @@ TEST(DrawnGeometry, SplineAndRoundedRectangleReachTheFile) {
       C_PolySpline(ctx, 6, p);
       const CgiPoint corners[2] = {point(200, 200), point(1800, 800)};
       const CgiValue radii[2] = {cgi_i16(100), cgi_i16(100)};
+      // Inside a figure its four arcs join the figure's outline.
+      CBeginFigure(ctx);
       C_RoundRect(ctx, corners, radii);
+      CEndFigure(ctx);
     });
     const auto lines = shapes(file, kWmfPolyline, kEmfPolyline16);
     ASSERT_EQ(lines.size(), 3u) << kind;
@@ -148,6 +157,76 @@ TEST(DrawnGeometry, SplineAndRoundedRectangleReachTheFile) {
     ASSERT_EQ(polygons.size(), 1u) << kind;
     EXPECT_GT(polygons[0].size(), 8u);
   }
+}
+
+// Outside figures, with the setup's native fills and a pen for the edge, a circle is one Ellipse
+// record and a rounded rectangle one RoundRect record, on the boxes that the shapes' own points
+// give.
+TEST(DrawnGeometry, NativeCircleAndRoundedRectangleAreOneRecordOnTheirBoxes) {
+  constexpr std::uint32_t kWmfEllipse = 0x0418, kWmfRoundRect = 0x061C, kEmfEllipse = 42,
+                          kEmfRoundRect = 44;
+  for (int kind : {kStandardWmf, kEmf}) {
+    const bool emf = kind == kEmf;
+    const Metafile file = draw(kind, [](BindingContext* ctx) {
+      CSetEdgeVis(ctx, 1);
+      const CgiPoint centre = point(1000, 500);
+      CCirc(ctx, &centre, cgi_i16(300));
+      const CgiPoint corners[2] = {point(200, 200), point(1800, 800)};
+      const CgiValue radii[2] = {cgi_i16(100), cgi_i16(50)};
+      C_RoundRect(ctx, corners, radii);
+      const CgiPoint ends[5] = {point(700, 800), point(1300, 200), point(200, 200),
+                                point(1800, 800), point(1900, 900)};
+      CLine(ctx, 5, ends);
+    });
+    const auto ends = reference(file);
+    using metaink::testing::box_of;
+    const auto ellipse = box_of(file.only(emf ? kEmfEllipse : kWmfEllipse), file.format);
+    ASSERT_TRUE(ellipse) << kind;
+    EXPECT_EQ(*ellipse,
+              (metaink::testing::Box{ends[0].first, ends[0].second, ends[1].first, ends[1].second}))
+        << kind;
+    const auto& rounded = file.only(emf ? kEmfRoundRect : kWmfRoundRect);
+    EXPECT_EQ(*box_of(rounded, file.format),
+              (metaink::testing::Box{ends[2].first, ends[2].second, ends[3].first, ends[3].second}))
+        << kind;
+    // The corner ellipses: the device size of the diameters 200 and 100.
+    const std::int32_t corner_w = emf ? rounded.i32(16) : rounded.i16(2);
+    const std::int32_t corner_h = emf ? rounded.i32(20) : rounded.i16(0);
+    EXPECT_NEAR(corner_w, 2 * (ends[4].first - ends[3].first), 1) << kind;
+    EXPECT_NEAR(corner_h, std::abs(ends[4].second - ends[3].second), 1) << kind;
+    EXPECT_EQ(shapes(file, kWmfPolygon, kEmfPolygon16).size(), 0u) << kind;
+  }
+}
+
+// A dashed edge in another colour than the fill is not drawn by the pen that fills: the circle is
+// filled under a null pen, then drawn again with the edge's dashed pen and no brush.
+TEST(DrawnGeometry, ANativeCircleWithADashedEdgeIsDrawnTwice) {
+  constexpr std::uint32_t kWmfEllipse = 0x0418, kWmfCreatePen = 0x02FA, kWmfCreateBrush = 0x02FC;
+  constexpr std::uint16_t kDash = 1, kNullBrush = 1;
+  const Metafile file = draw(
+      kStandardWmf,
+      [](BindingContext* ctx) {
+        const CgiColour blue = rgb(0, 0, 255);
+        CSetEdgeColr(ctx, &blue);
+        CSetEdgeType(ctx, 2);
+        CSetEdgeVis(ctx, 1);
+        const CgiPoint centre = point(1000, 500);
+        CCirc(ctx, &centre, cgi_i16(300));
+      },
+      /*direct_colour=*/true);
+  const auto ellipses = file.all(kWmfEllipse);
+  ASSERT_EQ(ellipses.size(), 2u);
+  EXPECT_EQ(metaink::testing::box_of(*ellipses[0], file.format),
+            metaink::testing::box_of(*ellipses[1], file.format));
+  // The second is drawn with the edge's dashed pen and the null brush.
+  std::uint16_t last_pen = 0, last_brush = 0;
+  for (const auto& r : file.records) {
+    if (r.offset > ellipses[1]->offset) break;
+    if (r.type == kWmfCreatePen) last_pen = r.u16(0);
+    if (r.type == kWmfCreateBrush) last_brush = r.u16(0);
+  }
+  EXPECT_EQ(last_pen, kDash);
+  EXPECT_EQ(last_brush, kNullBrush);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -179,6 +180,32 @@ TEST(Effects, ABevelDrawsItsFrameAndItsSidesOnlyWhenAsked) {
       EXPECT_GT(painted[1].colour & 0xFF, painted[4].colour & 0xFF);
     }
   }
+}
+
+// The frame round an open line reaches the arrow at its start: as wide as the arrow across the
+// line, however the arrow is drawn.
+TEST(Effects, ABevelRoundAnOpenLineTakesInItsLineEnds) {
+  constexpr std::int16_t kMargin = 30, kLineWidth = 20;
+  constexpr double kWidthFactor = 3;
+  const CgiPoint line[2] = {point(400, 500), point(700, 500)};
+  auto frame = [&](bool arrow) {
+    const Metafile file = picture(kEmf, [&](BindingContext* ctx) {
+      CSetLineWidth(ctx, cgi_i16(kLineWidth));
+      if (arrow) C_SetLineEndStyleAttr(ctx, 1, 1, cgi_f64(kWidthFactor), cgi_f64(1));
+      begin_effect(ctx, {.kind = 10, .e = kMargin, .f = kMargin});
+      CLine(ctx, 2, line);
+      C_EndEffectDef(ctx);
+    });
+    const auto corners_of = corners(fills(file).at(0).rings);
+    return std::pair{corners_of.back().first - corners_of.front().first,
+                     corners_of.back().second - corners_of.front().second};
+  };
+  const auto [plain_width, plain_height] = frame(false);
+  const auto [width, height] = frame(true);
+  // Device units per VDC unit, from the plain frame: the line and a margin on either side.
+  const double scale = plain_width / (300.0 + 2 * kMargin);
+  EXPECT_EQ(width, plain_width);
+  EXPECT_NEAR(height - plain_height, std::round(kLineWidth * scale) * kWidthFactor, 2);
 }
 
 TEST(Effects, AFigureInsideAnEffectIsPartOfTheEffectsFigure) {

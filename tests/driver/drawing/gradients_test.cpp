@@ -87,21 +87,11 @@ const std::function<void(BindingContext*)> kShapes[] = {
       CCirc(ctx, &centre, cgi_i16(300));
     },
     [](BindingContext* ctx) {
-      // The outline of two cubic Bezier curves by de Casteljau's construction, in a figure.
-      const double control[2][4][2] = {{{200, 500}, {200, 900}, {800, 900}, {800, 500}},
-                                       {{800, 500}, {800, 100}, {200, 100}, {200, 500}}};
-      std::vector<CgiPoint> outline;
-      for (const auto& c : control)
-        for (int k = 0; k < 32; ++k) {
-          const double t = k / 32.0, u = 1 - t;
-          const double x = u * u * u * c[0][0] + 3 * u * u * t * c[1][0] + 3 * u * t * t * c[2][0] +
-                           t * t * t * c[3][0];
-          const double y = u * u * u * c[0][1] + 3 * u * u * t * c[1][1] + 3 * u * t * t * c[2][1] +
-                           t * t * t * c[3][1];
-          outline.push_back(point(int(std::lround(x)), int(std::lround(y))));
-        }
+      const CgiPoint control[7] = {point(200, 500), point(200, 900), point(800, 900),
+                                   point(800, 500), point(800, 100), point(200, 100),
+                                   point(200, 500)};
       CBeginFigure(ctx);
-      CPolygon(ctx, static_cast<std::int32_t>(outline.size()), outline.data());
+      C_PolyBezier(ctx, 7, control, 3);
       CEndFigure(ctx);
     },
 };
