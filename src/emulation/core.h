@@ -22,6 +22,7 @@
 #include "binding/context.h"
 #include "element/reader.h"
 #include "emulation/colours.h"
+#include "emulation/fills/hatch_types.h"
 
 namespace metaink::emulation {
 
@@ -138,10 +139,11 @@ struct Placement {
   double corners[2][3] = {};
 };
 
-// A hatch definition as the decisions see it; the line families belong to the hatch fills.
+// A hatch definition: its origin for the decisions, its line families for the hatch fills.
 struct HatchStyleDef {
   std::int32_t index = 0;
   std::uint16_t origin = 0;  // 1 built-in default, 2 defined by a HATCH STYLE DEFINITION
+  std::vector<HatchFamily> families{};
 };
 
 // Bits of the `EmuSpoolMode`.

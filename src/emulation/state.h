@@ -10,6 +10,7 @@
 #include "emulation/attributes/areas.h"
 #include "emulation/core.h"
 #include "emulation/descriptors.h"
+#include "emulation/fills/fills.h"
 #include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
 #include "text/state.h"
@@ -23,6 +24,7 @@ struct EmulationState {
   TransformStack transforms;    // the layer's transformation stack
   GeometryState geometry;       // point buffers, figure capture, arcs and the current point
   text::TextState text;         // font names, character sets, pending text
+  FillState fills;              // fill clips and the work lists of fills, markers and warps
 };
 
 // The calling thread's state, or null while the layer is not attached on this thread.
