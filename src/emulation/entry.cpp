@@ -75,6 +75,7 @@ constexpr RowList kRowLists[] = {
     emu_rows_primitives,
     emu_rows_cells,
     emu_rows_figures,
+    emu_rows_segments,
 };
 
 struct DispatchTable {

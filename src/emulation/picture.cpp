@@ -11,6 +11,7 @@
 #include "binding/families.h"
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 #include "text/attributes.h"
 
@@ -127,6 +128,7 @@ void begin_picture_body(EmulationState& emu, const EmuElement& e) {
   fill_hatch_def_defaults(emu);
   emu_pin_picture_descriptors(emu);
   C_BeginPicBody(core.output);
+  seg_redraw_retained(emu);
 }
 
 void end_picture(EmulationState& emu, const EmuElement& e) {

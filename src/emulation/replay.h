@@ -1,0 +1,64 @@
+// Segments, spools and definitions that the layer keeps for a driver that cannot.
+//
+// - Segments: BEGIN SEGMENT opens a `SegmentStore` that the record-or-process check fills until
+//   END SEGMENT; COPY SEGMENT replays the stored records through the layer's own entry under
+//   the copy's transformation. A segment already being replayed is not replayed again, so a
+//   segment that copies itself (directly, through others or through a pattern) ends.
+// - Spools: a picture is written to a temporary file while the colour and font lists fill up,
+//   and replayed at its end after the COLOUR TABLE or FONT LIST that the driver needs first.
+// - Definitions: patterns, protection regions, patch definitions and the warp id stack.
+//
+// Each replay level works on a copy of its own records, so that a nested replay, or a handler
+// that writes into the front context's record buffer, never changes the record being replayed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "emulation/core.h"
+
+namespace metaink::emulation {
+
+// The cells that a CELL ARRAY, PATTERN TABLE or PEL ARRAY record passes by reference: where the
+// record holds the pointer and how many bytes follow it in a store or spool.
+struct BulkCells {
+  std::size_t pointer_offset = 0;  // of the 8-byte pointer in the record
+  std::uint64_t size = 0;          // 0: the record holds its cells (or passes none)
+  bool valid = true;               // false: the announced sizes cannot be held
+};
+BulkCells emu_bulk_cells(std::span<const std::uint8_t> record);
+
+// Replays the stored segment `id` (metafile-level segments first); with `apply`, under the
+// map [a b tx; c d ty] in a chain of its own. Nothing for an unknown id or one already being
+// replayed.
+void seg_replay(EmulationState& emu, std::int32_t id, const double matrix[4],
+                const double translation[2], std::uint16_t apply);
+// Sends every record of the store through the layer's entry, each with its cells.
+void seg_replay_store(EmulationState& emu, const SegmentStore& store);
+// Shrinks a store's allocation to what it uses.
+void seg_store_trim(SegmentStore& store);
+// Redraws, once, the segments that BACKGROUND STYLE named; for a picture body.
+void seg_redraw_retained(EmulationState& emu);
+// BEGIN PICTURE BODY's redraw: left to the spool replay when it sends a COLOUR TABLE first.
+void seg_redraw_at_body(EmulationState& emu);
+
+// Spooling kinds, as the `EmuSpoolMode` bits.
+// Opens spooling of `kind`; 1 when a file could not be created (what was written has then been
+// replayed), else 0. Nothing during a replay.
+std::int32_t emu_spool_open(EmulationState& emu, std::uint8_t kind);
+// Writes one element to the open spool; true when the caller must not process it now.
+bool emu_spool_record(EmulationState& emu, const EmuElement& e);
+// Replays the spool through the layer's entry and removes its files.
+void emu_spool_replay(EmulationState& emu);
+// END PICTURE while spooling: the picture's colour list is written, or the spool replayed.
+void emu_spool_colr_list(EmulationState& emu);
+// Closes and deletes what the spool holds without replaying it: the layer ends.
+void emu_spool_discard(EmulationState& emu);
+// The entry's spooling: starts a spool where the element asks for one, then offers the element
+// to the open spool; true when the element is not to be processed now.
+bool emu_spool_entry(EmulationState& emu, const EmuElement& e);
+
+// Opens (or re-opens, emptied) the layer's record of protection region `id`.
+void emu_open_prot_region(EmulationState& emu, std::uint32_t id);
+
+}  // namespace metaink::emulation

@@ -1,0 +1,241 @@
+// Segments through the layer: recorded for a driver without segments and replayed under the
+// copy's transformation, or passed on to a driver that keeps its own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "emulation/records.h"
+
+namespace metaink::test {
+namespace {
+
+namespace el = metaink::element;
+
+constexpr std::size_t kNoSegments = 35;
+constexpr std::size_t kNoRetainedSegments = 48;
+
+// The cells each CELL ARRAY that passes them by reference pointed at when the driver got it.
+std::vector<std::vector<std::uint8_t>> g_cells_seen;
+DriverLongEntry g_recorder_entry = nullptr;
+
+std::uint32_t watching_entry(std::uint64_t driver, std::int16_t operation, void* block,
+                             std::uint32_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(block);
+  std::uint32_t code = 0;
+  if (operation == DRIVER_OP_ELEMENT && size >= 118) std::memcpy(&code, bytes, 4);
+  if (code == el::kCellArray) {
+    std::int32_t nx = 0, ny = 0, precision = 0;
+    std::uint64_t address = 0;
+    std::memcpy(&nx, bytes + 96, 4);
+    std::memcpy(&ny, bytes + 100, 4);
+    std::memcpy(&precision, bytes + 104, 4);
+    std::memcpy(&address, bytes + 110, 8);
+    if (precision < 0 && address != 0) {
+      const std::size_t row =
+          ((static_cast<std::size_t>(-precision) * nx + 7) / 8 + 3) & ~std::size_t{3};
+      const auto* cells = reinterpret_cast<const std::uint8_t*>(address);
+      g_cells_seen.emplace_back(cells, cells + row * static_cast<std::size_t>(ny));
+    }
+  }
+  return g_recorder_entry(driver, operation, block, size);
+}
+
+// The layer in front of the recorder, whose entry also reads the cells that records point at.
+struct WatchedLayer {
+  BindingContext* ctx = nullptr;
+  RecordingDriver* driver = nullptr;
+  HostRecord host{};
+
+  explicit WatchedLayer(bool segments) {
+    driver = &fresh_recorder();
+    native_driver(*driver);
+    if (!segments) driver->capabilities[kNoSegments] = 0;
+    host = driver->host(true);
+    g_recorder_entry = host.long_entry;
+    host.long_entry = watching_entry;
+    g_cells_seen.clear();
+    ctx = C_OpenCGI();
+    EXPECT_EQ(C_Init(ctx, "out.wmf", "", 0, 0, &host), 0);
+  }
+  ~WatchedLayer() {
+    C_Term(ctx);
+    C_CloseCGI(ctx);
+  }
+  std::vector<std::vector<std::uint8_t>> sent(el::Code code) const {
+    std::vector<std::vector<std::uint8_t>> found;
+    for (const RecordedElement& e : driver->elements)
+      if (e.code() == code) found.emplace_back(e.bytes.begin() + 24, e.bytes.end());
+    return found;
+  }
+  std::vector<el::Code> codes() const { return driver->codes(); }
+};
+
+void square(BindingContext* ctx, double x, double y, double side) {
+  const CgiPoint ring[4] = {real_point(x, y), real_point(x + side, y),
+                            real_point(x + side, y + side), real_point(x, y + side)};
+  CPolygon(ctx, 4, ring);
+}
+
+constexpr std::int32_t kCellDimensions[2] = {3, 2};
+constexpr std::uint8_t kCells[8] = {1, 2, 3, 0, 4, 5, 6, 0};
+
+// An image of 3 x 2 cells passed by reference, freed before the call returns to the caller.
+void image(BindingContext* ctx, const double corners[6]) {
+  const CgiPoint c[3] = {real_point(corners[0], corners[1]), real_point(corners[2], corners[3]),
+                         real_point(corners[4], corners[5])};
+  auto cells = std::make_unique<std::uint8_t[]>(sizeof kCells);
+  std::memcpy(cells.get(), kCells, sizeof kCells);
+  CCellArray(ctx, c, kCellDimensions, -8, 0, cells.get());
+  std::memset(cells.get(), 0xEE, sizeof kCells);
+}
+
+void copy(BindingContext* ctx, std::uint32_t id, double a, double d, double tx, double ty,
+          std::uint16_t apply) {
+  const CgiValue m[4] = {cgi_f64(a), cgi_f64(0), cgi_f64(0), cgi_f64(d)};
+  const CgiValue t[2] = {cgi_f64(tx), cgi_f64(ty)};
+  CCopySeg(ctx, id, m, t, apply);
+}
+
+void begin_segment(BindingContext* ctx, std::int32_t id) {
+  const CgiPoint corners[2] = {real_point(0, 0), real_point(100, 100)};
+  CBeginSeg(ctx, id, corners, "s");
+}
+
+TEST(LayerSegments, ACopyUnderAMatrixAndFromInsideAnotherEqualsDirectDrawing) {
+  constexpr double kImage[6] = {0, 0, 30, 20, 30, 0};
+  constexpr double kMapped[6] = {10, 5, 70, 45, 70, 5};  // x' = 2x + 10, y' = 2y + 5
+  std::vector<std::uint8_t> direct_polygon, direct_image;
+  {
+    WatchedLayer direct(true);
+    open_body(direct.ctx);
+    square(direct.ctx, 10 + 2 * 40, 5 + 2 * 40, 2 * 10);
+    image(direct.ctx, kMapped);
+    direct_polygon = direct.sent(el::kPolygon).at(0);
+    direct_image = direct.sent(el::kCellArray).at(0);
+  }
+
+  WatchedLayer emulated(false);
+  open_body(emulated.ctx);
+  begin_segment(emulated.ctx, 1);
+  square(emulated.ctx, 40, 40, 10);
+  image(emulated.ctx, kImage);
+  CEndSeg(emulated.ctx);
+  begin_segment(emulated.ctx, 2);
+  copy(emulated.ctx, 1, 2, 2, 10, 5, 1);
+  CEndSeg(emulated.ctx);
+  EXPECT_TRUE(emulated.sent(el::kPolygon).empty());  // recording draws nothing
+
+  copy(emulated.ctx, 1, 2, 2, 10, 5, 1);
+  copy(emulated.ctx, 2, 1, 1, 0, 0, 0);
+  const auto polygons = emulated.sent(el::kPolygon);
+  ASSERT_EQ(polygons.size(), 2u);
+  EXPECT_EQ(polygons[0], direct_polygon);
+  EXPECT_EQ(polygons[1], polygons[0]);
+
+  const auto images = emulated.sent(el::kCellArray);
+  ASSERT_EQ(images.size(), 2u);
+  for (const auto& sent : images) {
+    // The corners, sizes and precision agree; the cell pointer is the layer's own copy.
+    EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 86, direct_image.begin()));
+  }
+  ASSERT_EQ(g_cells_seen.size(), 2u);
+  const std::vector<std::uint8_t> wanted(kCells, kCells + sizeof kCells);
+  for (const auto& cells : g_cells_seen) EXPECT_EQ(cells, wanted);
+}
+
+TEST(LayerSegments, ASegmentThatCopiesItselfDrawsOnceAndEnds) {
+  WatchedLayer l(false);
+  open_body(l.ctx);
+  begin_segment(l.ctx, 1);
+  square(l.ctx, 0, 0, 10);
+  copy(l.ctx, 1, 1, 1, 0, 0, 0);
+  begin_segment(l.ctx, 2);  // not a nested segment: BEGIN SEGMENT needs an open picture
+  CEndSeg(l.ctx);
+  // Two segments that copy each other.
+  begin_segment(l.ctx, 3);
+  square(l.ctx, 20, 0, 10);
+  copy(l.ctx, 4, 1, 1, 0, 0, 0);
+  CEndSeg(l.ctx);
+  begin_segment(l.ctx, 4);
+  copy(l.ctx, 3, 1, 1, 0, 0, 0);
+  CEndSeg(l.ctx);
+
+  copy(l.ctx, 1, 1, 1, 0, 0, 1);
+  EXPECT_EQ(l.sent(el::kPolygon).size(), 1u);
+  copy(l.ctx, 3, 1, 1, 0, 0, 0);
+  EXPECT_EQ(l.sent(el::kPolygon).size(), 2u);
+}
+
+TEST(LayerSegments, ARecordingReplacesTheSegmentOfItsIdAndUnknownIdsDrawNothing) {
+  WatchedLayer l(false);
+  open_body(l.ctx);
+  for (double x : {0.0, 50.0}) {
+    begin_segment(l.ctx, 7);
+    square(l.ctx, x, 0, 10);
+    CEndSeg(l.ctx);
+  }
+  copy(l.ctx, 7, 1, 1, 0, 0, 0);
+  copy(l.ctx, 8, 1, 1, 0, 0, 0);
+  const auto polygons = l.sent(el::kPolygon);
+  ASSERT_EQ(polygons.size(), 1u);
+  double x = 0;
+  std::memcpy(&x, polygons[0].data(), sizeof x);  // the first point
+  EXPECT_EQ(x, 50.0);
+}
+
+TEST(LayerSegments, ADriverWithSegmentsGetsThemAsTheyCame) {
+  WatchedLayer l(true);
+  open_body(l.ctx);
+  l.driver->clear();
+  begin_segment(l.ctx, 5);
+  square(l.ctx, 0, 0, 10);
+  CEndSeg(l.ctx);
+  copy(l.ctx, 5, 2, 2, 1, 1, 1);
+  EXPECT_EQ(l.codes(), (std::vector<el::Code>{el::kBeginSegment, el::kPolygon, el::kEndSegment,
+                                              el::kCopySegment}));
+  const auto copied = l.sent(el::kCopySegment).at(0);
+  double a = 0;
+  std::memcpy(&a, copied.data() + 8, sizeof a);
+  EXPECT_EQ(a, 2.0);
+}
+
+TEST(LayerSegments, TheRecordingStateDropsFlagsAndAStrayEndClosesNothing) {
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[kNoSegments] = 0; });
+  open_body(l.ctx);
+  const std::int32_t level = l.emu().core.colour_tables.level;
+  CEndSeg(l.ctx);
+  EXPECT_EQ(l.emu().core.mode, 8u);
+  EXPECT_EQ(l.emu().core.colour_tables.level, level);
+  CBeginFigure(l.ctx);
+  begin_segment(l.ctx, 1);
+  EXPECT_EQ(l.emu().core.mode, 0x1000u);
+  EXPECT_EQ(l.emu().core.colour_tables.level, level + 1);
+  CEndSeg(l.ctx);
+  EXPECT_EQ(l.emu().core.mode, 8u);
+  EXPECT_EQ(l.emu().core.colour_tables.level, level);
+}
+
+TEST(LayerSegments, ARetainedSegmentIsRedrawnAtTheNextBodyOnly) {
+  LayerOnRecorder l([](RecordingDriver& d) {
+    d.capabilities[kNoSegments] = 0;
+    d.capabilities[kNoRetainedSegments] = 0;
+  });
+  C_OpenDevice(l.ctx, "m");
+  CSetVDCType(l.ctx, 1);
+  begin_segment(l.ctx, 9);
+  square(l.ctx, 0, 0, 10);
+  CEndSeg(l.ctx);
+  for (int picture = 0; picture < 2; ++picture) {
+    C_BeginPic(l.ctx, "p");
+    if (picture == 0) C_SetBackgStyle(l.ctx, 9);
+    l.forget();
+    C_BeginPicBody(l.ctx);
+    EXPECT_EQ(all_sent(l, el::kPolygon).size(), picture == 0 ? 1u : 0u) << picture;
+    C_EndPic(l.ctx);
+  }
+  C_CloseDevice(l.ctx);
+}
+
+}  // namespace
+}  // namespace metaink::test
