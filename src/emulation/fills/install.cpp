@@ -16,6 +16,8 @@ void put_areas(EmulationState& emu) {
 void fill_install(EmulationState& emu) {
   GeoHooks& hooks = emu.geometry.hooks;
   hooks.hatch = fill_hatch;
+  hooks.pattern = fill_pattern_tiles;
+  hooks.gradient = fill_gradient_to_interp;
   hooks.put_attributes = put_areas;
 }
 
