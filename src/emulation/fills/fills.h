@@ -43,6 +43,20 @@ struct PatternTile {
   std::uint32_t mirror = 0;
 };
 
+// A patch in force as a warp: the rectangle it maps from (after the transformation stack),
+// degrees m across its rows and n along them, its kind (only kind 1 warps), and the control
+// rows, one recorded GDP element record (24-byte header; identifier, point count, 24-byte
+// points) each, already through the transformation stack.
+struct WarpPatch {
+  std::int32_t id = 0;
+  Point corners[2];
+  std::int32_t m = 0;
+  std::int32_t n = 0;
+  std::uint16_t kind = 0;
+  const std::vector<std::vector<std::uint8_t>>* rows = nullptr;
+};
+inline constexpr std::uint16_t kWarpingPatch = 1;
+
 // What the fills keep between elements.
 struct FillState {
   // By region id: whether a client's region or a fill clip holds it, and whether that fill
@@ -56,7 +70,8 @@ struct FillState {
   std::vector<Point> shape;
   std::vector<Point> run;
   std::vector<Point> marker;
-  std::vector<Point> warped;
+  std::vector<WarpPatch> warps;                // the warp stack: the last pushed last
+  std::vector<Point> warp_grid;                // the control grid of one warp, row after row
   std::vector<std::int32_t> patterns_drawing;  // pattern indexes being tiled, innermost last
 };
 
@@ -103,6 +118,10 @@ void fill_gradient_to_interp(EmulationState& emu, std::int32_t n, Point* points)
 void geo_polymarker_out(EmulationState& emu, std::int32_t n, Point* points);
 void geo_marker3d_out(EmulationState& emu, std::int32_t n, const PathPoint* points);
 
+// PUSH and POP TRANSFORMATION WARP of a patch the layer keeps: the warp stack, and whether a
+// warp is active. The patch's rows must outlive its place on the stack.
+void geo_warp_push(EmulationState& emu, const WarpPatch& patch);
+void geo_warp_pop(EmulationState& emu);
 // Bends n points in place through every warp on the warp stack, the last pushed first.
 void geo_warp_points(EmulationState& emu, std::int32_t n, Point* points);
 // One tensor-product Bezier patch of degrees m (across rows) and n (along them) at u, v in

@@ -19,6 +19,7 @@ void fill_install(EmulationState& emu) {
   hooks.pattern = fill_pattern_tiles;
   hooks.gradient = fill_gradient_to_interp;
   hooks.put_attributes = put_areas;
+  hooks.warp = geo_warp_points;
 }
 
 }  // namespace metaink::emulation
