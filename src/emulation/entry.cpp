@@ -12,6 +12,7 @@
 
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 
 namespace metaink::emulation {
@@ -76,6 +77,7 @@ constexpr RowList kRowLists[] = {
     emu_rows_cells,
     emu_rows_figures,
     emu_rows_segments,
+    emu_rows_definitions,
 };
 
 struct DispatchTable {
@@ -167,6 +169,7 @@ void dispatch(EmulationState& emu, const EmuElement& e) {
   const DispatchTable& t = table();
   const std::int16_t row = t.row_of[e.code];
   if (keep_books(emu, e)) return;
+  if (emu_spool_entry(emu, e)) return;
   if (row == kNoRow) return;
   const EmuHandler handler = t.rows[static_cast<std::size_t>(row)].handler;
   if (handler) handler(emu, e);

@@ -11,6 +11,7 @@
 
 #include "binding/families.h"
 #include "binding/layer.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 #include "platform/platform.h"
 
@@ -223,6 +224,7 @@ std::uint16_t emu_term(std::uint16_t flag) {
   binding::Context* output = core.output;
   const bool attached = core.output_attached;
   emu_attr_release(*emu);
+  emu_replay_release(*emu);
   emu->~EmulationState();
   std::uint16_t status = 0;
   if (output != nullptr) {

@@ -128,7 +128,7 @@ void begin_picture_body(EmulationState& emu, const EmuElement& e) {
   fill_hatch_def_defaults(emu);
   emu_pin_picture_descriptors(emu);
   C_BeginPicBody(core.output);
-  seg_redraw_retained(emu);
+  seg_redraw_at_body(emu);
 }
 
 void end_picture(EmulationState& emu, const EmuElement& e) {

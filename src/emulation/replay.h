@@ -13,9 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <unordered_map>
+#include <vector>
 
 #include "emulation/core.h"
+#include "emulation/descriptors.h"
 
 namespace metaink::emulation {
 
@@ -58,7 +62,41 @@ void emu_spool_discard(EmulationState& emu);
 // to the open spool; true when the element is not to be processed now.
 bool emu_spool_entry(EmulationState& emu, const EmuElement& e);
 
-// Opens (or re-opens, emptied) the layer's record of protection region `id`.
+// A protection region the layer keeps: the elements recorded inside it, drawn later as a clip.
+struct ProtRegionRecord {
+  std::uint32_t id = 0;
+  bool active = true;
+  StoredRecords elements;
+};
+
+// A patch definition the layer keeps for its warps: the corners after the transformation stack,
+// the two degrees, the kind (applied while it is 1), the state SET PATCH ID gives, and the
+// GENERALIZED DRAWING PRIMITIVEs recorded inside it.
+struct PatchRecord {
+  std::uint32_t id = 0;
+  XyzPoint corners[2];
+  std::int32_t first = 0, second = 0;
+  std::uint16_t kind = 0;
+  std::uint16_t state = 0;
+  StoredRecords elements;
+};
+
+struct DefinitionState {
+  std::vector<std::unique_ptr<ProtRegionRecord>> regions;  // in the order they were opened
+  std::unordered_map<std::uint32_t, ProtRegionRecord*> region_of;
+  std::vector<std::unique_ptr<PatchRecord>> patches;
+  // A patch whose id was popped while it was still being defined: what follows until its END
+  // PATCH DEFINITION goes here and is dropped with it.
+  std::unique_ptr<PatchRecord> orphan;
+  std::vector<std::uint32_t> warp_ids;  // the warp id stack, top last
+  std::int32_t pattern_index = 0;       // of the pattern being defined
+};
+
+// The calling thread's definitions.
+DefinitionState& emu_definitions();
+// Opens (or re-opens, emptied) the layer's record of protection region `id` and records into it.
 void emu_open_prot_region(EmulationState& emu, std::uint32_t id);
+// Everything this module keeps: the layer ends.
+void emu_replay_release(EmulationState& emu);
 
 }  // namespace metaink::emulation

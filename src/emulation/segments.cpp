@@ -123,6 +123,13 @@ void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
     list->push_back(std::move(segment));
     (core.mode == kModeSegmentInMetafile ? core.metafile_store : core.picture_store) = current;
   }
+  if (core.mode == kModeSegmentInMetafile) {
+    if (core.real_colour_selection == 0) {
+      emu_spool_open(emu, kSpoolBody);
+    } else if (core.real_font_selection == 0) {
+      emu_spool_open(emu, kSpoolPicture);
+    }
+  }
 }
 
 void emu_end_seg(EmulationState& emu, const EmuElement&) {

@@ -6,70 +6,14 @@
 #include <memory>
 
 #include "emulation/records.h"
+#include "emulation/watched_layer.h"
 
 namespace metaink::test {
 namespace {
 
 namespace el = metaink::element;
 
-constexpr std::size_t kNoSegments = 35;
 constexpr std::size_t kNoRetainedSegments = 48;
-
-// The cells each CELL ARRAY that passes them by reference pointed at when the driver got it.
-std::vector<std::vector<std::uint8_t>> g_cells_seen;
-DriverLongEntry g_recorder_entry = nullptr;
-
-std::uint32_t watching_entry(std::uint64_t driver, std::int16_t operation, void* block,
-                             std::uint32_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(block);
-  std::uint32_t code = 0;
-  if (operation == DRIVER_OP_ELEMENT && size >= 118) std::memcpy(&code, bytes, 4);
-  if (code == el::kCellArray) {
-    std::int32_t nx = 0, ny = 0, precision = 0;
-    std::uint64_t address = 0;
-    std::memcpy(&nx, bytes + 96, 4);
-    std::memcpy(&ny, bytes + 100, 4);
-    std::memcpy(&precision, bytes + 104, 4);
-    std::memcpy(&address, bytes + 110, 8);
-    if (precision < 0 && address != 0) {
-      const std::size_t row =
-          ((static_cast<std::size_t>(-precision) * nx + 7) / 8 + 3) & ~std::size_t{3};
-      const auto* cells = reinterpret_cast<const std::uint8_t*>(address);
-      g_cells_seen.emplace_back(cells, cells + row * static_cast<std::size_t>(ny));
-    }
-  }
-  return g_recorder_entry(driver, operation, block, size);
-}
-
-// The layer in front of the recorder, whose entry also reads the cells that records point at.
-struct WatchedLayer {
-  BindingContext* ctx = nullptr;
-  RecordingDriver* driver = nullptr;
-  HostRecord host{};
-
-  explicit WatchedLayer(bool segments) {
-    driver = &fresh_recorder();
-    native_driver(*driver);
-    if (!segments) driver->capabilities[kNoSegments] = 0;
-    host = driver->host(true);
-    g_recorder_entry = host.long_entry;
-    host.long_entry = watching_entry;
-    g_cells_seen.clear();
-    ctx = C_OpenCGI();
-    EXPECT_EQ(C_Init(ctx, "out.wmf", "", 0, 0, &host), 0);
-  }
-  ~WatchedLayer() {
-    C_Term(ctx);
-    C_CloseCGI(ctx);
-  }
-  std::vector<std::vector<std::uint8_t>> sent(el::Code code) const {
-    std::vector<std::vector<std::uint8_t>> found;
-    for (const RecordedElement& e : driver->elements)
-      if (e.code() == code) found.emplace_back(e.bytes.begin() + 24, e.bytes.end());
-    return found;
-  }
-  std::vector<el::Code> codes() const { return driver->codes(); }
-};
 
 void square(BindingContext* ctx, double x, double y, double side) {
   const CgiPoint ring[4] = {real_point(x, y), real_point(x + side, y),
@@ -107,7 +51,7 @@ TEST(LayerSegments, ACopyUnderAMatrixAndFromInsideAnotherEqualsDirectDrawing) {
   constexpr double kMapped[6] = {10, 5, 70, 45, 70, 5};  // x' = 2x + 10, y' = 2y + 5
   std::vector<std::uint8_t> direct_polygon, direct_image;
   {
-    WatchedLayer direct(true);
+    WatchedLayer direct;
     open_body(direct.ctx);
     square(direct.ctx, 10 + 2 * 40, 5 + 2 * 40, 2 * 10);
     image(direct.ctx, kMapped);
@@ -115,7 +59,7 @@ TEST(LayerSegments, ACopyUnderAMatrixAndFromInsideAnotherEqualsDirectDrawing) {
     direct_image = direct.sent(el::kCellArray).at(0);
   }
 
-  WatchedLayer emulated(false);
+  WatchedLayer emulated(without_segments);
   open_body(emulated.ctx);
   begin_segment(emulated.ctx, 1);
   square(emulated.ctx, 40, 40, 10);
@@ -139,13 +83,13 @@ TEST(LayerSegments, ACopyUnderAMatrixAndFromInsideAnotherEqualsDirectDrawing) {
     // The corners, sizes and precision agree; the cell pointer is the layer's own copy.
     EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 86, direct_image.begin()));
   }
-  ASSERT_EQ(g_cells_seen.size(), 2u);
+  ASSERT_EQ(cells_seen().size(), 2u);
   const std::vector<std::uint8_t> wanted(kCells, kCells + sizeof kCells);
-  for (const auto& cells : g_cells_seen) EXPECT_EQ(cells, wanted);
+  for (const auto& cells : cells_seen()) EXPECT_EQ(cells, wanted);
 }
 
 TEST(LayerSegments, ASegmentThatCopiesItselfDrawsOnceAndEnds) {
-  WatchedLayer l(false);
+  WatchedLayer l(without_segments);
   open_body(l.ctx);
   begin_segment(l.ctx, 1);
   square(l.ctx, 0, 0, 10);
@@ -168,7 +112,7 @@ TEST(LayerSegments, ASegmentThatCopiesItselfDrawsOnceAndEnds) {
 }
 
 TEST(LayerSegments, ARecordingReplacesTheSegmentOfItsIdAndUnknownIdsDrawNothing) {
-  WatchedLayer l(false);
+  WatchedLayer l(without_segments);
   open_body(l.ctx);
   for (double x : {0.0, 50.0}) {
     begin_segment(l.ctx, 7);
@@ -185,7 +129,7 @@ TEST(LayerSegments, ARecordingReplacesTheSegmentOfItsIdAndUnknownIdsDrawNothing)
 }
 
 TEST(LayerSegments, ADriverWithSegmentsGetsThemAsTheyCame) {
-  WatchedLayer l(true);
+  WatchedLayer l;
   open_body(l.ctx);
   l.driver->clear();
   begin_segment(l.ctx, 5);
@@ -201,7 +145,7 @@ TEST(LayerSegments, ADriverWithSegmentsGetsThemAsTheyCame) {
 }
 
 TEST(LayerSegments, TheRecordingStateDropsFlagsAndAStrayEndClosesNothing) {
-  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[kNoSegments] = 0; });
+  LayerOnRecorder l(without_segments);
   open_body(l.ctx);
   const std::int32_t level = l.emu().core.colour_tables.level;
   CEndSeg(l.ctx);
@@ -218,7 +162,7 @@ TEST(LayerSegments, TheRecordingStateDropsFlagsAndAStrayEndClosesNothing) {
 
 TEST(LayerSegments, ARetainedSegmentIsRedrawnAtTheNextBodyOnly) {
   LayerOnRecorder l([](RecordingDriver& d) {
-    d.capabilities[kNoSegments] = 0;
+    without_segments(d);
     d.capabilities[kNoRetainedSegments] = 0;
   });
   C_OpenDevice(l.ctx, "m");

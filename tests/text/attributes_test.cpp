@@ -278,6 +278,9 @@ TEST(LayerText, FontIndexesGoOnlyToADriverThatSelectsFontsByIndex) {
   for (const std::uint32_t selection : {0u, 1u}) {
     TextLayer l([&](RecordingDriver& d) { d.capabilities[39] = selection; });
     CSetTextFontInd(l.ctx, 3);
+    // A driver that selects fonts by index gets the picture when the metafile ends.
+    C_EndPic(l.ctx);
+    C_CloseDevice(l.ctx);
     EXPECT_EQ(all_sent(l, el::kTextFontIndex).size(), selection == 0 ? 1u : 0u) << selection;
   }
 }

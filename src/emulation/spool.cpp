@@ -1,0 +1,395 @@
+// Picture spooling, for a driver that must be told a picture's colours or fonts before it.
+//
+// A driver that takes colour only by index gets every picture body twice: first written to a
+// temporary element file while the binding enters each direct colour into the layer's colour
+// list, then replayed through the layer's entry right after a COLOUR TABLE of those colours.
+// A driver that selects fonts only by index gets the whole metafile's pictures replayed at its
+// end, each after a FONT LIST of every font name they use. With both, each picture's colours
+// are kept in a colour file until the replay at END METAFILE.
+//
+// Element file: records {u32 length L, u16 operation, L bytes of the 32-bit element record},
+// then, for a record that passes its cells by reference, {u32 size B, B bytes of cells}.
+// Colour file: per outer picture {u8 2, u32 sequence number, u32 count n, n RGB triples}. Both
+// little-endian. A failed write or read raises 303 and ends the spool; every end closes and
+// deletes the files and puts the spooling state back, so no temporary file outlives the layer.
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "binding/convert.h"
+#include "binding/raw.h"
+#include "emulation/replay.h"
+#include "emulation/state.h"
+#include "metaink/io.h"
+#include "platform/platform.h"
+
+namespace metaink::emulation {
+namespace {
+
+using binding::load;
+
+constexpr const char* kTempPrefix = "TMP";
+constexpr std::uint32_t kOpenMode = VLS_MODE_CREATE | VLS_MODE_READ_WRITE;
+constexpr std::uint16_t kErrorSpoolFile = DRIVER_ERROR_WRITE;
+// The front table's entry that tells a client whether the layer spools: 0 while it does.
+constexpr std::size_t kCapSpooling = 51;
+constexpr std::uint32_t kNotSpooling = 0xFFFFFFFFu;
+constexpr std::uint8_t kColourRecordType = 2;
+constexpr std::size_t kColourHeader = 9;  // type, sequence number, count
+constexpr std::uint8_t kSpoolingKinds = kSpoolBody | kSpoolPicture | kSpoolExtentPass;
+// The largest element record a spool holds: beyond it a length read back is corrupt.
+constexpr std::uint64_t kMaxRecord = 0x7FFFFFFF;
+
+struct SpoolFile {
+  std::string name;
+  VlsFile* file = nullptr;
+};
+
+struct SpoolState {
+  SpoolFile elements, colours;
+  std::uint32_t count = 0;           // elements written
+  std::int32_t pictures_open = 0;    // BEGIN PICTUREs not yet ended, embedded ones included
+  std::uint8_t replaying_kinds = 0;  // the kinds of the spool being replayed
+};
+thread_local SpoolState t_spool;
+
+void store_u32(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t load_u32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+         std::uint32_t{at[3]} << 24;
+}
+
+bool open_file(SpoolFile& f) {
+  f.name = platform::temp_file_create(kTempPrefix);
+  if (f.name.empty()) return false;
+  f.file = vlsOpen(f.name.c_str(), nullptr, kOpenMode);
+  if (f.file != nullptr) return true;
+  vlsOpen(f.name.c_str(), nullptr, VLS_MODE_DELETE);
+  f.name.clear();
+  return false;
+}
+
+// Closes and deletes the file; false when the close failed (the file is deleted still).
+bool remove_file(SpoolFile& f) {
+  bool closed = true;
+  if (f.file != nullptr) closed = vlsCloseandDelete(f.file, f.name.c_str()) == 0;
+  if (!f.name.empty()) vlsOpen(f.name.c_str(), nullptr, VLS_MODE_DELETE);
+  f = {};
+  return closed;
+}
+
+bool write_all(SpoolFile& f, const void* bytes, std::size_t n) {
+  if (n == 0) return true;
+  return f.file != nullptr && n <= kMaxRecord &&
+         vlsWrite(f.file, bytes, static_cast<std::int32_t>(n)) == static_cast<std::int32_t>(n);
+}
+
+bool read_all(SpoolFile& f, void* bytes, std::size_t n) {
+  if (n == 0) return true;
+  return f.file != nullptr && n <= kMaxRecord &&
+         vlsRead(f.file, bytes, static_cast<std::int32_t>(n)) == static_cast<std::int32_t>(n);
+}
+
+bool rewind(SpoolFile& f) {
+  return f.file != nullptr && FlushVlsIO(f.file) >= 0 && vlsSeek(f.file, 0, 0) == 0;
+}
+
+// Ends the spool: files closed and deleted, spooling state put back.
+void close_spool(EmulationState& emu) {
+  CoreState& core = emu.core;
+  const bool closed = remove_file(t_spool.elements) & remove_file(t_spool.colours);
+  if (!closed) emu_raise(emu, kErrorSpoolFile);
+  t_spool.count = 0;
+  t_spool.replaying_kinds = 0;
+  core.spool_mode = 0;
+  if (core.capabilities != nullptr) core.capabilities[kCapSpooling] = kNotSpooling;
+}
+
+void set_colour_list(ColourList& list, std::span<const std::uint8_t> rgb) {
+  list.entries.clear();
+  list.index_of.clear();
+  for (std::size_t i = 0; i + 3 <= rgb.size(); i += 3) {
+    const Rgb8 c{rgb[i], rgb[i + 1], rgb[i + 2]};
+    const std::uint32_t key = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    list.index_of.emplace(key, static_cast<std::uint32_t>(list.entries.size()));
+    list.entries.push_back(c);
+  }
+}
+
+void merge_colours(ColourList& into, const ColourList& from) {
+  for (const Rgb8& c : from.entries) {
+    const std::uint32_t key = std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    if (into.index_of.emplace(key, static_cast<std::uint32_t>(into.entries.size())).second)
+      into.entries.push_back(c);
+  }
+}
+
+// The colours the colour file holds for picture `sequence` (none when it holds no record for
+// it); false when the file cannot be read.
+bool load_colours(std::int32_t sequence, std::vector<std::uint8_t>& rgb) {
+  rgb.clear();
+  SpoolFile& f = t_spool.colours;
+  if (!rewind(f)) return false;
+  std::uint8_t header[kColourHeader];
+  while (true) {
+    const std::int32_t got = vlsRead(f.file, header, sizeof header);
+    if (got == 0) return vlsSeek(f.file, 0, 0) == 0;
+    if (got != static_cast<std::int32_t>(sizeof header) || header[0] != kColourRecordType)
+      return false;
+    const std::uint64_t bytes = std::uint64_t{load_u32(header + 5)} * 3;
+    if (bytes > kMaxRecord) return false;
+    if (load_u32(header + 1) == static_cast<std::uint32_t>(sequence)) {
+      rgb.resize(static_cast<std::size_t>(bytes));
+      return read_all(f, rgb.data(), rgb.size()) && vlsSeek(f.file, 0, 0) == 0;
+    }
+    if (vlsSeek(f.file, static_cast<std::int32_t>(bytes), 1) < 0) return false;
+  }
+}
+
+// After a replayed outer BEGIN PICTURE BODY: the body's colours as a COLOUR TABLE from index 0,
+// then the retained segments. False when the colour file cannot be read.
+bool send_body_colours(EmulationState& emu, std::uint8_t kinds, std::int32_t sequence) {
+  CoreState& core = emu.core;
+  if (kinds != kSpoolBody) {
+    std::vector<std::uint8_t> rgb;
+    if (!load_colours(sequence, rgb)) return false;
+    set_colour_list(core.colours, rgb);
+  }
+  merge_colours(core.colours, core.segment_colours);
+  binding::Context* out = core.output;
+  if (out != nullptr && !core.colours.entries.empty()) {
+    std::vector<CgiDirectColour> table(core.colours.entries.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const Rgb8& c = core.colours.entries[i];
+      const std::uint8_t bytes[3] = {c.r, c.g, c.b};
+      std::uint32_t v[3];
+      binding::rgb8_to_colour(*out, bytes, v);
+      table[i] = {v[0], v[1], v[2]};
+    }
+    CSetColrTable(out, 0, static_cast<std::int32_t>(table.size()), table.data());
+  }
+  seg_redraw_retained(emu);
+  return true;
+}
+
+std::vector<const char*> font_names(const EmulationState& emu) {
+  std::vector<const char*> names;
+  for (const std::string& n : emu.text.fonts.names) names.push_back(n.c_str());
+  return names;
+}
+
+// Reads and dispatches the spooled elements in order until one fails.
+void replay_elements(EmulationState& emu, std::uint8_t kinds) {
+  CoreState& core = emu.core;
+  std::int32_t sequence = 0;
+  std::vector<std::uint8_t> record, cells;
+  for (std::uint32_t i = 0; i < t_spool.count; ++i) {
+    std::uint8_t head[6];
+    if (!read_all(t_spool.elements, head, sizeof head)) {
+      emu_raise(emu, kErrorSpoolFile);
+      return;
+    }
+    const std::uint32_t length = load_u32(head);
+    if (length < element::kHeader32 || length > kMaxRecord) {
+      emu_raise(emu, kErrorSpoolFile);
+      return;
+    }
+    try {
+      record.assign(length, 0);
+    } catch (const std::bad_alloc&) {
+      emu_raise(emu, kErrorNoMemory);
+      return;
+    }
+    if (!read_all(t_spool.elements, record.data(), length)) {
+      emu_raise(emu, kErrorSpoolFile);
+      return;
+    }
+    const auto code = static_cast<element::Code>(load<std::uint32_t>(record.data()));
+    const BulkCells bulk = emu_bulk_cells(record);
+    if (bulk.size != 0) {
+      std::uint8_t size[4];
+      if (!read_all(t_spool.elements, size, sizeof size) || load_u32(size) != bulk.size) {
+        emu_raise(emu, kErrorSpoolFile);
+        return;
+      }
+      try {
+        cells.assign(static_cast<std::size_t>(bulk.size), 0);
+      } catch (const std::bad_alloc&) {
+        emu_raise(emu, kErrorNoMemory);
+        return;
+      }
+      if (!read_all(t_spool.elements, cells.data(), cells.size())) {
+        emu_raise(emu, kErrorSpoolFile);
+        return;
+      }
+      const std::uint64_t address = reinterpret_cast<std::uintptr_t>(cells.data());
+      std::memcpy(record.data() + bulk.pointer_offset, &address, sizeof address);
+    }
+    if (code == element::kBeginMetafile) ++core.attachments;
+    if (code == element::kBeginPicture && (kinds & kSpoolPicture) && core.output != nullptr &&
+        !emu.text.fonts.names.empty()) {
+      const auto names = font_names(emu);
+      CSetFontList(core.output, static_cast<std::int32_t>(names.size()), names.data());
+    }
+    const std::uint32_t mode_before = core.mode;
+    const std::uint32_t status = emu_entry32(0, DRIVER_OP_ELEMENT, record.data(), length);
+    if (code == element::kEndMetafile && core.attachments > 1) --core.attachments;
+    if (code == element::kBeginPictureBody && mode_before == kModePicture) {
+      ++sequence;
+      if ((kinds & kSpoolBody) && !send_body_colours(emu, kinds, sequence)) {
+        emu_raise(emu, kErrorSpoolFile);
+        return;
+      }
+    }
+    if (status != 0) return;
+  }
+}
+
+}  // namespace
+
+std::int32_t emu_spool_open(EmulationState& emu, std::uint8_t kind) {
+  CoreState& core = emu.core;
+  if (core.spool_mode == kSpoolReplaying) return 0;
+  if (core.capabilities != nullptr) core.capabilities[kCapSpooling] = 0;
+  core.spool_mode |= kind;
+  if (t_spool.elements.file == nullptr && !open_file(t_spool.elements)) {
+    emu_spool_replay(emu);
+    return 1;
+  }
+  if (kind == kSpoolBody && t_spool.colours.file == nullptr && !open_file(t_spool.colours)) {
+    emu_spool_replay(emu);
+    return 1;
+  }
+  return 0;
+}
+
+bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
+  CoreState& core = emu.core;
+  const BulkCells bulk = emu_bulk_cells(e.record);
+  if (bulk.size != 0 && !bulk.valid) {
+    // Cells that cannot be held: the element is dropped, as it would be when stored.
+    emu_raise(emu, kErrorNoMemory);
+    return true;
+  }
+  if (e.code != element::kPopErrorStack) {
+    std::uint8_t head[6];
+    store_u32(head, static_cast<std::uint32_t>(e.record.size()));
+    head[4] = static_cast<std::uint8_t>(DRIVER_OP_ELEMENT);
+    head[5] = 0;
+    bool written = write_all(t_spool.elements, head, sizeof head) &&
+                   write_all(t_spool.elements, e.record.data(), e.record.size());
+    if (written && bulk.size != 0) {
+      std::uint8_t size[4];
+      store_u32(size, static_cast<std::uint32_t>(bulk.size));
+      std::uint64_t address = 0;
+      std::memcpy(&address, e.record.data() + bulk.pointer_offset, sizeof address);
+      written = address != 0 && write_all(t_spool.elements, size, sizeof size) &&
+                write_all(t_spool.elements, reinterpret_cast<const void*>(address),
+                          static_cast<std::size_t>(bulk.size));
+    }
+    if (!written) {
+      // A full disk: the picture cannot be replayed whole.
+      emu_raise(emu, kErrorSpoolFile);
+      close_spool(emu);
+      return true;
+    }
+    ++t_spool.count;
+  }
+  switch (e.code) {
+    case element::kEndMetafile:
+      if ((core.spool_mode & kSpoolingKinds) && core.attachments <= 1) emu_spool_replay(emu);
+      break;
+    case element::kEndPicture:
+      emu_spool_colr_list(emu);
+      break;
+    case element::kEndSegment:
+      if (core.mode == kModeSegmentInMetafile && (core.spool_mode & (kSpoolBody | kSpoolPicture)))
+        emu_spool_replay(emu);
+      break;
+    default:
+      break;
+  }
+  // Character sets take effect at once as well: the measuring of text in the first pass
+  // needs them.
+  return e.code != element::kCharacterSetIndex && e.code != element::kCharacterSet;
+}
+
+void emu_spool_replay(EmulationState& emu) {
+  CoreState& core = emu.core;
+  const std::uint8_t kinds = core.spool_mode;
+  core.spool_mode = kSpoolReplaying;
+  t_spool.replaying_kinds = kinds;
+  core.picture_sequence = 0;
+  const bool ready =
+      rewind(t_spool.elements) &&
+      (!(kinds & kSpoolBody) || t_spool.colours.file == nullptr || rewind(t_spool.colours));
+  if (!ready) {
+    if (t_spool.count != 0) emu_raise(emu, kErrorSpoolFile);
+  } else {
+    replay_elements(emu, kinds);
+  }
+  close_spool(emu);
+}
+
+void emu_spool_colr_list(EmulationState& emu) {
+  CoreState& core = emu.core;
+  // An embedded picture's end keeps the outer picture's colours.
+  if (t_spool.pictures_open > 0) return;
+  ++core.picture_sequence;
+  if ((core.spool_mode & kSpoolBody) == 0) return;
+  if (core.spool_mode != kSpoolBody) {
+    const auto& entries = core.colours.entries;
+    std::vector<std::uint8_t> bytes(kColourHeader + 3 * entries.size());
+    bytes[0] = kColourRecordType;
+    store_u32(bytes.data() + 1, static_cast<std::uint32_t>(core.picture_sequence));
+    store_u32(bytes.data() + 5, static_cast<std::uint32_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      bytes[kColourHeader + 3 * i] = entries[i].r;
+      bytes[kColourHeader + 3 * i + 1] = entries[i].g;
+      bytes[kColourHeader + 3 * i + 2] = entries[i].b;
+    }
+    emu_free_colr_list(emu);
+    if (!write_all(t_spool.colours, bytes.data(), bytes.size())) {
+      emu_raise(emu, kErrorSpoolFile);
+      close_spool(emu);
+    }
+    return;
+  }
+  if (core.attachments <= 1) emu_spool_replay(emu);
+}
+
+void emu_spool_discard(EmulationState& emu) {
+  if (t_spool.elements.file != nullptr || t_spool.colours.file != nullptr ||
+      emu.core.spool_mode != 0)
+    close_spool(emu);
+  t_spool.pictures_open = 0;
+}
+
+bool emu_spool_entry(EmulationState& emu, const EmuElement& e) {
+  CoreState& core = emu.core;
+  if (core.spool_mode != kSpoolReplaying) {
+    const bool first = core.attachments < 2;
+    if (e.code == element::kBeginPicture) {
+      ++t_spool.pictures_open;
+      if (first && core.real_font_selection == 0) emu_spool_open(emu, kSpoolPicture);
+    } else if (e.code == element::kBeginPictureBody) {
+      if (first && core.real_colour_selection == 0) emu_spool_open(emu, kSpoolBody);
+    } else if (e.code == element::kEndPicture && t_spool.pictures_open > 0) {
+      --t_spool.pictures_open;
+    }
+  }
+  // The extent pass decides for itself what it processes at once.
+  if ((core.spool_mode & (kSpoolBody | kSpoolPicture)) == 0) return false;
+  return emu_spool_record(emu, e);
+}
+
+void seg_redraw_at_body(EmulationState& emu) {
+  // A replayed body that gets a COLOUR TABLE first redraws them after it.
+  if (emu.core.spool_mode == kSpoolReplaying && (t_spool.replaying_kinds & kSpoolBody)) return;
+  seg_redraw_retained(emu);
+}
+
+}  // namespace metaink::emulation

@@ -1,0 +1,278 @@
+// Pictures spooled for a driver that takes colours or fonts only by index: replayed after the
+// COLOUR TABLE or FONT LIST it needs, from temporary files that never outlive the picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "emulation/records.h"
+#include "emulation/watched_layer.h"
+#include "platform/platform.h"
+
+namespace metaink::test {
+namespace {
+
+namespace el = metaink::element;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kCapColourSelection = 38;
+constexpr std::size_t kCapFontSelection = 39;
+constexpr std::uint16_t kCapSpooling = 51;
+
+void colours_by_index(RecordingDriver& d) { d.capabilities[kCapColourSelection] = 0; }
+void fonts_by_index(RecordingDriver& d) { d.capabilities[kCapFontSelection] = 0; }
+void both_by_index(RecordingDriver& d) {
+  colours_by_index(d);
+  fonts_by_index(d);
+}
+
+// Temporary files go to a directory of the test's own, which must be empty at the end.
+struct TempDirectory {
+  fs::path path;
+  std::string saved;
+  TempDirectory() {
+    path = fs::temp_directory_path() / ("metaink-spool-" + std::to_string(::getpid()));
+    fs::create_directories(path);
+    if (const char* t = std::getenv("TMPDIR")) saved = t;
+    ::setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~TempDirectory() {
+    if (saved.empty()) {
+      ::unsetenv("TMPDIR");
+    } else {
+      ::setenv("TMPDIR", saved.c_str(), 1);
+    }
+    fs::remove_all(path);
+  }
+  std::size_t files() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path), {}));
+  }
+};
+
+struct Rgb {
+  std::uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+  friend bool operator<(const Rgb& a, const Rgb& b) {
+    return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b);
+  }
+};
+
+void set_font(BindingContext* ctx, std::string_view name) {
+  CgiFont font{};
+  font.index = static_cast<std::int32_t>(name.size());
+  name.copy(font.name, sizeof font.name);
+  CSetTextFont(ctx, &font);
+}
+
+struct PictureSpec {
+  std::vector<Rgb> fills;
+  const char* font;
+};
+
+// The statuses every call returned.
+using Statuses = std::set<std::uint16_t>;
+
+void picture(BindingContext* ctx, const PictureSpec& spec, Statuses& s) {
+  s.insert(C_BeginPic(ctx, "p"));
+  s.insert(CSetColrSelMode(ctx, 1));
+  const CgiPoint extent[2] = {real_point(0, 0), real_point(1000, 1000)};
+  s.insert(CSetVDCExtent(ctx, extent));
+  s.insert(C_BeginPicBody(ctx));
+  s.insert(CSetFillIntStyle(ctx, 1));
+  double x = 0;
+  for (const Rgb& c : spec.fills) {
+    const CgiColour colour{c.r, c.g, c.b, 0, 0, {}};
+    s.insert(CSetFillColr(ctx, &colour));
+    const CgiPoint ring[3] = {real_point(x, 0), real_point(x + 50, 0), real_point(x, 50)};
+    s.insert(CPolygon(ctx, 3, ring));
+    x += 100;
+  }
+  set_font(ctx, spec.font);
+  const CgiPoint at = real_point(10, 500);
+  s.insert(CText(ctx, &at, 1, "A"));
+  s.insert(C_EndPic(ctx));
+}
+
+const PictureSpec kPictures[2] = {{{{255, 0, 0}, {0, 128, 0}, {255, 0, 0}}, "Arial"},
+                                  {{{0, 0, 255}}, "Courier"}};
+
+Statuses two_pictures(BindingContext* ctx) {
+  Statuses s;
+  s.insert(C_OpenDevice(ctx, "m"));
+  s.insert(CSetVDCType(ctx, 1));
+  s.insert(CSetFontSelMode(ctx, 1));
+  for (const PictureSpec& p : kPictures) picture(ctx, p, s);
+  s.insert(C_CloseDevice(ctx));
+  return s;
+}
+
+// What the driver was told per picture: the font names listed before it, its colour table, and
+// the colour each filled polygon had through that table.
+struct Seen {
+  std::vector<std::vector<std::string>> font_lists;
+  std::vector<std::vector<Rgb>> tables;
+  std::vector<std::vector<Rgb>> fills;
+  std::vector<bool> table_before_body_elements;  // after BEGIN PICTURE BODY, before any fill
+};
+
+Seen seen(const RecordingDriver& d) {
+  Seen s;
+  std::vector<Rgb> table;
+  Rgb fill{};
+  bool in_body = false, filled = false;
+  for (const RecordedElement& e : d.elements) {
+    auto r = e.reader();
+    const auto params = std::span(e.bytes).subspan(24);
+    switch (e.code()) {
+      case el::kFontList: {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at + 4 <= params.size();) {
+          std::uint32_t n = 0;
+          std::memcpy(&n, params.data() + at, 4);
+          names.emplace_back(reinterpret_cast<const char*>(params.data() + at + 4), n);
+          at += 4 + n;
+        }
+        s.font_lists.push_back(names);
+        break;
+      }
+      case el::kBeginPictureBody:
+        s.fills.emplace_back();
+        in_body = true;
+        filled = false;
+        break;
+      case el::kColourTable: {
+        std::int32_t first = 0;
+        std::memcpy(&first, params.data(), 4);
+        EXPECT_EQ(first, 0);
+        table.clear();
+        for (std::size_t at = 4; at + 3 <= params.size(); at += 3)
+          table.push_back({params[at], params[at + 1], params[at + 2]});
+        s.tables.push_back(table);
+        s.table_before_body_elements.push_back(in_body && s.fills.back().empty() && !filled);
+        break;
+      }
+      case el::kFillColour: {
+        const std::uint32_t index = r.u32();
+        fill = index < table.size() ? table[index] : Rgb{1, 2, 3};
+        filled = true;
+        break;
+      }
+      case el::kPolygon:
+        if (!s.fills.empty()) s.fills.back().push_back(fill);
+        break;
+      default:
+        break;
+    }
+  }
+  return s;
+}
+
+TEST(Spooling, EachPictureGetsItsFontListAndItsOwnColourTableFirst) {
+  TempDirectory temp;
+  {
+    LayerOnRecorder l(both_by_index);
+    const Statuses statuses = two_pictures(l.ctx);
+    EXPECT_EQ(statuses, Statuses{0});
+    const Seen s = seen(*l.driver);
+    ASSERT_EQ(s.tables.size(), 2u);
+    ASSERT_EQ(s.fills.size(), 2u);
+    for (std::size_t p = 0; p < 2; ++p) {
+      EXPECT_TRUE(s.table_before_body_elements[p]) << p;
+      EXPECT_EQ(s.fills[p], kPictures[p].fills) << p;
+      // The table holds only this picture's colours.
+      const std::set<Rgb> used(kPictures[p].fills.begin(), kPictures[p].fills.end());
+      EXPECT_EQ(std::set<Rgb>(s.tables[p].begin(), s.tables[p].end()), used) << p;
+    }
+    ASSERT_EQ(s.font_lists.size(), 2u);
+    for (const auto& names : s.font_lists)
+      EXPECT_EQ(names, (std::vector<std::string>{"Arial", "Courier"}));
+    // Each FONT LIST precedes its picture.
+    const auto codes = l.sent();
+    std::size_t last_list = codes.size();
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] == el::kFontList) last_list = i;
+      if (codes[i] != el::kBeginPicture) continue;
+      EXPECT_LT(last_list, i);
+      last_list = codes.size();
+    }
+  }
+  EXPECT_EQ(temp.files(), 0u);
+}
+
+TEST(Spooling, BodySpoolingAloneReplaysEachBodyAtItsEnd) {
+  TempDirectory temp;
+  LayerOnRecorder l(colours_by_index);
+  Statuses statuses;
+  C_OpenDevice(l.ctx, "m");
+  CSetVDCType(l.ctx, 1);
+  picture(l.ctx, kPictures[0], statuses);
+  // The first body is on the driver before the second picture starts.
+  EXPECT_TRUE(l.sent(el::kPolygon));
+  std::uint32_t spooling = 1;
+  C_InqSupport(l.ctx, kCapSpooling, &spooling);
+  EXPECT_EQ(spooling, 0xFFFFFFFFu);
+  EXPECT_EQ(temp.files(), 0u);
+  picture(l.ctx, kPictures[1], statuses);
+  C_CloseDevice(l.ctx);
+  EXPECT_EQ(statuses, Statuses{0});
+  const Seen s = seen(*l.driver);
+  ASSERT_EQ(s.fills.size(), 2u);
+  for (std::size_t p = 0; p < 2; ++p) EXPECT_EQ(s.fills[p], kPictures[p].fills) << p;
+  EXPECT_TRUE(s.font_lists.empty());
+}
+
+TEST(Spooling, ClientsSeeTheSpoolAndEndingInMidPictureLeavesNoFile) {
+  TempDirectory temp;
+  {
+    LayerOnRecorder l(both_by_index);
+    C_OpenDevice(l.ctx, "m");
+    C_BeginPic(l.ctx, "p");
+    C_BeginPicBody(l.ctx);
+    std::uint32_t spooling = 1;
+    C_InqSupport(l.ctx, kCapSpooling, &spooling);
+    EXPECT_EQ(spooling, 0u);
+    EXPECT_GT(temp.files(), 0u);
+    EXPECT_FALSE(l.sent(el::kBeginPicture));  // nothing reaches the driver before the end
+  }
+  EXPECT_EQ(temp.files(), 0u);
+}
+
+TEST(Spooling, CellsPassedByReferenceAreSpooledWithTheRecord) {
+  TempDirectory temp;
+  WatchedLayer l(colours_by_index);
+  open_body(l.ctx);
+  const CgiPoint corners[3] = {real_point(0, 0), real_point(30, 20), real_point(30, 0)};
+  const std::int32_t dimensions[2] = {3, 2};
+  std::vector<std::uint8_t> cells = {1, 2, 3, 0, 4, 5, 6, 0};
+  CCellArray(l.ctx, corners, dimensions, -8, 0, cells.data());
+  const std::vector<std::uint8_t> wanted = cells;
+  std::fill(cells.begin(), cells.end(), 0xEE);
+  C_EndPic(l.ctx);
+  ASSERT_EQ(cells_seen().size(), 1u);
+  EXPECT_EQ(cells_seen()[0], wanted);
+}
+
+TEST(Spooling, AFailingFileGivesStatus303AndLeavesNoFile) {
+  TempDirectory temp;
+  bool failed = false;
+  for (std::uint64_t nth = 1; nth < 64; ++nth) {
+    Statuses statuses;
+    {
+      LayerOnRecorder l(both_by_index);
+      platform::fail_file_operation_at(nth);
+      statuses = two_pictures(l.ctx);
+      platform::fail_file_operation_at(0);
+    }
+    statuses.erase(0);
+    for (std::uint16_t s : statuses) EXPECT_EQ(s, DRIVER_ERROR_WRITE) << nth;
+    failed = failed || !statuses.empty();
+    EXPECT_EQ(temp.files(), 0u) << nth;
+  }
+  EXPECT_TRUE(failed);
+}
+
+}  // namespace
+}  // namespace metaink::test
