@@ -4,14 +4,14 @@
 
 #include "emulation/attributes/send.h"
 #include "emulation/geometry/work.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 
 namespace metaink::emulation {
 namespace {
 
-// Holders of a region id.
+// What the fill clips know of a region id; the layer's region list knows every id in use.
 constexpr std::uint8_t kRegionFree = 0;
-constexpr std::uint8_t kRegionClient = 1;
 constexpr std::uint8_t kRegionFillOn = 2;
 constexpr std::uint8_t kRegionFillOff = 3;
 constexpr std::int32_t kInsideIndicator = 2;  // draws only inside the region
@@ -23,12 +23,17 @@ bool table_ready(EmulationState& emu) {
   return geo_fit(emu, regions, kRegionIds);
 }
 
-// The lowest id no region holds; once every id is taken, the lowest fill clip that is switched
-// off (never a client's region), else the lowest fill clip.
+bool in_use(const EmulationState& emu, std::int32_t id) {
+  return emu.fills.regions[static_cast<std::size_t>(id)] != kRegionFree ||
+         emu_definitions().region_of.count(static_cast<std::uint32_t>(id)) != 0;
+}
+
+// The lowest id that no region holds; once every id is taken, the lowest fill clip that is
+// switched off (never a client's region), else the lowest fill clip.
 std::int32_t fresh_id(EmulationState& emu) {
   if (!table_ready(emu)) return 0;
   FillState& f = emu.fills;
-  while (f.lowest_free < kRegionIds && f.regions[f.lowest_free] != kRegionFree) ++f.lowest_free;
+  while (f.lowest_free < kRegionIds && in_use(emu, f.lowest_free)) ++f.lowest_free;
   if (f.lowest_free < kRegionIds) return f.lowest_free;
   for (const std::uint8_t holder : {kRegionFillOff, kRegionFillOn}) {
     const auto at = std::find(f.regions.begin(), f.regions.end(), holder);
@@ -39,8 +44,7 @@ std::int32_t fresh_id(EmulationState& emu) {
 
 void hold(EmulationState& emu, std::int32_t id, std::uint8_t holder) {
   if (id < 0 || id >= kRegionIds || !table_ready(emu)) return;
-  std::uint8_t& at = emu.fills.regions[static_cast<std::size_t>(id)];
-  if (at != kRegionClient) at = holder;
+  emu.fills.regions[static_cast<std::size_t>(id)] = holder;
 }
 
 bool has_regions(const EmulationState& emu) {
@@ -60,11 +64,6 @@ void send_outline(EmulationState& emu, std::int32_t n, const Point* points) {
 
 }  // namespace
 
-void fill_note_region(EmulationState& emu, std::int32_t id) {
-  if (id < 0 || id >= kRegionIds || !table_ready(emu)) return;
-  emu.fills.regions[static_cast<std::size_t>(id)] = kRegionClient;
-}
-
 void fill_reset_regions(EmulationState& emu) {
   std::fill(emu.fills.regions.begin(), emu.fills.regions.end(), kRegionFree);
   emu.fills.lowest_free = 0;
@@ -78,6 +77,10 @@ std::int32_t fill_begin_clip_region(EmulationState& emu, std::int32_t n, const P
   const std::uint16_t style = fill_style_entry(emu.attributes).interior_style;
   CSetFillIntStyle(out, kInteriorHollow);
   hold(emu, id, kRegionFillOn);
+  // The layer's list holds the id from now on; a recording the client has open goes on.
+  StoredRecords* recording = emu.core.region_recording;
+  if (id >= 0) emu_open_prot_region(emu, static_cast<std::uint32_t>(id));
+  emu.core.region_recording = recording;
   const bool regions = has_regions(emu);
   if (regions) CBegProtRegion(out, id);
   if (!emu_fill_needs_emulation(emu, geocap::kOwnOutput) && !emu.core.warp_active &&

@@ -59,8 +59,8 @@ inline constexpr std::uint16_t kWarpingPatch = 1;
 
 // What the fills keep between elements.
 struct FillState {
-  // By region id: whether a client's region or a fill clip holds it, and whether that fill
-  // clip is switched off again (so that its id may be taken once every id is in use).
+  // By region id: whether a fill clip holds it, and whether that clip is switched off again
+  // (so that its id may be taken once every id is in use).
   std::vector<std::uint8_t> regions;
   std::int32_t lowest_free = 0;  // no id below it is free
   // Work lists of their own, so that a fill never writes into a list its caller still reads.
@@ -90,8 +90,6 @@ void emu_put_fill_attrs(EmulationState& emu, const FillArea& saved);
 std::int32_t fill_begin_clip_region(EmulationState& emu, std::int32_t n, const Point* points,
                                     std::int32_t& id);
 void fill_end_clip_region(EmulationState& emu, std::int32_t id);
-// A region id that the client's protection regions hold, so that fill clips keep off it.
-void fill_note_region(EmulationState& emu, std::int32_t id);
 // Forgets every region id (each picture body starts with none).
 void fill_reset_regions(EmulationState& emu);
 
@@ -118,10 +116,8 @@ void fill_gradient_to_interp(EmulationState& emu, std::int32_t n, Point* points)
 void geo_polymarker_out(EmulationState& emu, std::int32_t n, Point* points);
 void geo_marker3d_out(EmulationState& emu, std::int32_t n, const PathPoint* points);
 
-// PUSH and POP TRANSFORMATION WARP of a patch the layer keeps: the warp stack, and whether a
-// warp is active. The patch's rows must outlive its place on the stack.
-void geo_warp_push(EmulationState& emu, const WarpPatch& patch);
-void geo_warp_pop(EmulationState& emu);
+// Bends n points in place through one patch.
+void geo_warp_patch(EmulationState& emu, const WarpPatch& patch, std::int32_t n, Point* points);
 // Bends n points in place through every warp on the warp stack, the last pushed first.
 void geo_warp_points(EmulationState& emu, std::int32_t n, Point* points);
 // One tensor-product Bezier patch of degrees m (across rows) and n (along them) at u, v in

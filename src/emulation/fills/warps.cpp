@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "emulation/geometry/work.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 
 namespace metaink::emulation {
@@ -75,7 +76,9 @@ bool load_grid(EmulationState& emu, const WarpPatch& p, std::int32_t& rows, std:
   return true;
 }
 
-void warp_through(EmulationState& emu, const WarpPatch& p, std::int32_t n, Point* points) {
+}  // namespace
+
+void geo_warp_patch(EmulationState& emu, const WarpPatch& p, std::int32_t n, Point* points) {
   std::int32_t rows = 0, k = 0;
   if (!load_grid(emu, p, rows, k)) return;
   const std::int32_t across = (rows - 1) / p.m, along = (k - 1) / p.n;
@@ -94,8 +97,6 @@ void warp_through(EmulationState& emu, const WarpPatch& p, std::int32_t n, Point
   }
 }
 
-}  // namespace
-
 void geo_warp_eval(double u, double v, std::int32_t m, std::int32_t n, const Point* const* rows,
                    Point& out) {
   double wu[kMaxDegree + 1], wv[kMaxDegree + 1];
@@ -111,19 +112,23 @@ void geo_warp_eval(double u, double v, std::int32_t m, std::int32_t n, const Poi
   out.y = y;
 }
 
-void geo_warp_push(EmulationState& emu, const WarpPatch& patch) {
-  if (geo_push(emu, emu.fills.warps, patch)) emu.core.warp_active = true;
-}
-
-void geo_warp_pop(EmulationState& emu) {
-  std::vector<WarpPatch>& warps = emu.fills.warps;
-  if (!warps.empty()) warps.pop_back();
-  emu.core.warp_active = !warps.empty();
-}
-
 void geo_warp_points(EmulationState& emu, std::int32_t n, Point* points) {
-  const std::vector<WarpPatch>& warps = emu.fills.warps;
-  for (auto w = warps.rbegin(); w != warps.rend(); ++w) warp_through(emu, *w, n, points);
+  const DefinitionState& d = emu_definitions();
+  for (auto id = d.warp_ids.rbegin(); id != d.warp_ids.rend(); ++id) {
+    const auto found = std::find_if(d.patches.begin(), d.patches.end(),
+                                    [&](const auto& patch) { return patch->id == *id; });
+    if (found == d.patches.end()) continue;
+    const PatchRecord& record = **found;
+    WarpPatch p;
+    p.id = static_cast<std::int32_t>(record.id);
+    p.corners[0] = {record.corners[0].x, record.corners[0].y, 0};
+    p.corners[1] = {record.corners[1].x, record.corners[1].y, 0};
+    p.m = record.first;
+    p.n = record.second;
+    p.kind = record.kind;
+    p.rows = &record.elements;
+    geo_warp_patch(emu, p, n, points);
+  }
 }
 
 }  // namespace metaink::emulation

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulation/fills/fills.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 #include "fill_support.h"
 
@@ -226,7 +227,7 @@ TEST(FillClip, FreshIdsSkipEveryHeldRegion) {
   EXPECT_EQ(em::fill_begin_clip_region(emu, 4, square, id), 0);
   em::fill_end_clip_region(emu, id);
   em::fill_reset_regions(emu);
-  for (const std::int32_t held : {0, 1, 3}) em::fill_note_region(emu, held);
+  for (const std::uint32_t held : {0, 1, 3}) em::emu_open_prot_region(emu, held);
   id = em::kFreshRegion;
   EXPECT_EQ(em::fill_begin_clip_region(emu, 4, square, id), 2);
   EXPECT_EQ(id, 2);

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 #include "emulation/fills/fills.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 #include "fill_support.h"
 
@@ -67,11 +70,26 @@ Point surface(const Grid& g, double u, double v) {
   return casteljau(column, v);
 }
 
-Point warped(em::EmulationState& emu, double x, double y) {
+Point warped(em::EmulationState& emu, const em::WarpPatch& w, double x, double y) {
   Point p{x, y, 7};
-  em::geo_warp_points(emu, 1, &p);
+  em::geo_warp_patch(emu, w, 1, &p);
   EXPECT_EQ(p.flag, 7);
   return p;
+}
+
+// Keeps the grid as the layer keeps a patch definition, with its id on the warp stack.
+void push_warp(em::EmulationState& emu, std::uint32_t id, const Grid& grid) {
+  em::DefinitionState& d = em::emu_definitions();
+  auto record = std::make_unique<em::PatchRecord>();
+  record->id = id;
+  record->corners[1] = {100, 100, 0};
+  record->first = 2;
+  record->second = 2;
+  record->kind = 1;
+  record->elements = records(grid);
+  d.patches.push_back(std::move(record));
+  d.warp_ids.push_back(id);
+  emu.core.warp_active = true;
 }
 
 TEST(Warps, ARegularGridLeavesPointsWhereTheyAre) {
@@ -79,15 +97,12 @@ TEST(Warps, ARegularGridLeavesPointsWhereTheyAre) {
   em::EmulationState& emu = l.emu();
   for (const auto& [rows, k, m, n] : {std::tuple{3, 3, 2, 2}, std::tuple{5, 7, 2, 3}}) {
     const Rows r = records(regular(rows, k));
-    em::geo_warp_push(emu, patch(r, m, n));
     for (const auto& [x, y] : {std::pair{0.0, 0.0}, {30.0, 70.0}, {100.0, 100.0}, {50.0, 12.5}}) {
-      const Point p = warped(emu, x, y);
+      const Point p = warped(emu, patch(r, m, n), x, y);
       EXPECT_NEAR(p.x, x, 1e-9);
       EXPECT_NEAR(p.y, y, 1e-9);
     }
-    em::geo_warp_pop(emu);
   }
-  EXPECT_FALSE(emu.core.warp_active);
 }
 
 TEST(Warps, ACurvedGridAgreesWithDeCasteljau) {
@@ -98,15 +113,15 @@ TEST(Warps, ACurvedGridAgreesWithDeCasteljau) {
                   {{5, 70, 0}, {35, 60, 0}, {65, 80, 0}, {95, 65, 0}},
                   {{0, 100, 0}, {30, 120, 0}, {70, 90, 0}, {100, 100, 0}}};
   const Rows r = records(g);
-  em::geo_warp_push(emu, patch(r, 3, 3));
+  const em::WarpPatch w = patch(r, 3, 3);
   for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 1.0}, {0.25, 0.6}, {0.9, 0.1}}) {
-    const Point p = warped(emu, 100 * u, 100 * v);
+    const Point p = warped(emu, w, 100 * u, 100 * v);
     const Point q = surface(g, u, v);
     EXPECT_NEAR(p.x, q.x, 1e-9);
     EXPECT_NEAR(p.y, q.y, 1e-9);
   }
   // Outside the rectangle a point is mapped as if on its nearest border.
-  const Point outside = warped(emu, 150, -20);
+  const Point outside = warped(emu, w, 150, -20);
   EXPECT_NEAR(outside.x, g[0][3].x, 1e-9);
   EXPECT_NEAR(outside.y, g[0][3].y, 1e-9);
 }
@@ -120,14 +135,12 @@ TEST(Warps, TwoWarpsApplyTheLastPushedFirstAndMalformedPatchesChangeNothing) {
   Grid lifted = regular(3, 3);
   for (auto& row : lifted)
     for (auto& p : row) p.y = p.y / 2 + 50;  // squeezes y into 50..100
-  const Rows a = records(half), b = records(lifted);
-  em::geo_warp_push(emu, patch(a, 2, 2));
-  em::geo_warp_push(emu, patch(b, 2, 2));
-  const Point p = warped(emu, 80, 40);
+  push_warp(emu, 1, half);
+  push_warp(emu, 2, lifted);
+  Point p{80, 40, 0};
+  em::geo_warp_points(emu, 1, &p);
   EXPECT_NEAR(p.x, 40, 1e-9);
   EXPECT_NEAR(p.y, 70, 1e-9);
-  em::geo_warp_pop(emu);
-  em::geo_warp_pop(emu);
 
   Grid short_row = regular(3, 3);
   short_row[2].pop_back();
@@ -135,19 +148,16 @@ TEST(Warps, TwoWarpsApplyTheLastPushedFirstAndMalformedPatchesChangeNothing) {
   const Rows curved = records(half);
   for (const em::WarpPatch& w :
        {patch(curved, 2, 2, 2), patch(curved, 4, 2), patch(shorter, 2, 2), patch(two_rows, 2, 2)}) {
-    em::geo_warp_push(emu, w);
-    const Point q = warped(emu, 80, 40);
+    const Point q = warped(emu, w, 80, 40);
     EXPECT_EQ(q.x, 80);
     EXPECT_EQ(q.y, 40);
-    em::geo_warp_pop(emu);
   }
 }
 
 TEST(Warps, ASquareDrawnUnderARegularWarpStaysInPlace) {
   FillLayer l;
   em::EmulationState& emu = l.emu();
-  const Rows r = records(regular(3, 3));
-  em::geo_warp_push(emu, patch(r, 2, 2));
+  push_warp(emu, 1, regular(3, 3));
   CSetFillIntStyle(l.ctx, 1);
   l.forget();
   polygon(l.ctx, {{20, 20}, {80, 20}, {80, 80}, {20, 80}});
@@ -160,7 +170,6 @@ TEST(Warps, ASquareDrawnUnderARegularWarpStaysInPlace) {
                          std::fabs(p.y - 20) < 1e-6 || std::fabs(p.y - 80) < 1e-6;
     EXPECT_TRUE(on_edge) << p.x << "," << p.y;
   }
-  em::geo_warp_pop(emu);
 }
 
 }  // namespace
