@@ -9,7 +9,8 @@
 #include "metaink/setup.h"
 #include "scenes_filter.h"
 
-enum { kEmf = 7, kPlaceableWmf = 2, kAttachDriverDirectly = 1 };
+/* Mode 0 puts the emulation layer in front of the library's own driver, as filters attach. */
+enum { kEmf = 7, kPlaceableWmf = 2, kThroughTheLayer = 0 };
 
 /* A setup record whose profile asks for output kind `kind`, with a picture's background colour
  * painted behind it. */
@@ -35,7 +36,7 @@ static int import(const char* folder, const NamedScene* scene, int kind, const c
   snprintf(output, sizeof output, "%s/%s.%s", folder, scene->name, extension);
   memset(&host, 0, sizeof host);
   ctx = C_OpenCGI();
-  status = C_Init(ctx, output, "", kAttachDriverDirectly, setup, &host);
+  status = C_Init(ctx, output, "", kThroughTheLayer, setup, &host);
   if (status == 0) {
     int32_t errors = 0, overflow = 0;
     uint32_t first = 0;

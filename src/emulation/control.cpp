@@ -80,8 +80,7 @@ void emu_set_aux_colr(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = head(emu, e);
   if (out == nullptr) return;
   const Params p = Params::of(e);
-  std::memcpy(emu.descriptors.auxiliary_colour.bytes.data(), p.span(0, 32).data(),
-              p.span(0, 32).size());
+  emu.descriptors.auxiliary_colour = p.colour(0);
   const CgiColour colour = emu_colr_to_output(emu, emu.descriptors.auxiliary_colour);
   // The binding holds the colour back itself while its output defers colours.
   CSetAuxColr(out, &colour);
@@ -98,10 +97,7 @@ void emu_set_transp_cell_colr(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = head(emu, e);
   if (out == nullptr) return;
   const Params p = Params::of(e);
-  ColourSpec spec;
-  const auto bytes = p.span(8, spec.bytes.size());
-  std::copy(bytes.begin(), bytes.end(), spec.bytes.begin());
-  const CgiColour colour = emu_colr_to_output(emu, spec);
+  const CgiColour colour = emu_colr_to_output(emu, p.colour(8));
   CSetTranspCellColr(out, p.u16(0), &colour);
 }
 

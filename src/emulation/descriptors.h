@@ -7,6 +7,7 @@
 // front context, where the binding used them to write the records that the layer reads.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +93,13 @@ struct Params {
   std::int32_t i32(std::size_t offset) const { return at<std::int32_t>(offset); }
   double f64(std::size_t offset) const { return at<double>(offset); }
   XyzPoint point(std::size_t offset) const { return at<XyzPoint>(offset); }
+  // The 32-byte colour specifier at `offset`; zeros past the parameters.
+  ColourSpec colour(std::size_t offset) const {
+    ColourSpec c;
+    const auto field = span(offset, c.bytes.size());
+    std::copy(field.begin(), field.end(), c.bytes.begin());
+    return c;
+  }
   // The n bytes at `offset`, or none when they do not all lie in the parameters.
   std::span<const std::uint8_t> span(std::size_t offset, std::size_t n) const {
     return has(offset, n) ? bytes.subspan(offset, n) : std::span<const std::uint8_t>{};

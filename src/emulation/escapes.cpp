@@ -41,12 +41,7 @@ struct EscapeData {
   std::uint16_t w(std::size_t at) const { return data.u16(at); }
   std::uint32_t u(std::size_t at) const { return data.u32(at); }
   CgiValue value(std::size_t at) const { return data.at<CgiValue>(at); }
-  CgiColour colour(std::size_t at) const {
-    ColourSpec spec;
-    const auto bytes = data.span(at, spec.bytes.size());
-    std::copy(bytes.begin(), bytes.end(), spec.bytes.begin());
-    return emu_colr_to_output(*emu, spec);
-  }
+  CgiColour colour(std::size_t at) const { return emu_colr_to_output(*emu, data.colour(at)); }
   // A name of u(at) bytes at at + 4, converted through character-set slot 0.
   bool name(std::size_t at, std::string& out_name) const {
     const std::uint32_t length = u(at);

@@ -105,8 +105,9 @@ std::string_view record_name(const FontRecord& f) {
 
 FontRecord record_of(std::string_view name) {
   FontRecord f;
-  f.length = static_cast<std::uint32_t>(name.size());
-  std::memcpy(f.name, name.data(), name.size());
+  const std::size_t n = std::min(name.size(), sizeof f.name);
+  f.length = static_cast<std::uint32_t>(n);
+  std::memcpy(f.name, name.data(), n);
   return f;
 }
 

@@ -1,8 +1,11 @@
 // TEXT and APPEND TEXT through the layer.
 #include "text/text.h"
 
+#include <cmath>
+
 #include "binding/convert.h"
 #include "element/codes.h"
+#include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
 #include "emulation/state.h"
 #include "metaink/binding.h"
@@ -15,6 +18,14 @@ namespace {
 constexpr std::int32_t kCapabilityText = 4;
 
 bool measuring(const EmulationState& emu) { return (emu.core.spool_mode & kSpoolExtentPass) != 0; }
+
+// With the current-position mode that says so, text starts at the current point.
+void start_at_current_point(const EmulationState& emu, double position[3]) {
+  const ExtensionState& ext = emu.attributes.extension;
+  if ((ext.current_mode & kCurrentStartAt) == 0) return;
+  position[0] = ext.current.x;
+  position[1] = ext.current.y;
+}
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -31,6 +42,7 @@ void emu_text(EmulationState& emu, const EmuElement& e) {
   if (!final_flag) emu.core.mode |= kModeText;
   if (measuring(emu)) return;
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
+  start_at_current_point(emu, position);
   if (emu_must_emulate(emu, kCapabilityText)) return;
   binding::Context& out = *emu.core.output;
   const CgiPoint at = {binding::vdc_value(out, position[0]), binding::vdc_value(out, position[1])};
@@ -50,8 +62,34 @@ void emu_append_text(EmulationState& emu, const EmuElement& e) {
   C_AppendText(&out, final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
 }
 
+// A restriction box turns and scales with the text: each side by the length of its transformed
+// axis, keeping the element's sign (a negative side asks the driver to stretch).
+void emu_restr_text(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  auto r = e.reader();
+  double extent[2] = {r.vdc(), r.vdc()};
+  double position[3] = {r.vdc(), r.vdc(), 0};
+  r.skip(8);
+  const std::uint16_t final_flag = r.word();
+  const std::string_view text = r.string();
+  if (!final_flag) emu.core.mode |= kModeText;
+  xf_transform_points(emu, position, 1, XfPointKind::kPoint);
+  start_at_current_point(emu, position);
+  double axes[4] = {1, 0, 0, 1};  // (1, 0) and (0, 1) as 16-byte vectors
+  xf_transform_points(emu, axes, 2, XfPointKind::kVector2);
+  extent[0] *= std::hypot(axes[0], axes[1]);
+  extent[1] *= std::hypot(axes[2], axes[3]);
+  if (emu_must_emulate(emu, kCapabilityText)) return;
+  binding::Context& out = *emu.core.output;
+  const CgiPoint at = {binding::vdc_value(out, position[0]), binding::vdc_value(out, position[1])};
+  const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
+  C_RestrText(&out, binding::vdc_value(out, extent[0]), binding::vdc_value(out, extent[1]), &at,
+              final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
+}
+
 constexpr EmuRow kRows[] = {
     {element::kText, emu_text},
+    {element::kRestrictedText, emu_restr_text},
     {element::kAppendText, emu_append_text},
 };
 

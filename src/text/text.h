@@ -1,8 +1,9 @@
-// Text through the layer: TEXT and APPEND TEXT re-sent on the output context, with the position
-// through the transformation stack and the string converted for the driver's character set.
+// Text through the layer: TEXT, RESTRICTED TEXT and APPEND TEXT re-sent on the output context,
+// with the position through the transformation stack and the string converted for the driver's
+// character set.
 //
-// The layer never draws text itself: every piece reaches the real driver as TEXT or APPEND
-// TEXT. Strings are converted through character-set slot 1; `txt_convert_string` is the one
+// The layer never draws text itself: every piece reaches the real driver as one of those three
+// elements. Strings are converted through character-set slot 1; `txt_convert_string` is the one
 // conversion of the layer's strings.
 #pragma once
 
@@ -19,7 +20,7 @@ namespace metaink::emulation {
 std::string txt_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
                                std::int32_t slot);
 
-// The rows of TEXT and APPEND TEXT.
+// The rows of TEXT, RESTRICTED TEXT and APPEND TEXT.
 std::span<const EmuRow> emu_rows_text();
 
 }  // namespace metaink::emulation

@@ -1,6 +1,8 @@
 // Control elements through the layer: the values the layer keeps, and what reaches the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "emulation/records.h"
@@ -46,14 +48,19 @@ TEST(LayerControl, KeptValuesAndWhatTheDriverSees) {
   C_SetLayerVis(l.ctx, 3, 1);
   C_SetTextPathAlign(l.ctx, 2, 3);
   C_NewFace(l.ctx);
+  const CgiColour teal = rgb(0, 128, 128);
+  CSetAuxColr(l.ctx, &teal);
   const emulation::DescriptorState& d = l.emu().descriptors;
+  const auto aux = only_sent(l, el::kAuxiliaryColour).raw(32);
+  EXPECT_TRUE(std::equal(aux.begin(), aux.end(), d.auxiliary_colour.bytes.begin()));
+  EXPECT_NE(d.auxiliary_colour.bytes, (std::array<std::uint8_t, 32>{}));
   EXPECT_EQ(d.transparency, 1);
   EXPECT_EQ(d.clip_indicator, 0);
   EXPECT_EQ(d.text_path_mode, 2);
   EXPECT_EQ(d.text_path_alignment[0], 2);
   EXPECT_EQ(d.text_path_alignment[1], 3);
   EXPECT_EQ(l.sent(), (std::vector<el::Code>{el::kTransparency, el::kClipIndicator,
-                                             el::kGeneralizedTextPathMode}));
+                                             el::kGeneralizedTextPathMode, el::kAuxiliaryColour}));
   EXPECT_EQ(l.emu().core.output->clip_indicator, 0);
 }
 

@@ -274,3 +274,60 @@ TEST(LayerDescriptors, ALaterFontListEntersTheListInForceAndSendsNothing) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+namespace el = metaink::element;
+
+TEST(LayerDescriptors, DescriptorsInTheirStateTravelOnInTheOutputsForms) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "m");
+  CSetIntPrec(l.ctx, 8);
+  l.forget();
+  C_MFDesc(l.ctx, "scene");
+  const std::int32_t pairs[4] = {1, 2, 3, 4};
+  C_MFElemList(l.ctx, 2, pairs);
+  C_SetMaxColrInd(l.ctx, 200);
+  C_BeginMFDefaultReplace(l.ctx);
+  C_EndMFDefaultReplace(l.ctx);
+  EXPECT_EQ(l.sent(),
+            (std::vector<el::Code>{el::kMetafileDescription, el::kMetafileElementList,
+                                   el::kMaximumColourIndex, el::kMetafileDefaultsReplacement,
+                                   el::kEndDefaultsReplacement}));
+  EXPECT_EQ(only_sent(l, el::kMetafileDescription).string(), "scene");
+  element::RecordReader list = only_sent(l, el::kMetafileElementList);
+  EXPECT_EQ(list.integer(), 2);
+  for (std::int32_t want : pairs) EXPECT_EQ(list.index(), want);
+  EXPECT_EQ(only_sent(l, el::kMaximumColourIndex).colour_index(), 200u);
+
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "p");
+  l.forget();
+  const CgiPoint corners[2] = {real_point(1, 2), real_point(3, 4)};
+  CSetDeviceViewport(l.ctx, corners);
+  CSetDevVpSpecMode(l.ctx, 2, cgi_f64(0.25));
+  CSetDevVpMap(l.ctx, 1, 2, 0);
+  const CgiDirectColour sky{10, 20, 30};
+  CSetBackgColr(l.ctx, &sky);
+  const std::int32_t dashes[3] = {4, 2, 1};
+  CSetLineEdgeTypeDef(l.ctx, -5, cgi_f64(7), 3, dashes);
+  element::RecordReader viewport = only_sent(l, el::kDeviceViewport);
+  EXPECT_EQ(viewport.point().x, 1);
+  EXPECT_EQ(viewport.point().y, 4);
+  EXPECT_EQ(l.emu().descriptors.device_viewport_mode, 2);
+  EXPECT_EQ(l.emu().descriptors.metric_scale, 0.25);
+  element::RecordReader map = only_sent(l, el::kDeviceViewportMapping);
+  EXPECT_EQ(map.word(), 1);
+  EXPECT_EQ(map.word(), 2);
+  const auto background = only_sent(l, el::kBackgroundColour).direct_colour();
+  EXPECT_EQ(background.g, 20);
+  element::RecordReader type = only_sent(l, el::kLineEdgeTypeDefinition);
+  EXPECT_EQ(type.index(), -5);
+  EXPECT_EQ(type.vdc(), 7);
+  EXPECT_EQ(type.integer(), 3);
+  for (std::int32_t want : dashes) EXPECT_EQ(type.integer(), want);
+}
+
+}  // namespace
+}  // namespace metaink::test

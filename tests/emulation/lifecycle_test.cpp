@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,21 @@ TEST(Layer, AnAttachThatRunsOutOfMemoryLeavesNoState) {
     EXPECT_EQ(emulation::emu_current(), nullptr);
   }
   EXPECT_TRUE(attached);
+}
+
+TEST(Layer, EndingInMidPictureClosesTheDriverAndLeavesNoState) {
+  auto l = std::make_unique<LayerOnRecorder>();
+  RecordingDriver& d = *l->driver;
+  C_OpenDevice(l->ctx, "file");
+  const char* names[] = {"Arial"};
+  CSetFontList(l->ctx, 1, names);
+  C_BeginPic(l->ctx, "p");
+  C_BeginPicBody(l->ctx);
+  const CgiDirectColour table[2] = {{1, 2, 3}, {4, 5, 6}};
+  CSetColrTable(l->ctx, 0, 2, table);
+  l.reset();  // C_Term and C_CloseCGI with the picture and the metafile open
+  EXPECT_EQ(d.operations.back(), DRIVER_OP_CLOSE);
+  EXPECT_EQ(emulation::emu_current(), nullptr);
 }
 
 TEST(Layer, LastDetachClosesTheDriverOnce) {

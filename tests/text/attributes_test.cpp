@@ -328,3 +328,93 @@ TEST(LayerText, ExtendedModesKeepTheirFlagsAsFlagsAndSendWhatTheyWereGiven) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// A driver that selects fonts by index gets the index of each name in the layer's list.
+TEST(LayerText, ADriverOfFontIndexesGetsOneIndexPerName) {
+  TextLayer l([](RecordingDriver& d) { d.capabilities[39] = 0; });
+  for (const char* name : {"Arial", "Times", "arial", "Arial"}) set_font(l.ctx, name);
+  std::vector<std::uint32_t> indexes;
+  for (const auto* e : all_sent(l, el::kTextFontByName)) {
+    auto r = e->reader();
+    indexes.push_back(r.font(nullptr));
+  }
+  EXPECT_EQ(indexes, (std::vector<std::uint32_t>{1, 2, 1, 1}));
+  EXPECT_EQ(l.emu().text.fonts.names, (std::vector<std::string>{"Arial", "Times", "arial"}));
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// Under the 16-bit record protocol the extension attributes travel as escapes.
+TEST(LayerText, ASixteenBitDriverGetsTheUnderlineModeAsItsEscape) {
+  LayerOnRecorder l({}, /*long_protocol=*/false);
+  open_body(l.ctx);
+  l.forget();
+  const CgiColour grey = rgb(128, 128, 128);
+  C_SetUnderlineMode(l.ctx, 1, &grey);
+  const CgiPoint at = real_point(10, 20);
+  CText(l.ctx, &at, 1, "abc");
+  EXPECT_EQ(l.sent(), (std::vector<el::Code>{el::kEscape, el::kText}));
+  auto escape = all_sent(l, el::kEscape).front()->reader();
+  EXPECT_EQ(escape.integer(), -1);
+  EXPECT_EQ(l.emu().attributes.text.extended.underline_mode, 1);
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerText, ARestrictionBoxTurnsAndScalesWithItsText) {
+  struct Case {
+    const char* what;
+    double sx, sy, degrees;
+    double x, y, dx, dy;
+  };
+  const Case kCases[] = {
+      {"a scale of x by 2", 2, 1, 0, 20, 20, 200, 50},
+      {"a quarter turn keeps the box", 1, 1, 90, -20, 10, 100, 50},
+      {"a mirror keeps the element's signs", -1, 1, 0, -10, 20, 100, 50},
+  };
+  for (const Case& c : kCases) {
+    TextLayer l;
+    const CgiValue factors[2] = {cgi_f64(c.sx), cgi_f64(c.sy)};
+    C_SetTranScale2D(l.ctx, factors, 0);
+    C_SetTranRotation2D(l.ctx, cgi_f64(c.degrees * std::numbers::pi / 180), 1);
+    const CgiPoint at = real_point(10, 20);
+    C_RestrText(l.ctx, cgi_f64(100), cgi_f64(50), &at, 1, "box", 3);
+    auto sent = only_sent(l, el::kRestrictedText);
+    EXPECT_NEAR(sent.vdc(), c.dx, 1e-9) << c.what;
+    EXPECT_NEAR(sent.vdc(), c.dy, 1e-9) << c.what;
+    EXPECT_NEAR(sent.vdc(), c.x, 1e-9) << c.what;
+    EXPECT_NEAR(sent.vdc(), c.y, 1e-9) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+TEST(LayerText, TextStartsAtTheCurrentPointWhenTheModeSaysSo) {
+  TextLayer l;
+  const CgiPoint current = real_point(300, 400);
+  C_SetCurPosition(l.ctx, &current);
+  C_SetCurPosMode(l.ctx, 2);
+  const CgiPoint at = real_point(10, 20);
+  CText(l.ctx, &at, 1, "here");
+  auto sent = only_sent(l, el::kText);
+  EXPECT_EQ(sent.vdc(), 300);
+  EXPECT_EQ(sent.vdc(), 400);
+}
+
+}  // namespace
+}  // namespace metaink::test

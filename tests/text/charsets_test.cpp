@@ -5,8 +5,11 @@
 #include <iconv.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -210,6 +213,44 @@ TEST(Charsets, CutsKeepWholeCharactersOfTheSet) {
   EXPECT_EQ(cs_whole_characters(kana_then_hiragana, 3, kCharsetUnicode), 2u);
   EXPECT_EQ(cs_whole_characters(kana_then_hiragana, 3, kCharsetAnsi), 3u);
   EXPECT_EQ(cs_whole_characters(kana_then_hiragana, 9, kCharsetShiftJis), 4u);
+}
+
+}  // namespace
+}  // namespace metaink::text
+
+namespace metaink::text {
+namespace {
+
+// Every identifier that the 90ms-RKSJ CMaps give a code gets one of its codes back.
+TEST(Charsets, IdentifiersMapToACodeThatTheCMapsGiveThem) {
+  std::map<std::uint32_t, std::set<std::uint32_t>> codes_of;
+  for (const char* name : {"/90ms-RKSJ-H", "/90ms-RKSJ-V"}) {
+    std::ifstream cmap(std::string(METAINK_CMAP_DIR) + name);
+    ASSERT_TRUE(cmap) << name;
+    std::string line, section;
+    while (std::getline(cmap, line)) {
+      if (line.ends_with("begincidrange") || line.ends_with("begincidchar")) {
+        section = line.substr(line.rfind(' ') + 1);
+        continue;
+      }
+      if (line.starts_with("end")) section.clear();
+      unsigned low = 0, high = 0, cid = 0;
+      if (section == "begincidrange" &&
+          std::sscanf(line.c_str(), "<%x> <%x> %u", &low, &high, &cid) == 3) {
+        for (unsigned c = low; c <= high; ++c) codes_of[cid + (c - low)].insert(c);
+      } else if (section == "begincidchar" &&
+                 std::sscanf(line.c_str(), "<%x> %u", &low, &cid) == 2) {
+        codes_of[cid].insert(low);
+      }
+    }
+  }
+  CharsetTableCache cache;
+  const CharsetMapTable* table = cs_load_table(cache, kCharsetPdfCid, kCharsetShiftJis);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->pairs.size(), codes_of.size());
+  for (const auto& [cid, codes] : codes_of) {
+    EXPECT_TRUE(codes.contains(cs_lookup(*table, static_cast<std::uint16_t>(cid)))) << cid;
+  }
 }
 
 }  // namespace

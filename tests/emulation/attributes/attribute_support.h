@@ -37,7 +37,8 @@ struct AttributeLayer : LayerOnRecorder {
       if (e.code() == code) out.push_back(e);
     return out;
   }
-  // The one record of `code`; fails the test when there is not exactly one.
+  // A reader of the one record of `code`, valid until the next call; fails the test when there
+  // is not exactly one.
   element::RecordReader only(element::Code code) const {
     const auto records = of(code);
     EXPECT_EQ(records.size(), 1u) << code;

@@ -143,6 +143,30 @@ TEST(MarkerAttributes, RelativeSizeGoesToAThreeDimensionalDriverAsZero) {
   }
 }
 
+// While a segment that the driver cannot keep is recorded, every attribute goes into its store
+// and is neither applied nor sent.
+TEST(LineAttributes, InsideARecordedSegmentTheyAreStoredNotApplied) {
+  AttributeLayer l([](RecordingDriver& d) { d.capabilities[35] = 0; });
+  emulation::Segment segment;
+  l.emu().core.picture_store = &segment;
+  l.emu().core.mode |= emulation::kModeSegmentInBody;
+  const CgiColour red = value_rgb(255, 0, 0);
+  CSetLineType(l.ctx, 3);
+  CSetFillColr(l.ctx, &red);
+  C_SetCurPosMode(l.ctx, 2);
+  const std::int32_t dimensions[2] = {1, 1};
+  const std::uint8_t cells[4] = {};
+  const CgiPoint corners[3] = {};
+  CCellArray(l.ctx, corners, dimensions, 8, 0, cells);
+  l.emu().core.mode &= ~emulation::kModeSegmentInBody;
+  l.emu().core.picture_store = nullptr;
+  EXPECT_TRUE(l.driver->elements.empty());
+  EXPECT_EQ(segment.store.items, 4u);
+  EXPECT_EQ(l.attributes().line.entries[0].type, 1u);
+  EXPECT_EQ(l.attributes().fill.entries[0].colour.bytes[24], 0);
+  EXPECT_EQ(l.attributes().extension.current_mode, 0);
+}
+
 // A driver of the 16-bit record protocol gets the attributes in its own record forms, and the
 // extension attributes as escapes.
 TEST(LineAttributes, ADriverOfTheShortProtocolGetsItsOwnRecordForms) {
