@@ -235,6 +235,37 @@ TEST(FillClip, FreshIdsSkipEveryHeldRegion) {
   EXPECT_EQ(em::fill_begin_clip_region(emu, 4, square, next), 4);
 }
 
+TEST(FillClip, OnceEveryIdIsTakenASwitchedOffFillClipsIdComesBackNeverAClients) {
+  FillLayer l;
+  em::EmulationState& emu = l.emu();
+  em::emu_open_prot_region(emu, 5);
+  emu.core.region_recording = nullptr;
+  const Point square[4] = {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}};
+  std::int32_t last = -1;
+  for (std::int32_t i = 0; i < em::kRegionIds - 1; ++i) {
+    std::int32_t id = em::kFreshRegion;
+    last = em::fill_begin_clip_region(emu, 4, square, id);
+    EXPECT_NE(last, 5);
+    em::fill_end_clip_region(emu, id);
+    if (i % 1000 == 0) l.forget();
+  }
+  EXPECT_EQ(last, em::kRegionIds - 1);
+  std::int32_t id = em::kFreshRegion;
+  EXPECT_EQ(em::fill_begin_clip_region(emu, 4, square, id), 0);
+}
+
+TEST(HatchFill, TheBackgroundIsFilledOnlyWithTransparencyOff) {
+  for (const std::uint16_t transparency : {1, 0}) {
+    FillLayer l;
+    CSetTran(l.ctx, transparency);
+    hatch(l.ctx, 1);
+    l.forget();
+    polygon(l.ctx, {{100, 100}, {300, 100}, {300, 300}, {100, 300}});
+    // The clip outline, the client's polygon, and with transparency off the background.
+    EXPECT_EQ(l.of(el::kPolygon).size(), transparency == 0 ? 3u : 2u);
+  }
+}
+
 TEST(FillClip, APolygonSetIsClippedSubpathBySubpath) {
   FillLayer l;
   em::EmulationState& emu = l.emu();
