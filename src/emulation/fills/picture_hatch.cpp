@@ -87,7 +87,8 @@ std::vector<DesignPoint> blobs() {
   std::vector<DesignPoint> out;
   const int kCounts[] = {5, 6, 4, 7, 5, 6, 4, 5, 7, 6, 5, 4, 6, 5, 4, 5, 5, 5};
   for (int b = 0; b < 18; ++b) {
-    const double cx = 20 + 42 * (b % 6) + 10 * (b / 6), cy = 21 + 42 * (b / 6);
+    const int row = b / 6, column = b % 6;
+    const double cx = 20 + 42 * column + 10 * row, cy = 21 + 42 * row;
     add_ring(out, cx, cy, 9, 6, kCounts[b], 0.3 * b);
   }
   return out;
