@@ -243,7 +243,8 @@ void put_tile(EmulationState& emu, const PatternTile& t, const PatternDef& def,
   } else if (binding::Context* out = attr_output(emu)) {
     // A driver that copies segments itself gets the tile's whole map in the copy.
     const Matrix4& m = emu.transforms.nodes.back().composed;
-    const CgiValue matrix[4] = {out_real(*out, m[0]), out_real(*out, m[4]), out_real(*out, m[1]),
+    // [a b; c d]: x' = a x + b y + tx, y' = c x + d y + ty.
+    const CgiValue matrix[4] = {out_real(*out, m[0]), out_real(*out, m[1]), out_real(*out, m[4]),
                                 out_real(*out, m[5])};
     const CgiValue translation[2] = {out_vdc(*out, m[2]), out_vdc(*out, m[6])};
     CCopySeg(out, static_cast<std::uint32_t>(def.segment), matrix, translation, 1);

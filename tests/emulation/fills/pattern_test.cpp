@@ -29,7 +29,7 @@ void no_patterns(RecordingDriver& d) {
 // Segment 5 draws one stroke (2, 2)-(8, 8) inside its box (0, 0)-(10, 10); pattern 3 draws it
 // in cells of width w and height h.
 void define_pattern(BindingContext* ctx, double w, double h, std::int32_t segment = 5,
-                    bool self = false) {
+                    bool self = false, double lean = 0) {
   const CgiPoint box[2] = {at(0, 0), at(10, 10)};
   CBeginSeg(ctx, segment, box, "tile");
   const CgiPoint stroke[2] = {at(2, 2), at(8, 8)};
@@ -42,7 +42,7 @@ void define_pattern(BindingContext* ctx, double w, double h, std::int32_t segmen
   }
   CEndSeg(ctx);
   CSetGeoPatDef(ctx, 3, segment, box);
-  const CgiPoint vectors[2] = {at(0, h), at(w, 0)};  // height, then width
+  const CgiPoint vectors[2] = {at(lean, h), at(w, 0)};  // height, then width
   CSetPatSize(ctx, vectors);
   CSetFillIntStyle(ctx, 5);
   CSetFillPatInd(ctx, 3);
@@ -140,6 +140,21 @@ TEST(PatternTiles, ADriverWithSegmentsGetsEachTilesMapInTheCopy) {
   // The definition's box (0, 0)-(10, 10) lands on each cell: the map's translation is the
   // cell's corner.
   EXPECT_EQ(placed, grid(10));
+
+  // A leaning height vector (5, 10) shears the copy: x' = x + 0.5 y + tx.
+  FillLayer leaning(1000, 1000, [](RecordingDriver& d) { d.capabilities[kGeometricPatterns] = 0; });
+  define_pattern(leaning.ctx, 10, 10, 5, false, 5);
+  leaning.forget();
+  polygon(leaning.ctx, {{0, 0}, {25, 0}, {25, 25}, {0, 25}});
+  const auto copies = leaning.of(el::kCopySegment);
+  ASSERT_FALSE(copies.empty());
+  for (const auto& e : copies) {
+    auto r = e.reader();
+    r.integer();
+    std::vector<double> m;
+    for (int i = 0; i < 4; ++i) m.push_back(r.real());
+    EXPECT_EQ(m, (std::vector<double>{1, 0.5, 0, 1}));
+  }
 }
 
 TEST(GradientInterior, ALinearGradientRunsAcrossTheBox) {
