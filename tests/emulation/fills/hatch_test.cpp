@@ -133,6 +133,16 @@ TEST(HatchFill, TheClipSurroundsTheLinesAndTheAttributesComeBack) {
     if (!regions) {
       // Without protection regions the driver draws hatches itself: the layer never emulates.
       EXPECT_FALSE(l.sent(el::kBeginProtectionRegion));
+      // A clip asked for all the same sends its outline, hollow, and no region elements.
+      l.forget();
+      const Point square[4] = {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}};
+      std::int32_t id = em::kFreshRegion;
+      em::fill_begin_clip_region(l.emu(), 4, square, id);
+      em::fill_end_clip_region(l.emu(), id);
+      EXPECT_EQ(l.sent(),
+                (std::vector<el::Code>{el::kInteriorStyle, el::kPolygon, el::kInteriorStyle,
+                                       el::kInteriorStyle, el::kFillColour, el::kInteriorStyle,
+                                       el::kFillColour}));
       continue;
     }
     const std::vector<el::Code> head(codes.begin(), codes.begin() + 6);
