@@ -289,6 +289,25 @@ TEST(FillClip, APolygonSetIsClippedSubpathBySubpath) {
   EXPECT_EQ(points_of(polygons[1]).front().x, 20);
 }
 
+TEST(FillClip, ACapturedFigureOfThreePiecesIsClippedPieceByPiece) {
+  FillLayer l(1000, 1000, [](RecordingDriver& d) { d.capabilities[36] = 0; });
+  hatch(l.ctx, 1);
+  CBeginFigure(l.ctx);
+  polygon(l.ctx, {{100, 100}, {500, 100}, {500, 500}, {100, 500}});
+  polygon(l.ctx, {{200, 200}, {400, 200}, {400, 400}, {200, 400}});  // the hole
+  polygon(l.ctx, {{600, 100}, {900, 100}, {750, 500}});
+  l.forget();
+  CEndFigure(l.ctx);
+  // Between BEGIN and END PROTECTION REGION: one POLYGON per piece.
+  const auto codes = l.sent();
+  const auto begin = std::find(codes.begin(), codes.end(), el::kBeginProtectionRegion);
+  const auto end = std::find(begin, codes.end(), el::kEndProtectionRegion);
+  ASSERT_NE(end, codes.end());
+  EXPECT_EQ(std::count(begin, end, el::kPolygon), 3);
+  EXPECT_GT(lines_of(l).size(), 20u);
+  EXPECT_EQ(codes.back(), el::kPolygonSet);
+}
+
 TEST(PictureHatch, ShapesTileFromTheReferencePointAndUnnamedIndexesDrawNothing) {
   FillLayer l(10000, 8000);
   em::EmulationState& emu = l.emu();
