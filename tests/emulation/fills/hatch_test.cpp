@@ -198,6 +198,25 @@ TEST(HatchFill, DiagonalsFollowTheExtent) {
   EXPECT_NEAR(std::atan(slope) * 180 / std::numbers::pi, 26.5, 1e-9);
 }
 
+TEST(HatchFill, DirectionsFoldIntoAHalfTurn) {
+  const struct {
+    double dx, dy, degrees;
+  } cases[] = {{0, -5, 90}, {-5, 0, 0}, {-1, -1, 45}, {3, -3, 135}};
+  for (const auto& c : cases) {
+    FillLayer l(1000, 1000, [](RecordingDriver& d) { d.capabilities[55] = 0; });
+    define(l.ctx, 9, c.dx, c.dy, 20, {{1, 1, 1}});
+    hatch(l.ctx, 9);
+    l.forget();
+    polygon(l.ctx, {{100, 100}, {300, 100}, {300, 300}, {100, 300}});
+    const auto lines = lines_of(l);
+    ASSERT_FALSE(lines.empty());
+    double a = std::atan2(lines[0][0].y - lines[0][1].y, lines[0][0].x - lines[0][1].x) * 180 /
+               std::numbers::pi;
+    if (a < -1e-9) a += 180;
+    EXPECT_NEAR(a, c.degrees, 1e-9) << c.dx << "," << c.dy;
+  }
+}
+
 TEST(HatchFill, DefinedLinesTakeTheirShareOfThePeriodAndTheFilterKeepsItsLine) {
   FillLayer l(1000, 1000, [](RecordingDriver& d) { d.capabilities[55] = 0; });
   define(l.ctx, 9, 1, 0, 12, {{3, 1, 2}, {1, 1, 3}});
