@@ -13,6 +13,7 @@ namespace metaink::emulation {
 
 std::span<const EmuRow> emu_rows_entry();     // INIT BUFFERING (entry.cpp)
 std::span<const EmuRow> emu_rows_picture();   // picture delimiters
+std::span<const EmuRow> emu_rows_groups();    // compound text paths, groups, effects, data
 std::span<const EmuRow> emu_rows_metafile();  // metafile delimiters, data, symbols
 std::span<const EmuRow> emu_rows_metafile_descriptors();
 std::span<const EmuRow> emu_rows_picture_descriptors();

@@ -63,6 +63,7 @@ using RowList = std::span<const EmuRow> (*)();
 constexpr RowList kRowLists[] = {
     emu_rows_entry,
     emu_rows_picture,
+    emu_rows_groups,
     emu_rows_metafile,
     emu_rows_metafile_descriptors,
     emu_rows_picture_descriptors,

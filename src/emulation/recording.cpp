@@ -11,6 +11,7 @@
 #include <new>
 
 #include "binding/raw.h"
+#include "emulation/replay.h"
 #include "emulation/state.h"
 
 namespace metaink::emulation {
@@ -20,22 +21,6 @@ using binding::load;
 
 constexpr std::uint32_t kItemAlignment = 8;
 constexpr std::uint32_t kMinimumGrowth = 4096;
-// A precision of -32768 passes one bit per cell.
-constexpr std::int32_t kOneBitPrecision = -32768;
-// The largest bulk item a store takes.
-constexpr std::uint64_t kMaxBulk = 0x7FFFFFFF;
-
-struct BulkLayout {
-  element::Code code;
-  std::size_t nx, ny, precision, pointer;  // byte offsets in the record
-  std::uint32_t row_alignment;             // rows are padded to this many bytes
-  bool packed;                             // the cells run on without row ends
-};
-constexpr BulkLayout kBulkLayouts[] = {
-    {element::kCellArray, 96, 100, 104, 110, 4, false},
-    {element::kPatternTable, 28, 32, 36, 40, 1, false},
-    {element::kPelArray, 48, 52, 76, 80, 1, true},
-};
 
 std::uint32_t padded(std::uint64_t n) {
   return static_cast<std::uint32_t>((n + kItemAlignment - 1) / kItemAlignment * kItemAlignment);
@@ -45,30 +30,13 @@ std::uint32_t padded(std::uint64_t n) {
 // holds its cells; false when its sizes cannot be stored.
 bool bulk_of(const EmuElement& e, std::span<const std::uint8_t>* cells) {
   *cells = {};
-  const auto layout = std::find_if(std::begin(kBulkLayouts), std::end(kBulkLayouts),
-                                   [&](const BulkLayout& l) { return l.code == e.code; });
-  if (layout == std::end(kBulkLayouts)) return true;
-  const auto& r = e.record;
-  if (r.size() < layout->pointer + sizeof(std::uint64_t)) return true;
-  const std::int32_t p = load<std::int32_t>(r.data() + layout->precision);
-  if (p >= 0) return true;
-  const std::int64_t nx = load<std::int32_t>(r.data() + layout->nx);
-  const std::int64_t ny = load<std::int32_t>(r.data() + layout->ny);
-  if (nx < 0 || ny < 0) return false;
-  const std::uint64_t bits =
-      p == kOneBitPrecision ? 1 : static_cast<std::uint64_t>(-std::int64_t{p});
-  std::uint64_t size = 0;
-  if (layout->packed) {
-    size = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(ny) * bits / 8;
-  } else {
-    std::uint64_t row = (bits * static_cast<std::uint64_t>(nx) + 7) / 8;
-    row = (row + layout->row_alignment - 1) / layout->row_alignment * layout->row_alignment;
-    size = row * static_cast<std::uint64_t>(ny);
-  }
-  if (size == 0 || size > kMaxBulk) return false;
-  const auto address = static_cast<std::uintptr_t>(load<std::uint64_t>(r.data() + layout->pointer));
+  const BulkCells bulk = emu_bulk_cells(e.record);
+  if (bulk.size == 0 && bulk.valid) return true;
+  if (!bulk.valid) return false;
+  const auto address =
+      static_cast<std::uintptr_t>(load<std::uint64_t>(e.record.data() + bulk.pointer_offset));
   if (address == 0) return false;
-  *cells = {reinterpret_cast<const std::uint8_t*>(address), static_cast<std::size_t>(size)};
+  *cells = {reinterpret_cast<const std::uint8_t*>(address), static_cast<std::size_t>(bulk.size)};
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "binding/raw.h"
@@ -50,16 +51,41 @@ std::uint64_t padded(std::uint64_t n) {
 // The segments being replayed on this thread, innermost last.
 thread_local std::vector<const Segment*> t_replaying;
 
-Segment* find_in(SegmentList* list, std::int32_t id) {
+// The position of the first segment of each id in a list, so that a copy finds its segment at
+// once. It is rebuilt whenever the list is not the one or not of the size it was built for:
+// segments are added only here, and a list that the picture delimiters replace starts empty.
+struct SegmentIndex {
+  const SegmentList* list = nullptr;
+  std::size_t size = 0;
+  std::unordered_map<std::int32_t, std::size_t> position;
+};
+thread_local SegmentIndex t_metafile_index, t_picture_index;
+
+SegmentIndex& index_of(SegmentIndex& index, const SegmentList& list) {
+  if (index.list != &list || index.size != list.size()) {
+    index.list = &list;
+    index.size = 0;
+    index.position.clear();
+    for (const auto& segment : list) index.position.emplace(segment->id, index.size++);
+  }
+  return index;
+}
+
+Segment* find_in(SegmentIndex& index, SegmentList* list, std::int32_t id) {
   if (list == nullptr) return nullptr;
-  const auto it = std::find_if(list->begin(), list->end(),
-                               [id](const std::unique_ptr<Segment>& s) { return s->id == id; });
-  return it == list->end() ? nullptr : it->get();
+  const SegmentIndex& ix = index_of(index, *list);
+  const auto found = ix.position.find(id);
+  if (found == ix.position.end()) return nullptr;
+  return (*list)[found->second].get();
+}
+
+SegmentIndex& index_for(const CoreState& core, const SegmentList* list) {
+  return list == &core.metafile_segments ? t_metafile_index : t_picture_index;
 }
 
 Segment* find_segment(CoreState& core, std::int32_t id) {
-  if (Segment* s = find_in(&core.metafile_segments, id)) return s;
-  return find_in(core.picture_segments.get(), id);
+  if (Segment* s = find_in(t_metafile_index, &core.metafile_segments, id)) return s;
+  return find_in(t_picture_index, core.picture_segments.get(), id);
 }
 
 void open_colour_level(CoreState& core) {
@@ -82,10 +108,24 @@ void replay_guarded(EmulationState& emu, const Segment& segment) {
   t_replaying.pop_back();
 }
 
+// A copy: replayed here for a driver without segments, else sent to it.
+void copy_segment(EmulationState& emu, std::int32_t id, const double matrix[4],
+                  const double translation[2], std::uint16_t apply) {
+  if (!segments_native(emu)) {
+    seg_replay(emu, id, matrix, translation, apply);
+    return;
+  }
+  binding::Context* out = emu.core.output;
+  if (out == nullptr) return;
+  CgiValue m[4], t[2];
+  for (std::size_t i = 0; i < 4; ++i) m[i] = out_real(*out, matrix[i]);
+  for (std::size_t i = 0; i < 2; ++i) t[i] = out_vdc(*out, translation[i]);
+  CCopySeg(out, static_cast<std::uint32_t>(id), m, t, apply);
+}
+
 void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
   CoreState& core = emu.core;
   const Params p = Params::of(e);
-  open_colour_level(core);
   const std::uint32_t was = core.mode;
   if (was & kModeMetafile) {
     core.mode = kModeSegmentInMetafile;
@@ -94,8 +134,9 @@ void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
   } else if (was & kModePictureBody) {
     core.mode = kModeSegmentInBody;
   } else {
-    return;
+    return;  // no level is opened that no END SEGMENT would close
   }
+  open_colour_level(core);
   const std::int32_t id = p.i32(0);
   if (segments_native(emu)) {
     binding::Context* out = core.output;
@@ -117,10 +158,12 @@ void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
       return s->id == id &&
              std::find(t_replaying.begin(), t_replaying.end(), s.get()) == t_replaying.end();
     });
+    SegmentIndex& index = index_of(index_for(core, list), *list);
     auto segment = std::make_unique<Segment>();
     segment->id = id;
     Segment* current = segment.get();
     list->push_back(std::move(segment));
+    index.position.emplace(id, index.size++);
     (core.mode == kModeSegmentInMetafile ? core.metafile_store : core.picture_store) = current;
   }
   if (core.mode == kModeSegmentInMetafile) {
@@ -166,16 +209,7 @@ void emu_copy_seg(EmulationState& emu, const EmuElement& e) {
   const double matrix[4] = {p.f64(8), p.f64(16), p.f64(24), p.f64(32)};
   const double translation[2] = {p.f64(40), p.f64(48)};
   const std::uint16_t apply = p.u16(56);
-  if (!segments_native(emu)) {
-    seg_replay(emu, id, matrix, translation, apply);
-    return;
-  }
-  binding::Context* out = emu.core.output;
-  if (out == nullptr) return;
-  CgiValue m[4], t[2];
-  for (std::size_t i = 0; i < 4; ++i) m[i] = out_real(*out, matrix[i]);
-  for (std::size_t i = 0; i < 2; ++i) t[i] = out_vdc(*out, translation[i]);
-  CCopySeg(out, static_cast<std::uint32_t>(id), m, t, apply);
+  copy_segment(emu, id, matrix, translation, apply);
 }
 
 void emu_copy_seg3d(EmulationState& emu, const EmuElement& e) {
@@ -311,18 +345,8 @@ void seg_redraw_retained(EmulationState& emu) {
   retained.clear();
   constexpr double kIdentity[4] = {1, 0, 0, 1};
   constexpr double kNoTranslation[2] = {0, 0};
-  for (const std::uint32_t id : ids) {
-    if (!segments_native(emu)) {
-      seg_replay(emu, static_cast<std::int32_t>(id), kIdentity, kNoTranslation, 0);
-      continue;
-    }
-    binding::Context* out = emu.core.output;
-    if (out == nullptr) return;
-    CgiValue m[4], t[2];
-    for (std::size_t i = 0; i < 4; ++i) m[i] = out_real(*out, kIdentity[i]);
-    for (std::size_t i = 0; i < 2; ++i) t[i] = out_vdc(*out, kNoTranslation[i]);
-    CCopySeg(out, id, m, t, 0);
-  }
+  for (const std::uint32_t id : ids)
+    copy_segment(emu, static_cast<std::int32_t>(id), kIdentity, kNoTranslation, 0);
 }
 
 }  // namespace metaink::emulation

@@ -100,8 +100,10 @@ bool rewind(SpoolFile& f) {
 // Ends the spool: files closed and deleted, spooling state put back.
 void close_spool(EmulationState& emu) {
   CoreState& core = emu.core;
-  const bool closed = remove_file(t_spool.elements) & remove_file(t_spool.colours);
-  if (!closed) emu_raise(emu, kErrorSpoolFile);
+  // Both files go, whatever the first close gave.
+  const bool elements_closed = remove_file(t_spool.elements);
+  const bool colours_closed = remove_file(t_spool.colours);
+  if (!elements_closed || !colours_closed) emu_raise(emu, kErrorSpoolFile);
   t_spool.count = 0;
   t_spool.replaying_kinds = 0;
   core.spool_mode = 0;

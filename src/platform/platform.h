@@ -93,6 +93,9 @@ std::int32_t file_attributes(std::u16string_view name);
 // directory (TMPDIR, else the system's), exclusively and readable by its owner only, and
 // returns its UTF-8 path; empty on failure.
 std::string temp_file_create(std::string_view prefix);
+// Makes `directory` (UTF-8) the temporary directory of this process in place of the system's;
+// null or empty gives the system's back. For hosts and tests that keep their files together.
+void set_temp_directory(const char* directory);
 
 // ---------------------------------------------------------------------------------------------
 // Text and names.

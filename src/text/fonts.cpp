@@ -154,17 +154,24 @@ std::uint32_t font_list_position(const FontNameList& list, std::string_view name
   return it != list.folded.end() ? it->second : 1;
 }
 
+// The form in which a record's name is listed: a name in 16-bit units (by the font-name slot's
+// source set) runs to its first zero unit and is listed as converted for the driver.
+std::string listed_form(emulation::EmulationState& emu, const char* name) {
+  const bool wide = (emu.text.conversions[kFontNameSlot].source & kCharsetWide) != 0;
+  const std::string_view bytes = name_field(name, wide);
+  if (wide) {
+    if (auto converted = font_convert_name(emu, bytes, 0)) return std::move(*converted);
+  }
+  return std::string(bytes);
+}
+
 std::int32_t font_list_index(emulation::EmulationState& emu, const binding::Context* c,
                              const char* name) {
   if (!name) return 0;
   TextState& t = emu.text;
-  const bool wide = (t.conversions[kFontNameSlot].source & kCharsetWide) != 0;
-  std::string_view bytes = name_field(name, wide);
-  std::optional<std::string> converted;
-  if (wide) converted = font_convert_name(emu, bytes, 0);
   std::uint32_t index = 0;
   try {
-    index = font_list_add(t.fonts, converted ? std::string_view(*converted) : bytes);
+    index = font_list_add(t.fonts, listed_form(emu, name));
   } catch (const std::bad_alloc&) {
     emulation::emu_raise(emu, emulation::kErrorNoMemory);
     index = static_cast<std::uint32_t>(t.fonts.names.size());
@@ -174,9 +181,8 @@ std::int32_t font_list_index(emulation::EmulationState& emu, const binding::Cont
 
 std::int32_t font_list_find(emulation::EmulationState& emu, const binding::Context& c,
                             const char* name) {
-  if (!name) return in_precision(c.precision.index, 1);
-  return in_precision(c.precision.index,
-                      font_list_position(emu.text.fonts, name_field(name, false)));
+  const std::uint32_t index = name ? font_list_position(emu.text.fonts, listed_form(emu, name)) : 1;
+  return in_precision(c.precision.index, index);
 }
 
 void emu_free_font_names(emulation::EmulationState& emu) { emu.text.fonts = FontNameList{}; }

@@ -71,8 +71,8 @@ std::uint32_t font_list_position(const FontNameList& list, std::string_view name
 // zero unit and is registered as converted for the driver.
 std::int32_t font_list_index(emulation::EmulationState& emu, const binding::Context* c,
                              const char* name);
-// The index of the name listed equal to `name` without regard to case, 1 when none is, in the
-// index precision of `c`.
+// The index of the name listed equal to `name` (read as `font_list_index` reads it) without
+// regard to case, 1 when none is, in the index precision of `c`.
 std::int32_t font_list_find(emulation::EmulationState& emu, const binding::Context& c,
                             const char* name);
 // The same for the binding's layer services, on the calling thread's layer (0 and 1 on a thread

@@ -20,6 +20,8 @@ struct TextState {
   std::uint32_t slots_set = 0;
   CharsetTableCache tables;
   FontNameList fonts;
+  // How text is laid out: 0 as it comes, 2 along the path captured by a compound text path.
+  std::uint32_t layout_mode = 0;
 };
 
 }  // namespace metaink::text

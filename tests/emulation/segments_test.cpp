@@ -88,6 +88,47 @@ TEST(LayerSegments, ACopyUnderAMatrixAndFromInsideAnotherEqualsDirectDrawing) {
   for (const auto& cells : cells_seen()) EXPECT_EQ(cells, wanted);
 }
 
+TEST(LayerSegments, TheThreeDimensionalCopyMapsTheSegmentByItsMatrix) {
+  WatchedLayer l(without_segments);
+  open_body(l.ctx);
+  begin_segment(l.ctx, 1);
+  square(l.ctx, 10, 0, 10);
+  CEndSeg(l.ctx);
+  // x' = 3x + 5, y' = 3y - 1
+  const double m[16] = {3, 0, 0, 5, 0, 3, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
+  CgiValue values[16];
+  for (int i = 0; i < 16; ++i) values[i] = cgi_f64(m[i]);
+  C_CopySeg3D(l.ctx, 1, values);
+  const auto polygons = l.sent(el::kPolygon);
+  ASSERT_EQ(polygons.size(), 1u);
+  double first[2];
+  std::memcpy(first, polygons[0].data(), sizeof first);
+  EXPECT_EQ(first[0], 35);
+  EXPECT_EQ(first[1], -1);
+  // The copy's map ends with it.
+  square(l.ctx, 10, 0, 10);
+  std::memcpy(first, l.sent(el::kPolygon).at(1).data(), sizeof first);
+  EXPECT_EQ(first[0], 10);
+}
+
+TEST(LayerSegments, ASegmentAtMetafileLevelStartsBodySpoolingForAnIndexOnlyDriver) {
+  LayerOnRecorder l([](RecordingDriver& d) {
+    without_segments(d);
+    d.capabilities[38] = 0;
+  });
+  C_OpenDevice(l.ctx, "m");
+  begin_segment(l.ctx, 1);
+  EXPECT_EQ(l.emu().core.spool_mode, 1u);
+  square(l.ctx, 0, 0, 10);
+  CEndSeg(l.ctx);
+  // The segment was replayed into its store when it ended.
+  EXPECT_EQ(l.emu().core.spool_mode, 0u);
+  EXPECT_EQ(l.emu().core.mode, 2u);
+  ASSERT_EQ(l.emu().core.metafile_segments.size(), 1u);
+  EXPECT_EQ(l.emu().core.metafile_segments[0]->store.items, 1u);
+  C_CloseDevice(l.ctx);
+}
+
 TEST(LayerSegments, ASegmentThatCopiesItselfDrawsOnceAndEnds) {
   WatchedLayer l(without_segments);
   open_body(l.ctx);

@@ -32,19 +32,14 @@ void both_by_index(RecordingDriver& d) {
 // Temporary files go to a directory of the test's own, which must be empty at the end.
 struct TempDirectory {
   fs::path path;
-  std::string saved;
   TempDirectory() {
-    path = fs::temp_directory_path() / ("metaink-spool-" + std::to_string(::getpid()));
+    path = fs::temp_directory_path() /
+           ("metaink-spool-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::create_directories(path);
-    if (const char* t = std::getenv("TMPDIR")) saved = t;
-    ::setenv("TMPDIR", path.c_str(), 1);
+    platform::set_temp_directory(path.string().c_str());
   }
   ~TempDirectory() {
-    if (saved.empty()) {
-      ::unsetenv("TMPDIR");
-    } else {
-      ::setenv("TMPDIR", saved.c_str(), 1);
-    }
+    platform::set_temp_directory(nullptr);
     fs::remove_all(path);
   }
   std::size_t files() const {

@@ -336,13 +336,23 @@ namespace {
 TEST(LayerText, ADriverOfFontIndexesGetsOneIndexPerName) {
   TextLayer l([](RecordingDriver& d) { d.capabilities[39] = 0; });
   for (const char* name : {"Arial", "Times", "arial", "Arial"}) set_font(l.ctx, name);
+  // A driver that selects fonts by index gets the picture, after its FONT LIST, at the end.
+  C_EndPic(l.ctx);
+  C_CloseDevice(l.ctx);
   std::vector<std::uint32_t> indexes;
   for (const auto* e : all_sent(l, el::kTextFontByName)) {
     auto r = e->reader();
     indexes.push_back(r.font(nullptr));
   }
   EXPECT_EQ(indexes, (std::vector<std::uint32_t>{1, 2, 1, 1}));
-  EXPECT_EQ(l.emu().text.fonts.names, (std::vector<std::string>{"Arial", "Times", "arial"}));
+  const auto lists = all_sent(l, el::kFontList);
+  ASSERT_FALSE(lists.empty());
+  // The list names each face once, in the order of first use.
+  const std::string bytes(lists.front()->bytes.begin(), lists.front()->bytes.end());
+  const std::size_t arial = bytes.find("Arial"), times = bytes.find("Times");
+  const std::size_t lower = bytes.find("arial");
+  EXPECT_TRUE(arial < times && times < lower && lower != std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("Arial", arial + 1), std::string::npos);
 }
 
 }  // namespace

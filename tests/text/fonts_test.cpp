@@ -132,6 +132,8 @@ TEST(FontNames, NamesInSixteenBitUnitsAreListedByTheirLengthAsConverted) {
   ASSERT_EQ(emu.text.fonts.names.size(), 1u);
   EXPECT_EQ(emu.text.fonts.names[0], "[Arial]");
   EXPECT_EQ(font_list_index(emu, &c, RecordName(name).bytes), 1);
+  EXPECT_EQ(font_list_index(emu, &c, RecordName(wide("Times")).bytes), 2);
+  EXPECT_EQ(font_list_find(emu, c, RecordName(wide("times")).bytes), 2);
 }
 
 }  // namespace

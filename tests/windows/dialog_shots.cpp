@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   TVXImportPref(setup, 1, 0, filter_setup, 1, "Raster Picture Options");
   EditSetup(setup, 0, 0);
   const std::uint64_t status = CreateTVXDialog(
-      0, "Picture Reader", "C:\\Pictures\\Holidays 2026\\Beach & Sea\\Day 2\\the long way home.pic", 0,
+      0, "Picture Reader", "C:\\Pictures\\Holidays 2026\\Beach & Sea\\the long way home.pic", 0,
       0x0203002A, nullptr);
   // The status record's first field is its dialog.
   const auto* record = static_cast<const std::uint64_t*>(mi_global_lock(status));

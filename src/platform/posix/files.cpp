@@ -153,10 +153,21 @@ std::int32_t file_attributes(std::u16string_view name) {
   return kAttributeNormal;
 }
 
+std::string& chosen_temp_directory() {
+  static std::string directory;
+  return directory;
+}
+
+void set_temp_directory(const char* directory) {
+  chosen_temp_directory() = directory != nullptr ? directory : "";
+}
+
 std::string temp_file_create(std::string_view prefix) {
   if (detail::file_operation_fails()) return {};
   const char* directory = std::getenv("TMPDIR");
-  std::string path = directory != nullptr && *directory != '\0' ? directory : "/tmp";
+  std::string path = !chosen_temp_directory().empty()             ? chosen_temp_directory()
+                     : directory != nullptr && *directory != '\0' ? directory
+                                                                  : "/tmp";
   if (path.back() != '/') path += '/';
   path += prefix;
   path += "XXXXXX";

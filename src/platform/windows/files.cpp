@@ -124,14 +124,29 @@ std::int32_t file_attributes(std::u16string_view name) {
   return kAttributeNormal;
 }
 
+std::string& chosen_temp_directory() {
+  static std::string directory;
+  return directory;
+}
+
+void set_temp_directory(const char* directory) {
+  chosen_temp_directory() = directory != nullptr ? directory : "";
+}
+
 std::string temp_file_create(std::string_view prefix) {
   if (detail::file_operation_fails()) return {};
-  wchar_t directory[MAX_PATH + 1];
-  const DWORD length = ::GetTempPathW(MAX_PATH + 1, directory);
-  if (length == 0 || length > MAX_PATH) return {};
+  std::wstring folder;
+  if (!chosen_temp_directory().empty()) {
+    folder = system_name(utf8_to_utf16(chosen_temp_directory()));
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  } else {
+    wchar_t directory[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) return {};
+    folder = directory;
+  }
   const std::u16string wide_prefix = utf8_to_utf16(prefix);
-  const std::wstring base =
-      std::wstring(directory) + std::wstring(wide_prefix.begin(), wide_prefix.end());
+  const std::wstring base = folder + std::wstring(wide_prefix.begin(), wide_prefix.end());
   // A name no other file has, taken exclusively: a file that appears in between is skipped.
   static std::uint32_t counter = ::GetTickCount();
   for (int attempt = 0; attempt < 1000; ++attempt) {
