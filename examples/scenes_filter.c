@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "metaink/io.h"
+
 enum { kWidth = 2000, kHeight = 1000 };
 enum { kDirectColour = 1, kSolidInterior = 1, kEdgesOn = 1, kFontsByName = 1 };
 
@@ -578,6 +580,180 @@ static void warp(BindingContext* ctx) {
   end(ctx);
 }
 
+/* Block text in a framed region: a heading, a numbered list on two levels, a line with a right
+ * tab, and a paragraph that the region wraps; the layer lays it out for the driver. */
+static void paragraph_text(BindingContext* ctx, uint16_t final_flag, const char* text) {
+  C__BlockText(ctx, final_flag, text, (uint16_t)strlen(text));
+}
+
+static void numbering(CgiBullet* b, uint16_t single_level) {
+  memset(b, 0, sizeof *b);
+  b->kind = 4;
+  b->size = cgi_i16(40);
+  b->u.font.font.index = 5;
+  strcpy(b->u.font.font.name, "Arial");
+  b->u.font.height = cgi_i16(36);
+  b->u.font.colour = colour(200, 30, 30);
+  b->u.font.tail.numbering.integers[0] = 1;
+  b->u.font.tail.numbering.integers[1] = 1;
+  b->u.font.tail.numbering.words[2] = single_level;
+  b->u.font.tail.numbering.second = '.';
+}
+
+static void block_text(BindingContext* ctx) {
+  enum { kLeft = 150, kTop = 900, kRight = 1250, kBottom = 100, kRightTab = 3 };
+  const CgiColour ink = colour(20, 20, 60), grey = colour(150, 150, 150);
+  const CgiPoint frame[5] = {at(kLeft, kTop), at(kRight, kTop), at(kRight, kBottom),
+                             at(kLeft, kBottom), at(kLeft, kTop)};
+  const CgiPoint corners[2] = {at(kLeft, kTop), at(kRight, kBottom)};
+  const CgiValue margins[4] = {cgi_i16(20), cgi_i16(20), cgi_i16(20), cgi_i16(20)};
+  const CgiValue plain[3] = {cgi_i16(0), cgi_i16(0), cgi_i16(0)};
+  const CgiValue listed[3] = {cgi_i16(120), cgi_i16(120), cgi_i16(0)};
+  const CgiValue inner[3] = {cgi_i16(260), cgi_i16(260), cgi_i16(0)};
+  CgiBullet top, second;
+  CgiTab tab;
+  begin(ctx, "block_text");
+  CSetLineColr(ctx, &grey);
+  CLine(ctx, 5, frame);
+  CSetTextColr(ctx, &ink);
+  CSetCharHt(ctx, cgi_i16(36));
+  font(ctx, "Arial");
+  C_BeginBlockTextRegion(ctx, 0);
+  QUEN_CRect(ctx, corners);
+  C_SetBlockTextRegionMargins(ctx, margins);
+  C_EndBlockTextRegion(ctx);
+  font(ctx, "Arial Bold");
+  CSetCharHt(ctx, cgi_i16(50));
+  paragraph_text(ctx, 0, "Block text, laid out by the layer\n");
+  font(ctx, "Arial");
+  CSetCharHt(ctx, cgi_i16(36));
+  numbering(&top, 0);
+  numbering(&second, 0);
+  second.size = cgi_i16(120);
+  C_SetBlockTextParaBullet(ctx, 0, &top);
+  C_SetBlockTextParaBullet(ctx, 1, &second);
+  C_SetBlockTextParaIndent(ctx, listed);
+  C_SetBlockTextParaBulletLevel(ctx, 0);
+  paragraph_text(ctx, 0, "Regions, paragraphs and runs\n");
+  C_SetBlockTextParaIndent(ctx, inner);
+  C_SetBlockTextParaBulletLevel(ctx, 1);
+  paragraph_text(ctx, 0, "words broken into lines\n");
+  paragraph_text(ctx, 0, "numbers on two levels\n");
+  C_SetBlockTextParaIndent(ctx, listed);
+  C_SetBlockTextParaBulletLevel(ctx, 0);
+  paragraph_text(ctx, 0, "Tabs\n");
+  C_SetBlockTextParaBulletLevel(ctx, (uint32_t)-1);
+  C_SetBlockTextParaIndent(ctx, plain);
+  memset(&tab, 0, sizeof tab);
+  tab.kind = kRightTab;
+  tab.position = cgi_i16(1060);
+  C_SetBlockTextParaTabs(ctx, 1, &tab);
+  paragraph_text(ctx, 0, "A line with a right tab:\tat the right\n");
+  CSetTextColr(ctx, &grey);
+  paragraph_text(ctx, 1,
+                 "The last paragraph is long enough to wrap: every word appears once, in order, "
+                 "and no line runs past the frame on the right.");
+  end(ctx);
+}
+
+/* Text on a path: along an arch, each letter turned to follow it, and along a wave, upright;
+ * the paths themselves are drawn thin and grey beside the text. */
+static void text_along(BindingContext* ctx, uint16_t mode, const CgiPoint* path, int32_t n,
+                       const char* text) {
+  const CgiPoint anywhere = at(0, 0);
+  CSetGenTextPathMode(ctx, mode);
+  CBeginCompoundTextPath(ctx);
+  CLine(ctx, n, path);
+  CText(ctx, &anywhere, 1, text);
+  CEndCompoundTextPath(ctx);
+}
+
+static void path_text(BindingContext* ctx) {
+  enum { kArchPoints = 61, kWavePoints = 81, kFollowing = 4, kUpright = 1 };
+  const CgiColour ink = colour(20, 20, 60), grey = colour(190, 190, 190);
+  const CgiColour red = colour(200, 30, 30);
+  const CgiValue upright[4] = {cgi_i16(0), cgi_i16(1), cgi_i16(1), cgi_i16(0)};
+  /* Cosine and sine of the arch's step (3 degrees) and of the wave's (1/8 radian): the points
+   * come from turning a unit vector step by step. */
+  const double arch_c = 0.99862953475457, arch_s = 0.05233595624294;
+  const double wave_c = 0.99219766722932, wave_s = 0.12467473338523;
+  CgiPoint arch[kArchPoints], wave[kWavePoints];
+  CgiPoint below[kArchPoints];
+  double x = -1, y = 0, t;
+  int i;
+  for (i = 0; i < kArchPoints; ++i) {
+    arch[i] = at(600 + (int)(380 * x), 380 + (int)(380 * y));
+    below[i] = at(600 + (int)(340 * x), 380 + (int)(340 * y));
+    t = x * arch_c + y * arch_s; /* clockwise, from the left end over the top */
+    y = y * arch_c - x * arch_s;
+    x = t;
+  }
+  x = 1;
+  y = 0;
+  for (i = 0; i < kWavePoints; ++i) {
+    wave[i] = at(1150 + i * 10, 500 + (int)(120 * y));
+    t = x * wave_c - y * wave_s;
+    y = y * wave_c + x * wave_s;
+    x = t;
+  }
+  begin(ctx, "path_text");
+  CSetLineColr(ctx, &grey);
+  CLine(ctx, kArchPoints, below);
+  CSetTextColr(ctx, &ink);
+  CSetCharHt(ctx, cgi_i16(60));
+  font(ctx, "Arial");
+  text_along(ctx, kFollowing, arch, kArchPoints, "Letters that follow an arch");
+  /* The last letter's turn stays with the text attributes: upright again. */
+  CSetCharOri(ctx, upright);
+  CSetTextColr(ctx, &red);
+  CSetCharHt(ctx, cgi_i16(45));
+  font(ctx, "Times New Roman");
+  text_along(ctx, kUpright, wave, kWavePoints, "upright on a wave");
+  end(ctx);
+}
+
+/* A drawing of the example filter's "drw" format, embedded twice from a window of a memory
+ * file: once as drawn and once stretched, each onto a framed placement. */
+static const char kHouse[] =
+    "DRW1\n"
+    "extent 0 0 100 100\n"
+    "colour 200 70 40\n"
+    "polygon 5 10 10 90 10 90 60 50 95 10 60\n"
+    "colour 60 90 170\n"
+    "polygon 4 40 10 60 10 60 40 40 40\n"
+    "colour 0 0 0\n"
+    "line 6 10 10 90 10 90 60 50 95 10 60 10 10\n";
+
+static void placed_house(BindingContext* ctx, VlsFile* file, int x0, int y0, int x1, int y1) {
+  const CgiPoint corners[2] = {at(x0, y0), at(x1, y1)};
+  const CgiPoint frame[5] = {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), at(x0, y0)};
+  const CgiColour grey = colour(150, 150, 150);
+  CgiInsertRecord object;
+  memset(&object, 0, sizeof object);
+  object.kind = CGI_INSERT_WINDOW;
+  object.file_type = 0x0500; /* the "drw" format */
+  object.u.window.file = file;
+  object.u.window.offset = 16; /* the drawing follows a header of the outer file */
+  object.u.window.length = (uint32_t)strlen(kHouse);
+  CSetLineColr(ctx, &grey);
+  CSetLineWidth(ctx, cgi_i16(3));
+  CLine(ctx, 5, frame);
+  C_InsertObject(ctx, corners, &object);
+}
+
+static void embedded(BindingContext* ctx) {
+  VlsFile* file = vlsOpenMemFile(VLS_MODE_READ_WRITE);
+  begin(ctx, "embedded");
+  if (file != NULL) {
+    vlsWrite(file, "outer header...\n", 16);
+    vlsWrite(file, kHouse, (int32_t)strlen(kHouse));
+    placed_house(ctx, file, 150, 150, 850, 850);
+    placed_house(ctx, file, 1050, 300, 1850, 700);
+    vlsCloseandDelete(file, NULL);
+  }
+  end(ctx);
+}
+
 const NamedScene kScenes[] = {{"corners", corners},
                               {"lines", lines},
                               {"polygons", polygons},
@@ -592,4 +768,7 @@ const NamedScene kScenes[] = {{"corners", corners},
                               {"hatches", hatches},
                               {"patterns", patterns},
                               {"warp", warp},
+                              {"block_text", block_text},
+                              {"path_text", path_text},
+                              {"embedded", embedded},
                               {0, 0}};

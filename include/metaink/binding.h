@@ -27,6 +27,7 @@
 #include <string.h>
 
 #include "metaink/driver.h"
+#include "metaink/io.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -187,6 +188,42 @@ typedef struct CgiLinkTarget {
   int32_t name;
   char third[260];
 } CgiLinkTarget;
+
+/* An embedded object for C_InsertObject and C_InsertObject3D. Kind 1 a file, 2 a window of a
+ * file that is open through the I/O library; other kinds are only sent as the element. */
+#define CGI_INSERT_FILE 1
+#define CGI_INSERT_WINDOW 2
+#define CGI_FILE_TYPE_DETECT 0xFFFF
+#define CGI_INSERT_NAME_SIZE 260
+typedef struct CgiInsertRecord {
+  uint16_t kind;
+  uint16_t file_type; /* format id x 256, or CGI_FILE_TYPE_DETECT */
+  uint8_t reserved[4];
+  union {
+    struct {
+      uint32_t unused;                 /* the length is measured from the name */
+      char name[CGI_INSERT_NAME_SIZE]; /* UTF-8, zero-terminated within the field */
+    } file;
+    struct {
+      VlsFile* file;   /* read from `offset` for `length` bytes; left after the window */
+      uint32_t length; /* bytes */
+      uint32_t offset; /* bytes from the start of the file */
+    } window;
+  } u;
+} CgiInsertRecord;
+
+/* A linked object for C_InsertOleObject: the object's file and its presentation. */
+typedef struct CgiFileReference {
+  uint32_t name_length;
+  char name[CGI_INSERT_NAME_SIZE]; /* UTF-8, zero-terminated within the field */
+  uint16_t kind;  /* of the presentation: 1 or 2 is a picture in the metafile format */
+  uint8_t remove; /* non-zero: the file is deleted after a fallback import */
+  uint8_t reserved;
+} CgiFileReference;
+typedef struct CgiOleObject {
+  CgiFileReference object;
+  CgiFileReference presentation;
+} CgiOleObject;
 
 /* A drop shadow: kind, colour, index, two VDC offsets, two reals, mode and two reals. */
 typedef struct CgiDropShadow {
@@ -622,6 +659,21 @@ uint16_t C_Vertex3D(BindingContext* ctx, int32_t n, const CgiPoint3* points);
 uint16_t C_HyperLinkDef(BindingContext* ctx, const CgiLink* link, const CgiLinkGeometry* geometry,
                         const CgiLinkAnchor* anchor, const CgiLinkTarget* target);
 
+/* ---- Embedded objects (32-bit records only) --------------------------------------------- */
+
+/* INSERT OBJECT: the placement's two corners (VDC) and the object. When the driver does not
+ * draw embedded objects itself, the object is then imported through the filter of its format
+ * into the same driver, mapped onto the placement; a missing filter, an unknown format or a
+ * failed import leaves the picture as it was. Returns the element's status. */
+uint16_t C_InsertObject(BindingContext* ctx, const CgiPoint* corners,
+                        const CgiInsertRecord* object);
+/* The same with 3-D corners. */
+uint16_t C_InsertObject3D(BindingContext* ctx, const CgiPoint3* corners,
+                          const CgiInsertRecord* object);
+/* INSERT OLE OBJECT when the driver takes linked objects; otherwise the presentation file is
+ * imported inside a group, and the files flagged `remove` are deleted afterwards. */
+void C_InsertOleObject(BindingContext* ctx, const CgiPoint* corners, const CgiOleObject* object);
+
 /* ---- Attributes --------------------------------------------------------------------------- */
 
 uint16_t CSetLineInd(BindingContext* ctx, int32_t index);
@@ -895,6 +947,12 @@ uint16_t CMsg(BindingContext* ctx, uint16_t action, const char* message);
 uint16_t CPelArray(BindingContext* ctx, const CgiPoint* position, const int32_t* dimensions,
                    const int32_t* counts, uint16_t a, uint16_t b, int32_t index, uint16_t d,
                    int32_t precision, const void* colours);
+/* APPLICATION DATA: an identifier at the integer precision and n bytes. Records of identifier
+ * -1101 (the filters' embedded vector records) have their colour and font indexes rewritten IN
+ * PLACE for the driver, which is why `data` is not const; some are not sent at all. */
+void CApplData(BindingContext* ctx, uint32_t id, uint16_t n, void* data);
+/* A chart's data record of n bytes; the element's status. */
+uint16_t CApplData_DataChart(BindingContext* ctx, uint16_t n, const void* data);
 
 #ifdef __cplusplus
 }

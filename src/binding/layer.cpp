@@ -66,4 +66,19 @@ const char* layer_font_name(std::uint32_t position) {
                                                        : nullptr;
 }
 
+Context* layer_front_context() {
+  return layer_present() && layer_services().front_context ? layer_services().front_context()
+                                                           : nullptr;
+}
+
+namespace {
+void call_if_present(void (*service)()) {
+  if (layer_present() && service != nullptr) service();
+}
+}  // namespace
+
+void layer_pop_colour_level() { call_if_present(layer_services().pop_colour_level); }
+void layer_spool_colour_list() { call_if_present(layer_services().spool_colour_list); }
+void layer_free_colour_list() { call_if_present(layer_services().free_colour_list); }
+
 }  // namespace metaink::binding

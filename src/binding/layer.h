@@ -30,11 +30,27 @@ struct LayerServices {
   const char* (*font_name)(std::uint32_t position) = nullptr;
   // Clears the first error of the layer's output context (the client popped its errors).
   void (*clear_output_error)() = nullptr;
+
+  // Application data of embedded pictures: the layer's front context, and the end of an
+  // embedded picture's colour level, spooled list and colour list.
+  Context* (*front_context)() = nullptr;
+  void (*pop_colour_level)() = nullptr;
+  void (*spool_colour_list)() = nullptr;
+  void (*free_colour_list)() = nullptr;
 };
 
 // The services of the emulation layer, defined by the layer; `layer_services` starts from them.
 LayerServices emulation_services();
 LayerServices& layer_services();
+// The driver's process-wide setup state: the current setup and the CharacterSet byte. An
+// embedded import keeps it around the nested filter, whose own setup calls replace it.
+struct SetupSnapshot {
+  std::uint64_t current = 0;
+  std::uint8_t character_set = 0;
+};
+SetupSnapshot driver_setup_snapshot();  // defined by the driver
+void driver_setup_restore(const SetupSnapshot& snapshot);
+
 // The library's own driver entry, dd_entry unless a test puts another in its place.
 DriverShortEntry& builtin_driver();
 
@@ -46,5 +62,10 @@ std::int32_t layer_font_list_index(Context& c, const char* name);
 std::int32_t layer_font_list_find(Context& c, const char* name);
 std::uint32_t layer_font_count();
 const char* layer_font_name(std::uint32_t position);
+// Null, or nothing done, on a thread without the layer.
+Context* layer_front_context();
+void layer_pop_colour_level();
+void layer_spool_colour_list();
+void layer_free_colour_list();
 
 }  // namespace metaink::binding

@@ -137,6 +137,7 @@ struct FontListStack {
 // A placement of an embedded picture: two corner points.
 struct Placement {
   double corners[2][3] = {};
+  bool maps = true;  // false: a 3-D object's, whose picture keeps its own coordinates
 };
 
 // A hatch definition: its origin for the decisions, its line families for the hatch fills.

@@ -242,7 +242,7 @@ bd::Context* any_head(EmulationState& emu, const EmuElement& e, std::uint32_t ma
 void map_embedded_picture(EmulationState& emu) {
   const DescriptorState& d = emu.descriptors;
   bd::Context* front = emu.core.front;
-  if (emu.core.placements.empty() || front == nullptr) return;
+  if (emu.core.placements.empty() || front == nullptr || !emu.core.placements.front().maps) return;
   const XyzPoint& e1 = d.embedded_extent[0];
   const XyzPoint& e2 = d.embedded_extent[1];
   const auto& placed = emu.core.placements.front().corners;
@@ -441,7 +441,8 @@ CgiPoint3 vdc_point3(const bd::Context& c, const XyzPoint& p) {
 // view being described; sent otherwise.
 void emu_set_view_orientation(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = picture_head(emu, e);
-  if (out == nullptr || emu_must_emulate(emu, kViewCapability)) return;
+  if (out == nullptr) return;
+  if (emu_must_emulate(emu, kViewCapability)) return v3d_keep_view_orientation(emu, e);
   const Params p = Params::of(e);
   const CgiPoint3 reference = vdc_point3(*out, p.point(0));
   CgiValue normal[3], up[3];
@@ -454,7 +455,8 @@ void emu_set_view_orientation(EmulationState& emu, const EmuElement& e) {
 
 void emu_set_view_mapping(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = picture_head(emu, e);
-  if (out == nullptr || emu_must_emulate(emu, kViewCapability)) return;
+  if (out == nullptr) return;
+  if (emu_must_emulate(emu, kViewCapability)) return v3d_keep_view_mapping(emu, e);
   const Params p = Params::of(e);
   const CgiPoint3 window[2] = {vdc_point3(*out, p.point(0)), vdc_point3(*out, p.point(32))};
   const CgiPoint3 reference = vdc_point3(*out, p.point(64));
@@ -463,7 +465,9 @@ void emu_set_view_mapping(EmulationState& emu, const EmuElement& e) {
 
 void emu_set_vdc_extent3d(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = any_head(emu, e);
-  if (out == nullptr || !emu.core.pass_3d) return;
+  if (out == nullptr) return;
+  v3d_keep_vdc_extent(emu, e);  // it bounds the rays that the layer flattens
+  if (!emu.core.pass_3d) return;
   const Params p = Params::of(e);
   const CgiPoint3 corners[2] = {vdc_point3(*out, p.point(0)), vdc_point3(*out, p.point(32))};
   C_SetVDCExtent3D(out, corners);
@@ -471,7 +475,8 @@ void emu_set_vdc_extent3d(EmulationState& emu, const EmuElement& e) {
 
 void emu_set_view_orientation_matrix(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = picture_head(emu, e);
-  if (out == nullptr || !emu.core.pass_3d) return;
+  if (out == nullptr) return;
+  if (!emu.core.pass_3d) return v3d_keep_view_matrix(emu, e);
   const Params p = Params::of(e);
   CgiValue matrix[16];
   for (std::size_t i = 0; i < 16; ++i) matrix[i] = bd::real_value(*out, p.f64(8 * i));

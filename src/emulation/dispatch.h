@@ -13,7 +13,7 @@ namespace metaink::emulation {
 
 std::span<const EmuRow> emu_rows_entry();     // INIT BUFFERING (entry.cpp)
 std::span<const EmuRow> emu_rows_picture();   // picture delimiters
-std::span<const EmuRow> emu_rows_groups();    // compound text paths, groups, effects, data
+std::span<const EmuRow> emu_rows_groups();    // groups, effects, data
 std::span<const EmuRow> emu_rows_metafile();  // metafile delimiters, data, symbols
 std::span<const EmuRow> emu_rows_metafile_descriptors();
 std::span<const EmuRow> emu_rows_picture_descriptors();
@@ -29,5 +29,8 @@ std::span<const EmuRow> emu_rows_cells();
 std::span<const EmuRow> emu_rows_figures();
 std::span<const EmuRow> emu_rows_segments();     // segments (segments.cpp)
 std::span<const EmuRow> emu_rows_definitions();  // patterns, regions, patches, warps
+std::span<const EmuRow> emu_rows_block_text();   // block text; TEXT, APPEND TEXT, RECTANGLE first
+std::span<const EmuRow> emu_rows_view3d();       // 3-D views and primitives
+std::span<const EmuRow> emu_rows_inserts();      // inserted objects, hyperlinks
 
 }  // namespace metaink::emulation

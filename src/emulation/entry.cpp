@@ -12,6 +12,7 @@
 
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
+#include "emulation/geometry/inserts.h"
 #include "emulation/replay.h"
 #include "emulation/state.h"
 
@@ -70,6 +71,7 @@ constexpr RowList kRowLists[] = {
     emu_rows_control,
     emu_rows_escapes,
     emu_rows_line_marker_attributes,
+    emu_rows_block_text,
     emu_rows_text_attributes,
     emu_rows_fill_attributes,
     emu_rows_extension_attributes,
@@ -79,6 +81,8 @@ constexpr RowList kRowLists[] = {
     emu_rows_figures,
     emu_rows_segments,
     emu_rows_definitions,
+    emu_rows_view3d,
+    emu_rows_inserts,
 };
 
 struct DispatchTable {
@@ -148,7 +152,7 @@ bool keep_books(EmulationState& emu, const EmuElement& e) {
       tables.level_has_table[static_cast<std::size_t>(tables.level)] = 0;
       return false;
     case element::kEndPicture:
-      emu_pop_colr_level(emu);
+      if (!emu_embedded_picture_open(emu)) emu_pop_colr_level(emu);
       return false;
     case element::kFontList:
       grow_flags(fonts.depth_has_list, fonts.depth);

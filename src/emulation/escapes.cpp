@@ -251,9 +251,14 @@ void emu_appl_data(EmulationState& emu, const EmuElement& e) {
   element::RecordReader r = e.reader();
   const std::int32_t identifier = r.integer();
   const auto bytes = r.data();
-  const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-  bd::send(out, el::kApplicationData, bd::integer(identifier),
-           bd::data(static_cast<std::int32_t>(copy.size()), copy.data()));
+  // The binding rewrites the record in place; the element's own bytes stay as received.
+  std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+  if (copy.empty() || copy.size() > UINT16_MAX) {
+    emu_raise(emu, kErrorNoMemory);
+    return;
+  }
+  CApplData(out, static_cast<std::uint32_t>(identifier), static_cast<std::uint16_t>(copy.size()),
+            copy.data());
 }
 
 void emu_appl_data_chart(EmulationState& emu, const EmuElement& e) {

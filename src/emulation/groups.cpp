@@ -1,10 +1,8 @@
-// The elements that bracket parts of a picture: compound text paths, groups, NO-OP, effect
-// definitions and foreign data blocks.
+// The elements that bracket parts of a picture: groups, NO-OP, effect definitions and foreign
+// data blocks. (The compound text path, which the text layout follows, is the text module's.)
 //
-// Each is re-sent on the output context in its forms. Only the compound text path is ever
-// emulated: when the driver lacks it, the outline drawn next is captured as the path along which
-// the following text is laid out. Points pass through the layer's transformation like every
-// other point, since the driver never sees the transformation.
+// Each is re-sent on the output context in its forms. Points pass through the layer's
+// transformation like every other point, since the driver never sees the transformation.
 #include <cstdint>
 #include <string>
 
@@ -21,10 +19,6 @@ namespace {
 
 namespace bd = binding;
 
-constexpr std::int32_t kCompoundTextPath = 44;
-// The text layout mode while text follows a captured path.
-constexpr std::uint32_t kLayoutOnPath = 2;
-
 bd::Context* output_of(EmulationState& emu) {
   return bd::usable(emu.core.output) ? emu.core.output : nullptr;
 }
@@ -34,27 +28,6 @@ CgiPoint output_point(EmulationState& emu, const Params& p, std::size_t offset) 
   XyzPoint point = p.point(offset);
   xf_transform_points(emu, &point, 1, XfPointKind::kPoint);
   return {bd::vdc_value(*emu.core.output, point.x), bd::vdc_value(*emu.core.output, point.y)};
-}
-
-void emu_begin_compound_text_path(EmulationState& emu, const EmuElement& e) {
-  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
-  if (emu_must_emulate(emu, kCompoundTextPath)) {
-    if ((emu.core.mode & (kModeRecordingRegion | kModeFigure)) != 0) return;
-    emu.text.layout_mode = kLayoutOnPath;
-    fig_begin(emu);
-    return;
-  }
-  if (bd::Context* out = output_of(emu)) CBeginCompoundTextPath(out);
-}
-
-void emu_end_compound_text_path(EmulationState& emu, const EmuElement& e) {
-  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
-  // The captured path stays for the text's layout.
-  if (emu_must_emulate(emu, kCompoundTextPath)) {
-    emu.core.path_capture = false;
-    return;
-  }
-  if (bd::Context* out = output_of(emu)) CEndCompoundTextPath(out);
 }
 
 void emu_begin_group(EmulationState& emu, const EmuElement& e) {
@@ -164,14 +137,9 @@ void emu_data(EmulationState& emu, const EmuElement& e) {
 }
 
 constexpr EmuRow kGroupRows[] = {
-    {0x011, emu_begin_compound_text_path},
-    {0x012, emu_end_compound_text_path},
-    {0x0FC, emu_begin_group},
-    {0x0FB, emu_end_group},
-    {0x000, emu_no_op},
-    {0x649, emu_begin_effect_def},
-    {0x650, emu_end_effect_def},
-    {0x652, emu_begin_data},
+    {0x0FC, emu_begin_group},    {0x0FB, emu_end_group},
+    {0x000, emu_no_op},          {0x649, emu_begin_effect_def},
+    {0x650, emu_end_effect_def}, {0x652, emu_begin_data},
     {0x653, emu_data},
 };
 

@@ -274,6 +274,19 @@ LayerServices emulation_services() {
     emu::EmulationState* state = emu::emu_current();
     if (state && state->core.output) state->core.output->first_error = 0;
   };
+  s.front_context = []() -> binding::Context* {
+    const emu::EmulationState* state = emu::emu_current();
+    return state ? state->core.front : nullptr;
+  };
+  s.pop_colour_level = [] {
+    if (emu::EmulationState* state = emu::emu_current()) emu::emu_pop_colr_level(*state);
+  };
+  s.spool_colour_list = [] {
+    if (emu::EmulationState* state = emu::emu_current()) emu::emu_spool_colr_list(*state);
+  };
+  s.free_colour_list = [] {
+    if (emu::EmulationState* state = emu::emu_current()) emu::emu_free_colr_list(*state);
+  };
   return s;
 }
 

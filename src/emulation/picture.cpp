@@ -11,6 +11,7 @@
 #include "binding/families.h"
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
+#include "emulation/geometry/inserts.h"
 #include "emulation/replay.h"
 #include "emulation/state.h"
 #include "text/attributes.h"
@@ -147,7 +148,7 @@ void end_picture(EmulationState& emu, const EmuElement& e) {
   }
   emu_free_definitions(emu);
   free_picture_segments(core);
-  emu_free_colr_list(emu);
+  if (!emu_embedded_picture_open(emu)) emu_free_colr_list(emu);
   if (rec_record_or_process(emu, e, kStoreMetafileSegment) == 0) return;
   C_EndPic(core.output);
 }

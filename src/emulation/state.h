@@ -13,6 +13,7 @@
 #include "emulation/fills/fills.h"
 #include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
+#include "emulation/view3d/view3d.h"
 #include "text/state.h"
 
 namespace metaink::emulation {
@@ -25,6 +26,7 @@ struct EmulationState {
   GeometryState geometry;       // point buffers, figure capture, arcs and the current point
   text::TextState text;         // font names, character sets, pending text
   FillState fills;              // fill clips and the work lists of fills, markers and warps
+  View3dState view3d;           // 3-D views and the work lists of the 3-D roads
 };
 
 // The calling thread's state, or null while the layer is not attached on this thread.

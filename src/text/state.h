@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "text/block_text.h"
 #include "text/charsets.h"
 #include "text/fonts.h"
 
@@ -20,8 +21,7 @@ struct TextState {
   std::uint32_t slots_set = 0;
   CharsetTableCache tables;
   FontNameList fonts;
-  // How text is laid out: 0 as it comes, 2 along the path captured by a compound text path.
-  std::uint32_t layout_mode = 0;
+  emulation::BlockTextState block;  // block text and text on a path being collected
 };
 
 }  // namespace metaink::text

@@ -10,12 +10,15 @@
 #include "emulation/state.h"
 #include "metaink/binding.h"
 #include "text/charsets.h"
+#include "text/pending_text.h"
 
 namespace metaink::emulation {
 namespace {
 
 // Capability of text in the present state.
 constexpr std::int32_t kCapabilityText = 4;
+
+constexpr double kNoRestriction[2] = {0, 0};
 
 bool measuring(const EmulationState& emu) { return (emu.core.spool_mode & kSpoolExtentPass) != 0; }
 
@@ -43,6 +46,7 @@ void emu_text(EmulationState& emu, const EmuElement& e) {
   if (measuring(emu)) return;
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
   start_at_current_point(emu, position);
+  txt_track_text(emu, kNoRestriction, position, final_flag, text);
   if (emu_must_emulate(emu, kCapabilityText)) return;
   binding::Context& out = *emu.core.output;
   const CgiPoint at = {binding::vdc_value(out, position[0]), binding::vdc_value(out, position[1])};
@@ -56,6 +60,7 @@ void emu_append_text(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
   if (final_flag) emu.core.mode &= ~kModeText;
+  if (!measuring(emu)) txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
   if (measuring(emu) || emu_must_emulate(emu, kCapabilityText)) return;
   binding::Context& out = *emu.core.output;
   const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
@@ -75,6 +80,7 @@ void emu_restr_text(EmulationState& emu, const EmuElement& e) {
   if (!final_flag) emu.core.mode |= kModeText;
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
   start_at_current_point(emu, position);
+  txt_track_text(emu, extent, position, final_flag, text);
   double axes[4] = {1, 0, 0, 1};  // (1, 0) and (0, 1) as 16-byte vectors
   xf_transform_points(emu, axes, 2, XfPointKind::kVector2);
   extent[0] *= std::hypot(axes[0], axes[1]);

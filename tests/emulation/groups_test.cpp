@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emulation/layer_fixture.h"
+#include "text/block_text.h"
 
 namespace metaink::test {
 namespace {
@@ -100,17 +101,17 @@ TEST(Groups, ACompoundTextPathTheDriverLacksIsCapturedAndNotSent) {
     open_body(l.ctx);
     l.forget();
     CBeginCompoundTextPath(l.ctx);
-    EXPECT_EQ(l.emu().text.layout_mode, 2u);
+    EXPECT_EQ(l.emu().text.block.mode, emulation::TextLayoutMode::kPath);
     EXPECT_TRUE(l.emu().core.path_capture);
     CEndCompoundTextPath(l.ctx);
     EXPECT_FALSE(l.emu().core.path_capture);
     EXPECT_FALSE(l.sent(kBeginCompoundTextPath));
     EXPECT_FALSE(l.sent(kEndCompoundTextPath));
     // Inside a figure nothing is captured.
-    l.emu().text.layout_mode = 0;
+    l.emu().text.block.mode = emulation::TextLayoutMode::kNone;
     CBeginFigure(l.ctx);
     CBeginCompoundTextPath(l.ctx);
-    EXPECT_EQ(l.emu().text.layout_mode, 0u);
+    EXPECT_EQ(l.emu().text.block.mode, emulation::TextLayoutMode::kNone);
     CEndFigure(l.ctx);
     close_body(l.ctx);
   }

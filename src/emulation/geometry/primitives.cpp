@@ -12,6 +12,7 @@
 #include "binding/element_io.h"
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
+#include "emulation/geometry/nurbs.h"
 #include "emulation/geometry/work.h"
 
 namespace metaink::emulation {
@@ -660,7 +661,7 @@ void emu_gdp(EmulationState& emu, const EmuElement& e) {
     case kGdpPolySpline: {
       transform(emu, points, static_cast<std::size_t>(n));
       if (emu_must_emulate(emu, geocap::kPolySpline) && !resend_possible(emu, geocap::kPolySpline))
-        return;
+        return geo_flatten_polyspline(emu, points, n);
       const CgiPoint* list = converted(emu, n, points);
       if (list != nullptr) C_PolySpline(out(emu), n, list);
       return;
@@ -778,7 +779,10 @@ void spline_element(EmulationState& emu, const EmuElement& e, bool rational) {
         rational ? geocap::kNonUniformRationalBSpline : geocap::kNonUniformBSpline;
     if (emu_must_emulate(emu, capability)) {
       if (!rational) return sample_nub(emu, s);
-      if (!resend_possible(emu, capability)) return;
+      if (!resend_possible(emu, capability)) {
+        nurbs_eval_curve(emu, s.order, s.n, s.knots, s.weights, s.points, s.t0, s.t1);
+        return;
+      }
     }
     const CgiPoint* list = converted(emu, s.n, s.points);
     if (list == nullptr) return;

@@ -1,0 +1,318 @@
+// 3-D objects: the vertices, indices and ellipses between BEGIN and END OBJECT 3-D, collected
+// while the driver cannot build the object kind and drawn whole at its end through the 3-D
+// road; passed through to a driver that builds the kind itself.
+#include <algorithm>
+#include <cmath>
+
+#include "binding/raw.h"
+#include "emulation/geometry/nurbs.h"
+#include "emulation/geometry/work.h"
+#include "emulation/view3d/view3d.h"
+
+namespace metaink::emulation {
+namespace {
+
+constexpr std::size_t kPoint3Bytes = 32;
+constexpr std::size_t kIndexBytes = 4;
+constexpr double kTurn = 6.28;
+
+View3dState& v3d(EmulationState& emu) { return emu.view3d; }
+Object3dState& object(EmulationState& emu) { return emu.view3d.object; }
+
+struct KindRow {
+  std::uint16_t kind;
+  std::int32_t capability;  // -1: none, always built by the layer
+  std::uint32_t bits;
+};
+constexpr KindRow kKinds[] = {
+    {1, 83, kObjectPolyline},     {7, 83, kObjectPolyline | kObjectClosed},
+    {2, 84, kObjectIndexedLines}, {3, 81, kObjectPolylines},
+    {4, 82, kObjectFaces},        {5, 86, kObjectMesh},
+    {6, 93, kObjectPolygon},      {8, -1, kObjectSurface},
+    {9, -1, kObjectRuled},
+};
+constexpr std::uint16_t kSurfaceKind = 8;
+constexpr std::uint16_t kMeshKind = 5;
+constexpr std::uint16_t kFaceSetKind = 4;
+constexpr std::int32_t kFaceSetCapability = 82;
+
+bool collecting(const EmulationState& emu) {
+  return (emu.view3d.object.word & (kObjectToDriver | kObjectToViews)) != 0;
+}
+
+// n points of the record from `at`, in the output's VDC form, to be sent on.
+std::vector<CgiPoint3> sent_points(EmulationState& emu, std::span<const std::uint8_t> p,
+                                   std::size_t at, std::size_t n) {
+  std::vector<PathPoint> points;
+  v3d_read_points(emu, p, at, n, points);
+  std::vector<CgiPoint3> list(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i)
+    list[i] = {geo_vdc(emu, points[i].x), geo_vdc(emu, points[i].y), geo_vdc(emu, points[i].z)};
+  return list;
+}
+
+// Draws the list as one outline on the common road, wide or thin.
+void outline(EmulationState& emu, std::vector<PathPoint> points, std::uint32_t flags) {
+  if (points.size() < 2) return;
+  if (emu.core.path_capture) {
+    fig_add_path_points(emu, static_cast<std::int32_t>(points.size()), points.data());
+    return;
+  }
+  std::vector<PathPoint>& line = v3d(emu).line;
+  line.swap(points);
+  if ((flags & kV3dWideLines) != 0 && v3d_line_is_wide(emu) && !emu.core.pass_3d) {
+    v3d_wide_line(emu, flags & ~kV3dWideLines);
+  } else {
+    v3d_put_line(emu, flags, true);
+  }
+  line.clear();
+}
+
+// The vertices named by 1-based numbers, as one outline; a number outside the vertices leaves
+// the outline out.
+void indexed_outline(EmulationState& emu, std::span<const std::uint32_t> numbers,
+                     std::uint32_t flags) {
+  const Object3dState& o = object(emu);
+  std::vector<PathPoint> points;
+  for (std::uint32_t number : numbers) {
+    if (number == 0 || number > o.vertices.size()) return;
+    points.push_back(o.vertices[number - 1]);
+  }
+  outline(emu, std::move(points), flags);
+}
+
+// The quads of the mesh, by 1-based vertex numbers.
+std::vector<std::array<std::uint32_t, 4>> mesh_quads(const ExtensionState& x) {
+  std::vector<std::array<std::uint32_t, 4>> quads;
+  const std::int64_t r = x.mesh_rows, k = x.mesh_columns;
+  if (r < 2 || k < 2) return quads;
+  const auto q = [&quads](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    quads.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                     static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(d)});
+  };
+  for (std::int64_t i = 0; i + 1 < r; ++i)
+    for (std::int64_t j = 0; j + 1 < k; ++j)
+      q(i * k + j + 1, i * k + j + 2, (i + 1) * k + j + 2, (i + 1) * k + j + 1);
+  if (x.columns_closed != 0)
+    for (std::int64_t i = 0; i + 1 < r; ++i)
+      q((i + 1) * k, i * k + 1, (i + 1) * k + 1, (i + 2) * k);
+  if (x.rows_closed != 0)
+    for (std::int64_t j = 0; j + 1 < k; ++j)
+      q((r - 1) * k + j + 1, (r - 1) * k + j + 2, j + 2, j + 1);
+  return quads;
+}
+
+void draw_mesh(EmulationState& emu) {
+  const ExtensionState& x = emu.attributes.extension;
+  const Object3dState& o = object(emu);
+  // A mesh larger than its vertices is not drawn.
+  if (x.mesh_rows < 2 || x.mesh_columns < 2 ||
+      static_cast<std::uint64_t>(x.mesh_rows) * static_cast<std::uint64_t>(x.mesh_columns) >
+          o.vertices.size())
+    return;
+  for (const auto& quad : mesh_quads(x))
+    indexed_outline(emu, quad, kV3dIndexed | kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
+}
+
+// The polyline of a kind 1 or 7 object with its circular arcs flattened in place.
+std::vector<PathPoint> with_arcs(EmulationState& emu) {
+  const Object3dState& o = object(emu);
+  std::vector<PathPoint> out;
+  const bool fixed = v3d_line_is_wide(emu) || (emu.attributes.extension.extrusion_on != 0 &&
+                                               emu_must_emulate(emu, v3dcap::kExtrusion));
+  std::size_t at = 0;
+  for (std::uint32_t start : o.indices) {
+    if (start < at || start + 3 > o.vertices.size()) continue;
+    out.insert(out.end(), o.vertices.begin() + static_cast<std::ptrdiff_t>(at),
+               o.vertices.begin() + start);
+    v3d_arc3pt_points(emu, &o.vertices[start], fixed ? 0.2 : 0, out);
+    at = start + 3;
+  }
+  out.insert(out.end(), o.vertices.begin() + static_cast<std::ptrdiff_t>(at), o.vertices.end());
+  return out;
+}
+
+void draw_ruled(EmulationState& emu) {
+  Object3dState& o = object(emu);
+  const std::size_t n = std::min<std::size_t>(o.ellipses.size(), 2);
+  std::vector<PathPoint> rims[2];
+  const std::int32_t u = emu.attributes.extension.rulings[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    // Each rim is drawn as finely as the device asks; the rulings start at u points of it.
+    const auto& e = o.ellipses[i];
+    std::vector<PathPoint> fine;
+    if (!v3d_circle_points(emu, e[0], e[1], e[2], 0, fine)) return;
+    outline(emu, std::move(fine), kV3dOpen);
+    if (u > 0 && !v3d_circle_points(emu, e[0], e[1], e[2], kTurn / u, rims[i])) return;
+  }
+  // The rulings join the rims point by point; a shorter rim (a cone's apex) repeats its last.
+  if (n < 2 || u <= 0 || rims[1].empty()) return;
+  for (std::size_t i = 0; i < rims[0].size(); ++i) {
+    const PathPoint& far = rims[1][std::min(i, rims[1].size() - 1)];
+    std::vector<PathPoint>& line = v3d(emu).line;
+    line = {rims[0][i], far};
+    v3d_put_line(emu, kV3dOpen, false);
+    line.clear();
+  }
+}
+
+}  // namespace
+
+bool v3d_collecting(const EmulationState& emu) { return collecting(emu); }
+
+void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreStructure) == 0) return;
+  auto r = e.reader();
+  const std::uint16_t kind = r.word();
+  if (r.short_read) return;
+  Object3dState& o = object(emu);
+  const auto row = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                [kind](const KindRow& k) { return k.kind == kind; });
+  if (row != std::end(kKinds)) {
+    // A driver with 3-D that has the kind builds the object itself.
+    const bool native = row->capability >= 0 && !emu_must_emulate(emu, row->capability);
+    if (kind == kMeshKind && emu.core.pass_3d && !native &&
+        !emu_must_emulate(emu, kFaceSetCapability)) {
+      // A driver that builds face sets gets the mesh as one: its vertices as they come, and
+      // the faces at its end.
+      o.word |= kObjectMesh;
+      C_BeginObject3D(&geo_output(emu), kFaceSetKind);
+      return;
+    }
+    if (!emu.core.pass_3d || !native)
+      o.word |= row->bits | (emu.core.pass_3d ? kObjectToDriver : kObjectToViews);
+  }
+  if (kind == kSurfaceKind) {
+    // A surface's attributes and knots are given inside its object.
+    emu.attributes.extension.surface = {};
+    emu.attributes.extension.knots.clear();
+  }
+  if (collecting(emu)) {
+    o.vertices.clear();
+    o.indices.clear();
+    o.ellipses.clear();
+    o.weights.clear();
+    return;
+  }
+  C_BeginObject3D(&geo_output(emu), kind);
+}
+
+void emu_end_object3d(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreStructure) == 0) return;
+  Object3dState& o = object(emu);
+  if (!collecting(emu)) {
+    if ((o.word & kObjectMesh) != 0) {
+      for (const auto& quad : mesh_quads(emu.attributes.extension)) {
+        C_VertexInd(&geo_output(emu), static_cast<std::int32_t>(quad.size()), quad.data());
+        C_NewFace(&geo_output(emu));
+      }
+    }
+    C_EndObject3D(&geo_output(emu));
+  } else if ((o.word & kObjectPolyline) != 0) {
+    const std::uint32_t flags = (o.word & kObjectClosed) != 0
+                                    ? kV3dWideLines | kV3dClosed | kV3dEdgeFlags
+                                    : kV3dWideLines | kV3dOpen | kV3dEdgeFlags;
+    outline(emu, o.indices.empty() ? o.vertices : with_arcs(emu), flags);
+  } else if ((o.word & kObjectIndexedLines) != 0) {
+    indexed_outline(emu, o.indices, kV3dWideLines | kV3dOpen | kV3dEdgeFlags);
+  } else if ((o.word & kObjectPolylines) != 0) {
+    outline(emu, o.vertices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
+  } else if ((o.word & kObjectFaces) != 0) {
+    indexed_outline(emu, o.indices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
+  } else if ((o.word & kObjectMesh) != 0) {
+    draw_mesh(emu);
+  } else if ((o.word & kObjectPolygon) != 0) {
+    outline(emu, o.vertices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags | kV3dWidePiece);
+  } else if ((o.word & kObjectSurface) != 0) {
+    nurbs_draw_surface(emu);
+  } else if ((o.word & kObjectRuled) != 0) {
+    draw_ruled(emu);
+  }
+  o.vertices.clear();
+  o.indices.clear();
+  o.ellipses.clear();
+  o.weights.clear();
+  o.word = 0;
+}
+
+void emu_vertex3d(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  const auto p = e.parameters();
+  const std::size_t n = p.size() / kPoint3Bytes;
+  if (collecting(emu)) {
+    v3d_read_points(emu, p, 0, n, object(emu).vertices);
+    return;
+  }
+  const std::vector<CgiPoint3> list = sent_points(emu, p, 0, n);
+  if (!list.empty())
+    C_Vertex3D(&geo_output(emu), static_cast<std::int32_t>(list.size()), list.data());
+}
+
+void emu_vertex_ind(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  const auto p = e.parameters();
+  const std::size_t n = p.size() / kIndexBytes;
+  std::vector<std::uint32_t> numbers(n);
+  for (std::size_t i = 0; i < n; ++i)
+    numbers[i] = binding::load<std::uint32_t>(&p[i * kIndexBytes]);
+  Object3dState& o = object(emu);
+  if ((o.word & (kObjectIndexedLines | kObjectFaces)) != 0 && collecting(emu)) {
+    o.indices.insert(o.indices.end(), numbers.begin(), numbers.end());
+    return;
+  }
+  if (n > 0) C_VertexInd(&geo_output(emu), static_cast<std::int32_t>(n), numbers.data());
+}
+
+void emu_cvpoint3d(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  auto r = e.reader();
+  const std::uint32_t n = r.u32();
+  r.align(8);
+  const auto p = e.parameters();
+  const std::size_t at = r.cursor - r.header();
+  if (r.short_read || at > p.size() || n > (p.size() - at) / kPoint3Bytes) return;
+  if (collecting(emu)) {
+    v3d_read_points(emu, p, at, n, object(emu).vertices);
+    return;
+  }
+  const std::vector<CgiPoint3> list = sent_points(emu, p, at, n);
+  C_Cvpoint3D(&geo_output(emu), static_cast<std::int32_t>(n), list.data());
+}
+
+void emu_weights(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  auto r = e.reader();
+  const std::uint32_t n = r.u32();
+  if (r.short_read || n > r.remaining() / sizeof(double)) return;
+  std::vector<double> values(n);
+  for (double& v : values) v = r.real();
+  if (r.short_read) return;
+  if (collecting(emu)) {
+    auto& w = object(emu).weights;
+    w.insert(w.end(), values.begin(), values.end());
+    return;
+  }
+  std::vector<CgiValue> list(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i)
+    list[i] = binding::real_value(geo_output(emu), values[i]);
+  C_Weights(&geo_output(emu), static_cast<std::int32_t>(n), list.data());
+}
+
+bool v3d_collect_arc(EmulationState& emu, const PathPoint p[3]) {
+  Object3dState& o = object(emu);
+  if ((o.word & kObjectPolyline) == 0 || !collecting(emu) || emu.core.pass_3d) return false;
+  o.indices.push_back(static_cast<std::uint32_t>(o.vertices.size()));
+  o.vertices.insert(o.vertices.end(), p, p + 3);
+  return true;
+}
+
+bool v3d_collect_ellipse(EmulationState& emu, const PathPoint p[3]) {
+  Object3dState& o = object(emu);
+  if ((o.word & kObjectRuled) == 0 || !collecting(emu)) return false;
+  std::array<PathPoint, 3> q = {p[0], p[1], p[2]};
+  xf_transform_points(emu, q.data(), 3, XfPointKind::kPathPoint);
+  o.ellipses.push_back(q);
+  return true;
+}
+
+}  // namespace metaink::emulation

@@ -1,0 +1,111 @@
+// Wide 3-D lines: a line with a width is drawn as one filled quadrilateral a segment, built in
+// the x-y plane of its points at the z of its first point, so that the transformation stack,
+// extrusion and the views foreshorten the width with the line.
+#include <algorithm>
+#include <cmath>
+
+#include "emulation/geometry/work.h"
+#include "emulation/view3d/view3d.h"
+
+namespace metaink::emulation {
+namespace {
+
+// Points closer than this share of the line's largest extent count as one.
+constexpr double kNearShare = 0.001;
+// A mitre longer than this many half widths is cut off: the quads keep their own corners.
+constexpr double kMitreLimit = 10;
+
+using Quad = std::array<Point, 4>;  // left side from p to q, then the right side back
+
+// The mitre of two consecutive quads.
+void join(Quad& a, Quad& b, double half) {
+  const Point left_a[2] = {a[0], a[1]}, left_b[2] = {b[0], b[1]};
+  const Point right_a[2] = {a[3], a[2]}, right_b[2] = {b[3], b[2]};
+  Point x1 = a[1], x2 = a[2];
+  if (!line_intersect(left_a, left_b, x1.x, x1.y)) x1 = a[1];
+  if (!line_intersect(right_a, right_b, x2.x, x2.y)) x2 = a[2];
+  if (std::hypot(x1.x - x2.x, x1.y - x2.y) >= kMitreLimit * half) return;
+  a[1] = b[0] = x1;
+  a[2] = b[3] = x2;
+}
+
+Quad quad_of(const PathPoint& p, const PathPoint& q, double hp, double hq) {
+  const double length = std::hypot(q.x - p.x, q.y - p.y);
+  const double dx = (q.x - p.x) / length, dy = (q.y - p.y) / length;
+  return {Point{p.x - hp * dy, p.y + hp * dx, kEdgeVisible},
+          Point{q.x - hq * dy, q.y + hq * dx, kEdgeVisible},
+          Point{q.x + hq * dy, q.y - hq * dx, kEdgeVisible},
+          Point{p.x + hp * dy, p.y - hp * dx, kEdgeVisible}};
+}
+
+bool near(const PathPoint& a, const PathPoint& b, double t) {
+  return std::abs(a.x - b.x) <= t && std::abs(a.y - b.y) <= t && std::abs(a.z - b.z) <= t;
+}
+
+void wide_line(EmulationState& emu, std::uint32_t flags) {
+  View3dState& v = emu.view3d;
+  if (v.line.size() < 2) return;
+  LineArea& line = emu.attributes.line;
+  EdgeArea& edge = emu.attributes.edge;
+  const double width = bundle_entry(line.entries, line.width_selector).width;
+  const double edge_width = bundle_entry(edge.entries, edge.width_selector).width;
+  binding::Context& out = geo_output(emu);
+  CSetLineWidth(&out, geo_vdc(emu, 0));
+  CSetEdgeWidth(&out, geo_vdc(emu, 0));
+  const CgiPoint origin[2] = {geo_vdc_point(emu, {}), geo_vdc_point(emu, {})};
+  CBeginGroup(&out, 0, origin);
+  // The points without near-duplicates: each is compared with the last one kept.
+  std::vector<PathPoint> points = v.line;
+  double lo[3] = {points[0].x, points[0].y, points[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
+  for (const PathPoint& p : points) {
+    const double c[3] = {p.x, p.y, p.z};
+    for (std::size_t i = 0; i < 3; ++i)
+      lo[i] = std::min(lo[i], c[i]), hi[i] = std::max(hi[i], c[i]);
+  }
+  const double t = kNearShare * std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+  std::size_t m = 1;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    if (!near(points[i], points[m - 1], t)) points[m++] = points[i];
+  const bool closed = (flags & kV3dClosed) != 0;
+  if (closed && m > 2 && near(points[m - 1], points[0], t)) --m;
+  if (closed && m > 2) points[m++] = points[0];  // the closing segment
+  points.resize(m);
+  // Segments with an x-y length, each with the point that starts it.
+  std::vector<Quad> quads;
+  std::vector<std::uint16_t> starts;
+  const double half = width / 2;
+  for (std::size_t i = 0; i + 1 < m; ++i) {
+    if (points[i].x == points[i + 1].x && points[i].y == points[i + 1].y) continue;
+    quads.push_back(quad_of(points[i], points[i + 1], half, half));
+    starts.push_back(points[i].flags);
+  }
+  for (std::size_t i = 0; i + 1 < quads.size(); ++i) join(quads[i], quads[i + 1], half);
+  if (closed && quads.size() > 2) join(quads.back(), quads.front(), half);
+  const double z = v.line[0].z;
+  std::vector<PathPoint> saved;
+  saved.swap(v.line);
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    // With edge flags, an invisible edge leaves its segment out.
+    if ((flags & kV3dEdgeFlags) != 0 &&
+        (starts[i] == kEdgeInvisible || starts[i] == kEdgeCloseInvisible))
+      continue;
+    v.line.clear();
+    for (const Point& c : quads[i]) v.line.push_back({c.x, c.y, z, kEdgeVisible});
+    v3d_put_line(emu, kV3dWidePiece | kV3dClosed, true);
+  }
+  v.line.swap(saved);
+  CEndGroup(&out);
+  CSetLineWidth(&out, geo_vdc(emu, width));
+  CSetEdgeWidth(&out, geo_vdc(emu, edge_width));
+}
+
+}  // namespace
+
+void v3d_wide_line(EmulationState& emu, std::uint32_t flags) {
+  try {
+    wide_line(emu, flags);
+  } catch (const std::bad_alloc&) {
+    emu_raise(emu, kErrorNoMemory);
+  }
+}
+}  // namespace metaink::emulation

@@ -1,0 +1,575 @@
+// Block-text layout.
+#include "text/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "binding/convert.h"
+#include "emulation/geometry/transform.h"
+#include "emulation/state.h"
+#include "metaink/binding.h"
+#include "text/attributes.h"
+#include "text/fonts.h"
+
+namespace metaink::emulation {
+namespace {
+
+constexpr char kTab = '\t', kLineFeed = '\n', kVerticalTab = '\v', kFormFeed = '\f',
+               kCarriageReturn = '\r', kSpace = ' ';
+constexpr std::size_t kNumberBytes = 79;
+constexpr std::int32_t kJustify = 3, kJustifyAll = 4;  // line horizontal alignments
+constexpr double kFitTolerance = 1e-9;         // VDC: a word that ends at the line's end still fits
+constexpr std::uint16_t kWrapNever = 2;        // the current word wrap: lines end only at breaks
+constexpr std::uint16_t kRegionWrapNever = 1;  // the same, given for the first region
+constexpr std::uint16_t kWrapOverflow = 3;     // words are never broken between characters
+constexpr std::uint16_t kAlignLeft = 1, kAlignTop = 1, kAlignCap = 2, kAlignBase = 4,
+                        kAlignBottom = 5, kAlignContinuous = 6;
+
+bool is_break(char c) {
+  return c == kTab || c == kLineFeed || c == kVerticalTab || c == kFormFeed ||
+         c == kCarriageReturn || c == kSpace;
+}
+bool is_control(char c) { return is_break(c) && c != kSpace; }
+
+}  // namespace
+
+std::string txt_font_name_for_parsing(const FontRecord& f) {
+  const std::size_t n =
+      f.length >= 1 && f.length <= sizeof f.name ? f.length : strnlen(f.name, sizeof f.name);
+  std::string name(f.name, n);
+  if (name.find('\0') == std::string::npos) return name;
+  std::string narrow;
+  for (std::size_t i = 0; i + 1 < name.size(); i += 2) {
+    if (name[i] == 0 && name[i + 1] == 0) break;
+    narrow.push_back(name[i + 1] == 0 ? name[i] : '?');
+  }
+  return narrow;
+}
+
+namespace {
+
+TextLook look_of(const RunAttributes& a) {
+  return {a.height, a.expansion, a.spacing, a.extended.script_mode, a.charset};
+}
+
+// A word: a run's text up to and including its first space or control byte.
+struct Piece {
+  std::size_t run = 0;  // the run whose attributes it has
+  std::string text;
+  double u = 0;  // along the line, from the line start
+  double width = 0;
+  bool starts = false;  // drawn at a position of its own (line start, after a tab)
+};
+
+struct Line {
+  std::size_t first = 0, end = 0;  // pieces
+  std::size_t paragraph = 0, region = 0;
+  double width = 0, height = 0;
+  double v = 0;  // below the top of the region's text area
+  bool first_of_paragraph = false;
+  bool last_of_paragraph = false;
+  // The bullet in front of the line, if any.
+  std::string bullet;
+  const BulletDef* bullet_def = nullptr;
+  double bullet_u = 0;
+};
+
+struct Measurer {
+  EmulationState& emu;
+  std::vector<text::FontAttributes> fonts;  // by run
+  const std::vector<BlockTextRun>& runs;
+
+  Measurer(EmulationState& e, const std::vector<BlockTextRun>& r) : emu(e), runs(r) {
+    for (const BlockTextRun& run : r)
+      fonts.push_back(text::font_parse_name(txt_font_name_for_parsing(run.look.font)));
+  }
+  TextSize size(std::size_t run, std::string_view text) {
+    return txt_measure_run(emu, fonts[run], look_of(runs[run].look), text);
+  }
+};
+
+// The first tab stop beyond `u`, or null.
+const TabStop* next_tab(const ParagraphAttributes& p, double u) {
+  const TabStop* best = nullptr;
+  for (const TabStop& t : p.tabs)
+    if (t.position > u && (best == nullptr || t.position < best->position)) best = &t;
+  return best;
+}
+
+TextLook bullet_look(const BulletDef& b, const RunAttributes& base) {
+  TextLook look = look_of(base);
+  look.height = b.height;
+  return look;
+}
+
+bool same_font(const FontRecord& a, const FontRecord& b) {
+  return a.length == b.length && std::memcmp(a.name, b.name, sizeof a.name) == 0;
+}
+
+}  // namespace
+
+void txt_block_put_run_attrs(EmulationState& emu, const RunAttributes& a) {
+  TextArea& t = emu.attributes.text;
+  if (!same_font(bundle_entry(t.entries, t.font_selector).font, a.font))
+    emu_apply_text_font_name(emu, a.font, 0);
+  if (bundle_entry(t.entries, t.expansion_selector).expansion != a.expansion)
+    emu_apply_char_expan_factor(emu, a.expansion);
+  if (bundle_entry(t.entries, t.spacing_selector).spacing != a.spacing)
+    emu_apply_char_space(emu, a.spacing);
+  if (bundle_entry(t.entries, t.colour_selector).colour.bytes != a.colour.bytes)
+    emu_apply_text_colr(emu, a.colour);
+  if (t.current.height != a.height_transformed)
+    emu_apply_char_ht_transformed(emu, a.height_transformed);
+  const TextExtended& x = t.extended;
+  const TextExtended& want = a.extended;
+  if (x.underline_mode != want.underline_mode ||
+      x.underline_colour.bytes != want.underline_colour.bytes)
+    emu_apply_underline_mode(emu, want.underline_mode, want.underline_colour);
+  if (x.script_mode != want.script_mode) emu_apply_script_mode(emu, want.script_mode);
+  if (x.shadow_on != want.shadow_on || x.shadow_colour.bytes != want.shadow_colour.bytes ||
+      x.shadow_offset.x != want.shadow_offset.x || x.shadow_offset.y != want.shadow_offset.y) {
+    const double offsets[2] = {want.shadow_offset.x, want.shadow_offset.y};
+    emu_apply_shadow_mode(emu, want.shadow_on, want.shadow_colour, offsets);
+  }
+  if (x.char_mode != want.char_mode || x.char_mode_flag != want.char_mode_flag ||
+      x.char_mode_colour.bytes != want.char_mode_colour.bytes)
+    emu_apply_char_mode(emu, want.char_mode, want.char_mode_flag, want.char_mode_colour);
+}
+
+void txt_block_number_lists(std::vector<ParagraphAttributes>& paragraphs) {
+  std::array<std::int32_t, kBulletLevels> counters;
+  counters.fill(-1);
+  std::int32_t current = -1;  // no list open
+  for (ParagraphAttributes& p : paragraphs) {
+    const std::int32_t level = p.bullet_level;
+    if (level < 0) {
+      counters.fill(-1);
+      current = -1;
+    } else if (level == current) {
+      ++counters[static_cast<std::size_t>(level)];
+    } else if (level < current) {
+      for (std::size_t l = static_cast<std::size_t>(level) + 1; l < kBulletLevels; ++l)
+        counters[l] = -1;
+      ++counters[static_cast<std::size_t>(level)];
+      current = level;
+    } else {
+      for (std::int32_t l = current + 1; l <= level; ++l) ++counters[static_cast<std::size_t>(l)];
+      current = level;
+    }
+    p.counters = counters;
+  }
+}
+
+std::string txt_block_format_number(const BulletDef& bullet, std::int32_t n) {
+  static constexpr const char* kRoman[] = {"I",    "II",  "III",  "IV",    "V",   "VI",   "VII",
+                                           "VIII", "IX",  "X",    "XI",    "XII", "XIII", "XIV",
+                                           "XV",   "XVI", "XVII", "XVIII", "XIX", "XX"};
+  std::string body;
+  switch (bullet.style) {
+    case 0:
+    case 1:
+      body = std::to_string(n);
+      break;
+    case 2:
+      body.push_back(static_cast<char>('a' + static_cast<std::uint8_t>(n)));
+      break;
+    case 3:
+      body.push_back(static_cast<char>('A' + static_cast<std::uint8_t>(n)));
+      break;
+    case 4:
+    case 5:
+      if (n >= 1 && n <= 20) {
+        body = kRoman[n - 1];
+        if (bullet.style == 5)
+          for (char& c : body) c = static_cast<char>(c - 'A' + 'a');
+      } else {
+        body = " ";
+      }
+      break;
+    default:
+      return {};
+  }
+  std::string out;
+  if (bullet.prefix != 0) out.push_back(static_cast<char>(bullet.prefix));
+  out += body;
+  if (bullet.suffix != 0) out.push_back(static_cast<char>(bullet.suffix));
+  return out;
+}
+
+std::string txt_block_number_string(const ParagraphAttributes& p, std::int32_t level) {
+  if (level < 0 || level >= static_cast<std::int32_t>(kBulletLevels)) return {};
+  const BulletDef& b = p.bullets[static_cast<std::size_t>(level)];
+  if (b.kind != kBulletNumber) return {};
+  const std::int64_t counter = p.counters[static_cast<std::size_t>(level)];
+  const std::int64_t step = b.count_down ? -std::int64_t{b.increment} : b.increment;
+  const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(b.start + counter * step));
+  std::string out = txt_block_format_number(b, n);
+  if (b.single_level == 0 && level >= 1) out = txt_block_number_string(p, level - 1) + out;
+  if (out.size() > kNumberBytes) out.resize(kNumberBytes);
+  return out;
+}
+
+void txt_block_layout(EmulationState& emu) {
+  BlockTextState& b = emu.text.block;
+  if (b.runs.empty()) return;
+  if (b.regions.empty()) b.regions.push_back(b.region);  // without a region, the current one
+  if (b.paragraphs.empty()) b.paragraphs.push_back(b.paragraph);
+  txt_block_number_lists(b.paragraphs);
+  Measurer m(emu, b.runs);
+
+  // Words, in one pass over each run.
+  std::vector<Piece> pieces;  // the words, last first: the next is taken from the back
+  for (std::size_t r = 0; r < b.runs.size(); ++r) {
+    const std::string& t = b.runs[r].text;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (!is_break(t[i])) continue;
+      pieces.push_back({r, t.substr(start, i + 1 - start)});
+      start = i + 1;
+    }
+    if (start < t.size()) pieces.push_back({r, t.substr(start)});
+  }
+  std::reverse(pieces.begin(), pieces.end());
+
+  const RegionParameters& first_region = b.regions.front();
+  const bool wraps = b.region.word_wrap != kWrapNever && first_region.word_wrap != kRegionWrapNever;
+  std::vector<Line> lines;
+  std::vector<Piece> placed;
+  std::size_t para = 0, region = 0;
+  bool paragraph_start = true, after_tab = false;
+  double pen = 0, limit = 0;
+  Line line;
+
+  const auto region_width = [&](const RegionParameters& r) {
+    return std::fabs(r.corners[0][0] - r.corners[1][0]) - r.margins[kMarginLeft] -
+           r.margins[kMarginRight];
+  };
+  const auto open_line = [&] {
+    line = Line{};
+    line.first = placed.size();
+    line.paragraph = para;
+    line.region = region;
+    line.first_of_paragraph = paragraph_start;
+    ParagraphAttributes& p = b.paragraphs[para];
+    limit = region_width(b.regions[region]) - p.right_indent;
+    pen = paragraph_start ? p.first_indent : p.left_indent;
+    if (paragraph_start && p.bullet_level >= 0) {
+      const BulletDef& d = p.bullets[static_cast<std::size_t>(p.bullet_level)];
+      const std::string text =
+          d.kind == kBulletNumber ? txt_block_number_string(p, p.bullet_level) : d.characters;
+      double width = 0;
+      if (d.kind == kBulletCharacters || d.kind == kBulletNumber) {
+        const text::FontAttributes font = text::font_parse_name(txt_font_name_for_parsing(d.font));
+        const TextSize s = txt_measure_run(emu, font, bullet_look(d, b.runs.front().look), text);
+        width = s.width;
+        line.height = s.height;
+        line.bullet = text;
+        line.bullet_def = &d;
+        line.bullet_u = d.indent;
+      } else if (d.kind == kBulletMarker) {
+        width = std::min(d.indent, d.size);
+        line.height = d.size;
+        line.bullet_def = &d;
+        line.bullet_u = d.indent;
+      }
+      if (width > std::fabs(p.first_indent - d.indent)) p.first_indent = d.indent + width;
+      pen = p.first_indent;
+    }
+    paragraph_start = false;
+  };
+  const auto close_line = [&](bool last_of_paragraph) {
+    line.end = placed.size();
+    line.last_of_paragraph = last_of_paragraph;
+    lines.push_back(line);
+  };
+
+  open_line();
+  while (!pieces.empty()) {
+    Piece piece = std::move(pieces.back());
+    pieces.pop_back();
+    const char last = piece.text.back();
+    const std::string_view core =
+        is_break(last) ? std::string_view(piece.text).substr(0, piece.text.size() - 1)
+                       : std::string_view(piece.text);
+    double width = m.size(piece.run, core).width;
+    const bool fresh = line.first == placed.size();
+    if (after_tab) {
+      const TabStop* tab = next_tab(b.paragraphs[para], pen);
+      if (tab != nullptr && tab->kind != kTabLeft) {
+        // Right, centre and decimal tabs place the whole text up to the next control byte.
+        width = 0;
+        for (std::size_t k = pieces.size() + 1; k-- > 0;) {
+          const Piece& next = k == pieces.size() ? piece : pieces[k];
+          const std::string& t = next.text;
+          const bool ends = is_control(t.back());
+          const bool decimal = tab->kind == kTabDecimal && tab->decimal != 0 &&
+                               t.find(static_cast<char>(tab->decimal)) != std::string::npos;
+          std::string_view part = ends ? std::string_view(t).substr(0, t.size() - 1) : t;
+          if (decimal) part = part.substr(0, part.find(static_cast<char>(tab->decimal)));
+          width += m.size(next.run, part).width;
+          if (ends || decimal) break;
+        }
+      }
+      const double before = pen;
+      if (tab != nullptr) {
+        const double gap = tab->position - pen;
+        switch (tab->kind) {
+          case kTabRight:
+          case kTabDecimal:
+            pen = width > gap ? pen : tab->position - width;
+            break;
+          case kTabCentre:
+            pen = width * 0.5 > gap ? pen : tab->position - width * 0.5;
+            break;
+          default:
+            pen = tab->position;
+            break;
+        }
+        // A leader fills the gap that the tab opened, continuing the text before it.
+        const std::size_t leader_run = placed.size() > line.first ? placed.back().run : piece.run;
+        const double leader_width = tab->leader.empty() ? 0 : m.size(leader_run, tab->leader).width;
+        if (leader_width > 0) {
+          const auto count =
+              std::max<std::size_t>(1, static_cast<std::size_t>((pen - before) / leader_width));
+          Piece leader{leader_run, {}, before, 0, placed.size() == line.first};
+          for (std::size_t k = 0; k < count; ++k) leader.text += tab->leader;
+          placed.push_back(std::move(leader));
+        }
+      }
+      width = m.size(piece.run, core).width;
+      piece.starts = true;
+      after_tab = false;
+    } else if (wraps && !fresh && pen + width > limit + kFitTolerance) {
+      close_line(false);
+      open_line();
+    } else if (wraps && fresh && pen + width > limit && core.size() > 1 &&
+               first_region.word_wrap != kWrapOverflow) {
+      // Too wide for a line of its own: broken between characters, at least one on each line.
+      // Widths add up character by character, so the head is measured once along the word.
+      const std::uint32_t charset = b.runs[piece.run].look.charset;
+      std::size_t cut = txt_char_length(core, charset);
+      double head = m.size(piece.run, core.substr(0, cut)).width;
+      for (std::size_t next = cut; next < core.size();) {
+        const std::size_t n = std::max<std::size_t>(1, txt_char_length(core.substr(next), charset));
+        head += m.size(piece.run, core.substr(next, n)).width;
+        if (pen + head > limit) break;
+        next += n;
+        cut = next;
+      }
+      if (cut < core.size()) {
+        pieces.push_back(Piece{piece.run, piece.text.substr(cut)});  // the rest comes next
+        piece.text = std::string(core.substr(0, cut));
+        width = m.size(piece.run, piece.text).width;
+        piece.u = pen;
+        piece.width = width;
+        piece.starts = fresh;
+        placed.push_back(piece);
+        line.height = std::max(line.height, m.size(piece.run, piece.text).height);
+        line.width = pen + width;
+        close_line(false);
+        open_line();
+        continue;
+      }
+    }
+    piece.starts = piece.starts || line.first == placed.size();
+    piece.u = pen;
+    const double full = last == kSpace ? m.size(piece.run, piece.text).width : width;
+    piece.width = width;
+    placed.push_back(piece);
+    line.height = std::max(line.height, m.size(piece.run, piece.text).height);
+    line.width = pen + width;
+    pen += full;
+    switch (last) {
+      case kLineFeed:
+        close_line(true);
+        if (para + 1 < b.paragraphs.size()) ++para;
+        paragraph_start = true;
+        open_line();
+        break;
+      case kCarriageReturn:
+        close_line(false);
+        open_line();
+        break;
+      case kFormFeed:
+        close_line(true);
+        if (region + 1 < b.regions.size()) ++region;  // the last region stays
+        open_line();
+        break;
+      case kTab:
+        after_tab = true;
+        break;
+      default:
+        break;
+    }
+  }
+  close_line(true);
+
+  // Lines down the region: line spacing within a paragraph, space before and after between.
+  double v = 0, text_width = 0;
+  std::size_t current_region = 0;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    Line& ln = lines[l];
+    if (ln.region != current_region) {
+      current_region = ln.region;
+      v = 0;
+    }
+    const ParagraphAttributes& p = b.paragraphs[ln.paragraph];
+    if (ln.first_of_paragraph && v > 0)
+      v += p.spacing_mode ? p.space_before * ln.height : p.space_before;
+    ln.v = v;
+    v += ln.height + (p.line_spacing_mode ? p.line_spacing * ln.height : p.line_spacing);
+    if (ln.last_of_paragraph) v += p.spacing_mode ? p.space_after * ln.height : p.space_after;
+    text_width = std::max(text_width, ln.width);
+  }
+  const double text_height = lines.empty() ? 0 : lines.back().v + lines.back().height;
+
+  // The block in its region, then each line in the block; then the pieces go out.
+  const double* extent = emu.descriptors.vdc_extent;
+  const double dir_x = extent[2] >= extent[0] ? 1 : -1;
+  const double dir_y = extent[3] >= extent[1] ? 1 : -1;
+  binding::Context& out = *emu.core.output;
+  // A point of the region's layout space (along the line, down from the top), turned about the
+  // region's anchor and transformed, in the output's VDC.
+  const auto place = [&](const RegionParameters& r, double u, double vv) {
+    const bool near_first_x =
+        std::fabs(r.corners[0][0] - extent[0]) <= std::fabs(r.corners[1][0] - extent[0]);
+    const bool near_first_y =
+        std::fabs(r.corners[0][1] - extent[1]) <= std::fabs(r.corners[1][1] - extent[1]);
+    const double near_x =
+        near_first_x && r.corners[0][0] != r.corners[1][0] ? r.corners[0][0] : r.corners[1][0];
+    const double far_y = near_first_y ? r.corners[1][1] : r.corners[0][1];
+    double point[3] = {near_x + dir_x * (r.margins[kMarginLeft] + u),
+                       far_y - dir_y * (r.margins[kMarginTop] + vv), 0};
+    const Vector2 base = r.orientation.base;
+    if (base.x != 0 || base.y != 0) {
+      const double angle = std::atan2(base.y, base.x);
+      const double dx = point[0] - r.anchor[0], dy = point[1] - r.anchor[1];
+      point[0] = std::cos(angle) * dx - std::sin(angle) * dy + r.anchor[0];
+      point[1] = std::sin(angle) * dx + std::cos(angle) * dy + r.anchor[1];
+    }
+    xf_transform_points(emu, point, 1, XfPointKind::kPoint);
+    return CgiPoint{binding::vdc_value(out, point[0]), binding::vdc_value(out, point[1])};
+  };
+  const auto send_at = [&](const RegionParameters& r, double u, double vv, const RunAttributes& a,
+                           std::string_view text, std::uint16_t final_flag, bool start) {
+    txt_block_put_run_attrs(emu, a);
+    if (!start) {
+      C_AppendText(&out, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
+      return;
+    }
+    const CgiPoint at = place(r, u, vv);
+    C_Text(&out, &at, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
+  };
+  // A marker bullet in the middle of its square, in the bullet's type, size and colour; the
+  // layer's own marker attributes go out again after it.
+  const auto send_marker = [&](const RegionParameters& r, double u, double vv, const BulletDef& d) {
+    double axis[2] = {1, 0};
+    xf_transform_points(emu, axis, 1, XfPointKind::kVector2);
+    const double scale = std::hypot(axis[0], axis[1]);
+    const CgiPoint at = place(r, u + d.size * 0.5, vv + d.size * 0.5);
+    const CgiColour colour = emu_colr_to_output(emu, d.marker_colour);
+    CSetMarkerType(&out, static_cast<std::int32_t>(d.marker_type));
+    CSetMarkerSize(&out, binding::vdc_value(out, d.size * scale));
+    CSetMarkerColr(&out, &colour);
+    CMarker(&out, 1, &at);
+    const MarkerArea& m = emu.attributes.marker;
+    const CgiColour kept =
+        emu_colr_to_output(emu, bundle_entry(m.entries, m.colour_selector).colour);
+    CSetMarkerType(&out, static_cast<std::int32_t>(bundle_entry(m.entries, m.type_selector).type));
+    CSetMarkerSize(&out, binding::vdc_value(out, bundle_entry(m.entries, m.size_selector).width));
+    CSetMarkerColr(&out, &kept);
+  };
+
+  if (emu_must_emulate(emu, 4) || (emu.core.spool_mode & kSpoolExtentPass) != 0) return;
+  emu_apply_text_path(emu, 0);
+  for (const Line& ln : lines) {
+    const RegionParameters& r = b.regions[ln.region];
+    const ParagraphAttributes& p = b.paragraphs[ln.paragraph];
+    const double available = region_width(r);
+    const double height = std::fabs(r.corners[0][1] - r.corners[1][1]) - r.margins[kMarginTop] -
+                          r.margins[kMarginBottom];
+    const double h_slack = std::fabs(available - text_width);
+    const double v_slack = text_height > height ? 0 : height - text_height;
+    const double shift_u = r.horizontal == 0 ? 0 : r.horizontal == 2 ? h_slack * 0.5 : h_slack;
+    const double shift_v = r.vertical == 0 ? 0 : r.vertical == 2 ? v_slack * 0.5 : v_slack;
+    const double line_room = available - p.right_indent;
+    const double offset = p.line_horizontal == 1   ? line_room - ln.width
+                          : p.line_horizontal == 2 ? (line_room - ln.width) * 0.5
+                                                   : 0;
+    // The line's top is where its text hangs from; the line vertical alignment moves it.
+    const double first_height =
+        ln.first < ln.end ? b.runs[placed[ln.first].run].look.height : ln.height;
+    TextAlignment align{kAlignLeft, kAlignTop, 0, 0};
+    double drop = 0;
+    switch (p.line_vertical) {
+      case 1:
+        drop = 0.125 * first_height;
+        align.vertical = kAlignCap;
+        break;
+      case 2:
+        drop = 0.0625 * first_height;
+        align.vertical = kAlignContinuous;
+        align.continuous_vertical = 0.5;
+        break;
+      case 3:
+        drop = 1.125 * first_height;
+        align.vertical = kAlignBase;
+        break;
+      case 4:
+        drop = -0.375 * first_height;
+        align.vertical = kAlignBottom;
+        break;
+      default:
+        break;
+    }
+    emu_apply_text_align(emu, align);
+    const double vv = ln.v + shift_v + drop;
+    if (ln.bullet_def != nullptr && ln.bullet_def->kind == kBulletMarker)
+      send_marker(r, ln.bullet_u + shift_u + offset, vv, *ln.bullet_def);
+    if (ln.bullet_def != nullptr && !ln.bullet.empty()) {
+      RunAttributes a =
+          b.runs[placed.empty() ? 0 : placed[ln.first < placed.size() ? ln.first : 0].run].look;
+      a.font = ln.bullet_def->font;
+      a.height = ln.bullet_def->height;
+      a.height_transformed =
+          a.height * (b.runs.front().look.height != 0
+                          ? b.runs.front().look.height_transformed / b.runs.front().look.height
+                          : 1);
+      a.colour = ln.bullet_def->colour;
+      a.extended.underline_mode = ln.bullet_def->underline;
+      a.extended.underline_colour = ln.bullet_def->underline_colour;
+      send_at(r, ln.bullet_u + shift_u + offset, vv, a, ln.bullet, 1, true);
+    }
+    // A justified line but the last of its paragraph grows at its spaces to the line's end:
+    // each word after a space then stands at a position of its own.
+    const bool justified = (p.line_horizontal == kJustify || p.line_horizontal == kJustifyAll) &&
+                           !ln.last_of_paragraph;
+    std::size_t spaces = 0;
+    if (justified)
+      for (std::size_t i = ln.first; i + 1 < ln.end; ++i)
+        if (placed[i].text.back() == kSpace) ++spaces;
+    const double stretch = spaces > 0 && line_room > ln.width
+                               ? (line_room - ln.width) / static_cast<double>(spaces)
+                               : 0;
+    double grown = 0;
+    for (std::size_t i = ln.first; i < ln.end; ++i) {
+      Piece& piece = placed[i];
+      if (stretch > 0 && i > ln.first && placed[i - 1].text.back() == kSpace) {
+        grown += stretch;
+        piece.starts = true;
+      }
+      std::string text = piece.text;
+      if (!text.empty() && is_control(text.back())) text.pop_back();
+      // Spaces at the end of a line are not drawn.
+      if (i + 1 == ln.end)
+        while (!text.empty() && text.back() == kSpace) text.pop_back();
+      const bool continued =
+          i + 1 < ln.end && !(placed[i + 1].starts || (stretch > 0 && piece.text.back() == kSpace));
+      send_at(r, piece.u + grown + shift_u + offset, vv, b.runs[piece.run].look, text,
+              continued ? 0 : 1, piece.starts);
+    }
+  }
+}
+
+}  // namespace metaink::emulation
