@@ -578,6 +578,119 @@ static void holes(BindingContext* ctx) {
   end(ctx);
 }
 
+/* Hatches: a defined hatch of two families, which the library draws line by line inside the
+ * shape, on three pieces of which one is a hole; below it every built-in hatch index, 1 to 6
+ * and -1 to -37, on a square of its own. */
+static void hatches(BindingContext* ctx) {
+  enum { kVisible = 1, kCloses = 2, kHatchInterior = 3, kDefined = 9, kSide = 70, kGap = 14 };
+  const CgiValue directions[4] = {cgi_i16(2), cgi_i16(1), cgi_i16(0), cgi_i16(1)};
+  const CgiValue spacings[2] = {cgi_i16(36), cgi_i16(60)};
+  const int32_t offsets[2] = {0, 10};
+  const int32_t counts[2] = {2, 1};
+  const CgiColour ink = colour(30, 30, 60);
+  const CgiFlaggedPoint pieces[11] = {
+      flagged(100, 450, kVisible),           flagged(700, 450, kVisible),
+      flagged(700, 950, kVisible),           flagged(100, 950, kVisible | kCloses),
+      flagged(250, 600, kVisible),           flagged(550, 600, kVisible),
+      flagged(550, 800, kVisible),           flagged(250, 800, kVisible | kCloses),
+      flagged(800, 450, kVisible),           flagged(1200, 450, kVisible),
+      flagged(1000, 950, kVisible | kCloses)};
+  CgiHatchEntry lines[3];
+  int32_t built_in[43];
+  int i;
+  memset(lines, 0, sizeof lines);
+  lines[0].first = 4, lines[0].second = 1, lines[0].index = 1;
+  lines[0].colour = colour(200, 40, 40);
+  lines[1].first = 2, lines[1].second = 1, lines[1].index = 1;
+  lines[1].colour = colour(40, 40, 200);
+  lines[2].first = 6, lines[2].second = 1, lines[2].index = 1;
+  lines[2].colour = colour(0, 140, 140);
+  for (i = 0; i < 6; ++i) built_in[i] = i + 1;
+  for (i = 0; i < 37; ++i) built_in[6 + i] = -(i + 1);
+  begin(ctx, "hatches");
+  CSetHatchStyleDef(ctx, kDefined, 2, directions, spacings, offsets, 3, counts, lines);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &ink);
+  CSetEdgeWidth(ctx, cgi_i16(4));
+  CSetFillIntStyle(ctx, kHatchInterior);
+  CSetFillHatchInd(ctx, kDefined);
+  CPolygonSet(ctx, 11, pieces);
+  CSetFillColr(ctx, &ink);
+  for (i = 0; i < 43; ++i) {
+    const int x = 40 + (i % 22) * (kSide + kGap + 6), y = 40 + (i / 22) * (kSide + kGap + 100);
+    const CgiPoint ring[4] = {at(x, y), at(x + kSide, y), at(x + kSide, y + kSide),
+                              at(x, y + kSide)};
+    CSetFillHatchInd(ctx, built_in[i]);
+    CPolygon(ctx, 4, ring);
+  }
+  end(ctx);
+}
+
+/* A geometric pattern: a segment holding a small tile drawing, repeated over a star and a
+ * square, each copy clipped to the shape. */
+static void patterns(BindingContext* ctx) {
+  enum { kSegment = 1, kPattern = 1, kGeometricInterior = 5 };
+  const CgiPoint box[2] = {at(0, 0), at(100, 100)};
+  const CgiPoint diamond[4] = {at(50, 5), at(95, 50), at(50, 95), at(5, 50)};
+  const CgiPoint dot[4] = {at(40, 40), at(60, 40), at(60, 60), at(40, 60)};
+  const CgiPoint size[2] = {at(0, 100), at(100, 0)};
+  const CgiPoint star[5] = {at(300, 100), at(450, 900), at(600, 100), at(120, 600), at(780, 600)};
+  const CgiPoint square_ring[4] = {at(1000, 150), at(1850, 150), at(1850, 850), at(1000, 850)};
+  const CgiColour gold = colour(240, 180, 0), teal = colour(0, 140, 140);
+  const CgiColour ink = colour(30, 30, 60);
+  begin(ctx, "patterns");
+  CBeginSeg(ctx, kSegment, box, "tile");
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillColr(ctx, &gold);
+  CPolygon(ctx, 4, diamond);
+  CSetFillColr(ctx, &teal);
+  CPolygon(ctx, 4, dot);
+  CEndSeg(ctx);
+  CSetGeoPatDef(ctx, kPattern, kSegment, box);
+  CSetPatSize(ctx, size);
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &ink);
+  CSetEdgeWidth(ctx, cgi_i16(6));
+  CSetFillIntStyle(ctx, kGeometricInterior);
+  CSetFillPatInd(ctx, kPattern);
+  CPolygon(ctx, 5, star);
+  CPolygon(ctx, 4, square_ring);
+  end(ctx);
+}
+
+/* A warp: a patch of 2 x 2 quadratic Bezier patches over the picture, its control points pushed
+ * up in the middle, bends a grid of lines and a row of squares drawn after it. */
+static void warp(BindingContext* ctx) {
+  enum { kPatch = 1, kQuadratic = 2, kApplied = 1, kRows = 5, kPoints = 5, kLines = 11 };
+  const CgiPoint corners[2] = {at(100, 100), at(1900, 900)};
+  const CgiColour ink = colour(30, 30, 60), coral = colour(250, 110, 90);
+  int i, j;
+  begin(ctx, "warp");
+  C_BeginPatchDef(ctx, kPatch, corners, kQuadratic, kQuadratic, kApplied);
+  for (j = 0; j < kRows; ++j) {
+    CgiPoint row[kPoints];
+    for (i = 0; i < kPoints; ++i) {
+      const int bulge = (j == 2 && (i == 1 || i == 3)) ? 220 : (j == 2 && i == 2 ? -160 : 0);
+      row[i] = at(100 + 450 * i, 100 + 200 * j + bulge);
+    }
+    CGDP(ctx, 0, kPoints, row, 0, 0);
+  }
+  C_EndPatchDef(ctx);
+  C_PushTranWarp(ctx, kPatch);
+  CSetLineColr(ctx, &ink);
+  CSetLineWidth(ctx, cgi_i16(4));
+  for (i = 0; i < kLines; ++i) {
+    const CgiPoint across[2] = {at(100, 100 + 80 * i), at(1900, 100 + 80 * i)};
+    const CgiPoint up[2] = {at(100 + 180 * i, 100), at(100 + 180 * i, 900)};
+    CLine(ctx, 2, across);
+    CLine(ctx, 2, up);
+  }
+  CSetFillIntStyle(ctx, kSolidInterior);
+  for (i = 0; i < 5; ++i) square(ctx, 250 + 320 * i, 400, 200, coral);
+  C_PopTran(ctx);
+  end(ctx);
+}
+
 /* Block text in a framed region: a heading, a numbered list on two levels, a line with a right
  * tab, and a paragraph that the region wraps; the layer lays it out for the driver. */
 static void paragraph_text(BindingContext* ctx, uint16_t final_flag, const char* text) {
@@ -899,6 +1012,9 @@ const NamedScene kScenes[] = {{"corners", corners},
                               {"regions", regions},
                               {"transformations", transformations},
                               {"holes", holes},
+                              {"hatches", hatches},
+                              {"patterns", patterns},
+                              {"warp", warp},
                               {"block_text", block_text},
                               {"path_text", path_text},
                               {"embedded", embedded},

@@ -22,6 +22,7 @@
 #include "binding/context.h"
 #include "element/reader.h"
 #include "emulation/colours.h"
+#include "emulation/fills/hatch_types.h"
 
 namespace metaink::emulation {
 
@@ -139,10 +140,11 @@ struct Placement {
   bool maps = true;  // false: a 3-D object's, whose picture keeps its own coordinates
 };
 
-// A hatch definition as the decisions see it; the line families belong to the hatch fills.
+// A hatch definition: its origin for the decisions, its line families for the hatch fills.
 struct HatchStyleDef {
   std::int32_t index = 0;
   std::uint16_t origin = 0;  // 1 built-in default, 2 defined by a HATCH STYLE DEFINITION
+  std::vector<HatchFamily> families{};
 };
 
 // Bits of the `EmuSpoolMode`.

@@ -532,15 +532,8 @@ void emu_resend_hatch_style_def(EmulationState& emu, const EmuElement& e) {
 void emu_set_hatch_style_def(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = any_head(emu, e);
   if (emu_must_emulate(emu, kHatchDefinitionCapability)) {
-    // The decisions know the index as a definition of the client's, which the hatch fills
-    // draw themselves.
-    constexpr std::uint16_t kDefinedByElement = 2;
-    const std::int32_t index = Params::of(e).i32(0);
-    auto& defs = emu.core.hatch_defs;
-    auto same = std::find_if(defs.begin(), defs.end(),
-                             [index](const HatchStyleDef& d) { return d.index == index; });
-    if (same == defs.end()) same = defs.insert(defs.end(), HatchStyleDef{index, 0});
-    same->origin = kDefinedByElement;
+    // The hatch fills draw the client's definition themselves.
+    fill_hatch_def_put(emu, &e, nullptr);
     return;
   }
   if (out != nullptr) emu_resend_hatch_style_def(emu, e);

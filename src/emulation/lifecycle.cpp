@@ -188,6 +188,7 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
   core.capability_flags = front.capability_flags;
   core.mode = kModeClosed;
   emu_attr_defaults(*emu);
+  fill_install(*emu);
   // A driver named by the client is looked for where the front found it.
   std::memcpy(output->driver_directory, front.driver_directory, sizeof output->driver_directory);
   std::memcpy(output->second_path, front.second_path, sizeof output->second_path);

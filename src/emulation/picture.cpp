@@ -126,6 +126,7 @@ void begin_picture_body(EmulationState& emu, const EmuElement& e) {
   if (core.mode != kModePicture) return;
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   core.mode = kModePictureBody;
+  fill_hatch_def_defaults(emu);
   emu_pin_picture_descriptors(emu);
   C_BeginPicBody(core.output);
   seg_redraw_at_body(emu);

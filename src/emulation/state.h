@@ -10,6 +10,7 @@
 #include "emulation/attributes/areas.h"
 #include "emulation/core.h"
 #include "emulation/descriptors.h"
+#include "emulation/fills/fills.h"
 #include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
 #include "emulation/view3d/view3d.h"
@@ -24,6 +25,7 @@ struct EmulationState {
   TransformStack transforms;    // the layer's transformation stack
   GeometryState geometry;       // point buffers, figure capture, arcs and the current point
   text::TextState text;         // font names, character sets, pending text
+  FillState fills;              // fill clips and the work lists of fills, markers and warps
   View3dState view3d;           // 3-D views and the work lists of the 3-D roads
 };
 

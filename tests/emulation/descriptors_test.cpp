@@ -197,7 +197,8 @@ TEST(LayerDescriptors, HatchDefinitionsTravelInTheOutputsFormsOrStayWithTheLayer
     const CgiValue vectors[4] = {cgi_i16(1), cgi_i16(0), cgi_i16(0), cgi_i16(1)};
     const CgiValue widths[2] = {cgi_i16(3), cgi_i16(4)};
     const std::int32_t types[2] = {1, 2};
-    const std::int32_t values[2] = {7, 8};
+    // Line counts per family: the one line record belongs to the first family.
+    const std::int32_t values[2] = {1, 0};
     CgiHatchEntry entry{};
     entry.first = 5;
     entry.second = 6;
@@ -222,8 +223,8 @@ TEST(LayerDescriptors, HatchDefinitionsTravelInTheOutputsFormsOrStayWithTheLayer
     EXPECT_EQ(r.integer(), 1);
     EXPECT_EQ(r.integer(), 2);
     EXPECT_EQ(r.integer(), 1);
-    EXPECT_EQ(r.integer(), 7);
-    EXPECT_EQ(r.integer(), 8);
+    EXPECT_EQ(r.integer(), 1);
+    EXPECT_EQ(r.integer(), 0);
     r.align(8);
     EXPECT_EQ(r.integer(), 5);
     EXPECT_EQ(r.integer(), 6);

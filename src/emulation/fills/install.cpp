@@ -1,0 +1,25 @@
+// The fills, markers and warp that this module lends the geometry output.
+#include "emulation/state.h"
+
+namespace metaink::emulation {
+namespace {
+
+// After an emulated fill: the areas the emitters saved are back in the state; send them all.
+void put_areas(EmulationState& emu) {
+  emu_put_line_attrs(emu, emu.attributes.line);
+  emu_put_edge_attrs(emu, emu.attributes.edge);
+  emu_put_fill_attrs(emu, emu.attributes.fill);
+}
+
+}  // namespace
+
+void fill_install(EmulationState& emu) {
+  GeoHooks& hooks = emu.geometry.hooks;
+  hooks.hatch = fill_hatch;
+  hooks.pattern = fill_pattern_tiles;
+  hooks.gradient = fill_gradient_to_interp;
+  hooks.put_attributes = put_areas;
+  hooks.warp = geo_warp_points;
+}
+
+}  // namespace metaink::emulation

@@ -1,0 +1,176 @@
+// Warps: points moved from a patch's rectangle onto its grid of Bezier patches, judged against
+// de Casteljau's construction of the same surface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "emulation/fills/fills.h"
+#include "emulation/replay.h"
+#include "emulation/state.h"
+#include "fill_support.h"
+
+namespace metaink::test {
+namespace {
+
+namespace em = metaink::emulation;
+namespace el = metaink::element;
+
+using Grid = std::vector<std::vector<Point>>;
+using Rows = std::vector<std::vector<std::uint8_t>>;
+
+// Each row of the grid as a recorded GDP element record.
+Rows records(const Grid& grid) {
+  Rows out;
+  for (const auto& row : grid) {
+    std::vector<std::uint8_t> r(24 + 8 + 24 * row.size(), 0);
+    const auto count = static_cast<std::uint32_t>(row.size());
+    std::memcpy(r.data() + 28, &count, 4);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      std::memcpy(r.data() + 32 + 24 * i, &row[i].x, 8);
+      std::memcpy(r.data() + 40 + 24 * i, &row[i].y, 8);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The regular grid of rows x k points over (0, 0)-(100, 100), rows from the lower edge up.
+Grid regular(int rows, int k) {
+  Grid g(rows);
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < k; ++i) g[j].push_back({100.0 * i / (k - 1), 100.0 * j / (rows - 1), 0});
+  return g;
+}
+
+em::WarpPatch patch(const Rows& rows, std::int32_t m, std::int32_t n, std::uint16_t kind = 1) {
+  em::WarpPatch p;
+  p.corners[0] = {0, 0, 0};
+  p.corners[1] = {100, 100, 0};
+  p.m = m;
+  p.n = n;
+  p.kind = kind;
+  p.rows = &rows;
+  return p;
+}
+
+// de Casteljau's point of a Bezier curve.
+Point casteljau(std::vector<Point> c, double t) {
+  for (std::size_t r = c.size() - 1; r > 0; --r)
+    for (std::size_t i = 0; i < r; ++i)
+      c[i] = {c[i].x + t * (c[i + 1].x - c[i].x), c[i].y + t * (c[i + 1].y - c[i].y), 0};
+  return c[0];
+}
+Point surface(const Grid& g, double u, double v) {
+  std::vector<Point> column;
+  for (const auto& row : g) column.push_back(casteljau(row, u));
+  return casteljau(column, v);
+}
+
+Point warped(em::EmulationState& emu, const em::WarpPatch& w, double x, double y) {
+  Point p{x, y, 7};
+  em::geo_warp_patch(emu, w, 1, &p);
+  EXPECT_EQ(p.flag, 7);
+  return p;
+}
+
+// Keeps the grid as the layer keeps a patch definition, with its id on the warp stack.
+void push_warp(em::EmulationState& emu, std::uint32_t id, const Grid& grid) {
+  em::DefinitionState& d = em::emu_definitions();
+  auto record = std::make_unique<em::PatchRecord>();
+  record->id = id;
+  record->corners[1] = {100, 100, 0};
+  record->first = 2;
+  record->second = 2;
+  record->kind = 1;
+  record->elements = records(grid);
+  d.patches.push_back(std::move(record));
+  d.warp_ids.push_back(id);
+  emu.core.warp_active = true;
+}
+
+TEST(Warps, ARegularGridLeavesPointsWhereTheyAre) {
+  FillLayer l;
+  em::EmulationState& emu = l.emu();
+  for (const auto& [rows, k, m, n] : {std::tuple{3, 3, 2, 2}, std::tuple{5, 7, 2, 3}}) {
+    const Rows r = records(regular(rows, k));
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {30.0, 70.0}, {100.0, 100.0}, {50.0, 12.5}}) {
+      const Point p = warped(emu, patch(r, m, n), x, y);
+      EXPECT_NEAR(p.x, x, 1e-9);
+      EXPECT_NEAR(p.y, y, 1e-9);
+    }
+  }
+}
+
+TEST(Warps, ACurvedGridAgreesWithDeCasteljau) {
+  FillLayer l;
+  em::EmulationState& emu = l.emu();
+  const Grid g = {{{0, 0, 0}, {40, 20, 0}, {60, -10, 0}, {100, 5, 0}},
+                  {{-10, 30, 0}, {30, 45, 0}, {70, 25, 0}, {110, 35, 0}},
+                  {{5, 70, 0}, {35, 60, 0}, {65, 80, 0}, {95, 65, 0}},
+                  {{0, 100, 0}, {30, 120, 0}, {70, 90, 0}, {100, 100, 0}}};
+  const Rows r = records(g);
+  const em::WarpPatch w = patch(r, 3, 3);
+  for (const auto& [u, v] : {std::pair{0.0, 0.0}, {1.0, 1.0}, {0.25, 0.6}, {0.9, 0.1}}) {
+    const Point p = warped(emu, w, 100 * u, 100 * v);
+    const Point q = surface(g, u, v);
+    EXPECT_NEAR(p.x, q.x, 1e-9);
+    EXPECT_NEAR(p.y, q.y, 1e-9);
+  }
+  // Outside the rectangle a point is mapped as if on its nearest border.
+  const Point outside = warped(emu, w, 150, -20);
+  EXPECT_NEAR(outside.x, g[0][3].x, 1e-9);
+  EXPECT_NEAR(outside.y, g[0][3].y, 1e-9);
+}
+
+TEST(Warps, TwoWarpsApplyTheLastPushedFirstAndMalformedPatchesChangeNothing) {
+  FillLayer l;
+  em::EmulationState& emu = l.emu();
+  Grid half = regular(3, 3);
+  for (auto& row : half)
+    for (auto& p : row) p.x /= 2;  // squeezes x into 0..50
+  Grid lifted = regular(3, 3);
+  for (auto& row : lifted)
+    for (auto& p : row) p.y = p.y / 2 + 50;  // squeezes y into 50..100
+  push_warp(emu, 1, half);
+  push_warp(emu, 2, lifted);
+  Point p{80, 40, 0};
+  em::geo_warp_points(emu, 1, &p);
+  EXPECT_NEAR(p.x, 40, 1e-9);
+  EXPECT_NEAR(p.y, 70, 1e-9);
+
+  Grid short_row = regular(3, 3);
+  short_row[2].pop_back();
+  const Rows shorter = records(short_row), two_rows = records(regular(2, 3));
+  const Rows curved = records(half);
+  for (const em::WarpPatch& w :
+       {patch(curved, 2, 2, 2), patch(curved, 4, 2), patch(shorter, 2, 2), patch(two_rows, 2, 2)}) {
+    const Point q = warped(emu, w, 80, 40);
+    EXPECT_EQ(q.x, 80);
+    EXPECT_EQ(q.y, 40);
+  }
+}
+
+TEST(Warps, ASquareDrawnUnderARegularWarpStaysInPlace) {
+  FillLayer l;
+  em::EmulationState& emu = l.emu();
+  push_warp(emu, 1, regular(3, 3));
+  CSetFillIntStyle(l.ctx, 1);
+  l.forget();
+  polygon(l.ctx, {{20, 20}, {80, 20}, {80, 80}, {20, 80}});
+  const auto drawn = l.of(el::kPolygon);
+  ASSERT_EQ(drawn.size(), 1u);
+  const auto points = points_of(drawn[0]);
+  EXPECT_GT(points.size(), 4u);  // the edges were cut so that the warp could bend them
+  for (const Point& p : points) {
+    const bool on_edge = std::fabs(p.x - 20) < 1e-6 || std::fabs(p.x - 80) < 1e-6 ||
+                         std::fabs(p.y - 20) < 1e-6 || std::fabs(p.y - 80) < 1e-6;
+    EXPECT_TRUE(on_edge) << p.x << "," << p.y;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
