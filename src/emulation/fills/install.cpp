@@ -20,6 +20,7 @@ void fill_install(EmulationState& emu) {
   hooks.gradient = fill_gradient_to_interp;
   hooks.put_attributes = put_areas;
   hooks.warp = geo_warp_points;
+  hooks.markers = geo_polymarker_out;
 }
 
 }  // namespace metaink::emulation
