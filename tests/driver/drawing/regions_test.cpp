@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ std::vector<CgiFlaggedPoint> ring() {
   for (double radius : {1500.0, 700.0}) {
     constexpr int kSides = 48;
     for (int i = 0; i < kSides; ++i) {
-      const double a = 2 * M_PI * i / kSides;
+      const double a = 2 * std::numbers::pi * i / kSides;
       const CgiPoint p = point(static_cast<int>(std::lround(3000 + radius * std::cos(a))),
                                static_cast<int>(std::lround(2000 + radius * std::sin(a))));
       points.push_back({p.x, p.y, static_cast<std::uint16_t>(i == kSides - 1 ? 3 : 1), {}});
