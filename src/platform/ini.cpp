@@ -1,4 +1,5 @@
-// INI files, read and written one key at a time, the same on every system.
+// INI files, read and written one key at a time, and the host's choice of where filters keep
+// them: the same on every system.
 //
 // A profile is read as the system's profile reader reads it and written so that every byte but
 // the changed line stays as it was.
@@ -153,6 +154,20 @@ bool ini_write(std::string_view path, std::string_view section, std::string_view
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+std::string& detail::host_filter_data_directory() {
+  static std::string directory;
+  return directory;
+}
+
+void set_filter_data_directory(const char* directory) {
+  detail::host_filter_data_directory() = directory != nullptr ? directory : "";
+}
+
+bool file_exists(std::string_view path) {
+  const std::int32_t attributes = file_attributes(utf8_to_utf16(path));
+  return attributes != kAttributeMissing && attributes != kAttributeDirectory;
 }
 
 }  // namespace metaink::platform

@@ -60,4 +60,10 @@ void set_filter_data_directory(const char* directory);
 // Whether `path` (UTF-8) names an existing file that is not a directory.
 bool file_exists(std::string_view path);
 
+namespace detail {
+// The filter-data directory the host set, empty for the system's default; kept by the shared
+// profile code and read by each port's `filter_data_directory`.
+std::string& host_filter_data_directory();
+}  // namespace detail
+
 }  // namespace metaink::platform

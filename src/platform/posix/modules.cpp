@@ -22,11 +22,6 @@ std::string system_path(std::string_view path) {
 // Where the library's own file lies: the object that holds this function.
 void anchor() {}
 
-std::string& host_filter_data_directory() {
-  static std::string directory;
-  return directory;
-}
-
 }  // namespace
 
 void* library_open(std::string_view path) {
@@ -77,7 +72,7 @@ std::string module_profile_name() {
 }
 
 std::string filter_data_directory() {
-  std::string directory = host_filter_data_directory();
+  std::string directory = detail::host_filter_data_directory();
   if (directory.empty()) {
     const auto variable = [](const char* name) {
       const char* value = std::getenv(name);
@@ -91,15 +86,6 @@ std::string filter_data_directory() {
   }
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   return directory;
-}
-
-void set_filter_data_directory(const char* directory) {
-  host_filter_data_directory() = directory != nullptr ? directory : "";
-}
-
-bool file_exists(std::string_view path) {
-  const std::int32_t attributes = file_attributes(utf8_to_utf16(path));
-  return attributes != kAttributeMissing && attributes != kAttributeDirectory;
 }
 
 }  // namespace metaink::platform

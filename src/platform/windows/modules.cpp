@@ -32,11 +32,6 @@ HMODULE own_module() {
   return module;
 }
 
-std::string& host_filter_data_directory() {
-  static std::string directory;
-  return directory;
-}
-
 std::string variable(const wchar_t* name) {
   const DWORD needed = ::GetEnvironmentVariableW(name, nullptr, 0);
   if (needed == 0) return {};
@@ -101,7 +96,7 @@ std::string module_profile_name() {
 }
 
 std::string filter_data_directory() {
-  std::string directory = host_filter_data_directory();
+  std::string directory = detail::host_filter_data_directory();
   if (directory.empty()) directory = variable(L"METAINK_FILTER_DATA");
   if (directory.empty() && !variable(L"APPDATA").empty()) {
     directory = variable(L"APPDATA") + "\\Metaink";
@@ -110,15 +105,6 @@ std::string filter_data_directory() {
     directory.pop_back();
   }
   return directory;
-}
-
-void set_filter_data_directory(const char* directory) {
-  host_filter_data_directory() = directory != nullptr ? directory : "";
-}
-
-bool file_exists(std::string_view path) {
-  const std::int32_t attributes = file_attributes(utf8_to_utf16(path));
-  return attributes != kAttributeMissing && attributes != kAttributeDirectory;
 }
 
 }  // namespace metaink::platform
