@@ -19,6 +19,7 @@
 #include "emulation/descriptors.h"
 #include "emulation/dispatch.h"
 #include "emulation/state.h"
+#include "text/pending_text.h"
 
 namespace metaink::emulation {
 namespace {
@@ -284,24 +285,35 @@ void emu_inq_ins_obj_extent(EmulationState& emu, const EmuElement&) {
   reply(emu, std::as_bytes(std::span(emu.descriptors.embedded_extent)));
 }
 
-// INQ TEXT EXTENT: the real driver measures the text in its own fonts, so the layer hands it
-// the request as the client wrote it and answers with the driver's box of five points. A
-// driver of the 16-bit protocol, whose records are laid out otherwise, is not asked: the
-// answer is then all zeros.
+// INQ TEXT EXTENT: the layer measures the text itself, as it measures the texts it places, with
+// the request's extent, attributes, font and string, and answers with the box of five points.
 void emu_inq_text_extent(EmulationState& emu, const EmuElement& e) {
-  constexpr std::size_t kBoxBytes = 5 * sizeof(XyzPoint);
-  std::array<std::byte, kBoxBytes> box{};
-  bd::Context* out = output_of(emu);
-  if (out != nullptr && out->protocol == bd::Protocol::k32) {
-    const auto params = e.parameters();
-    out->slots.begin(*out, e.code);
-    out->slots.raw(*out, static_cast<std::int32_t>(params.size()), params.data());
-    out->slots.end(*out);
-    if (out->record != nullptr) {
-      std::memcpy(box.data(), out->record, std::min(box.size(), out->capacity));
-    }
-  }
-  reply(emu, box);
+  constexpr std::size_t kExtent = 0, kExpansion = 48, kSpacing = 56, kHeight = 64, kVectors = 72;
+  constexpr std::size_t kPath = 104, kFont = 112, kPosition = 184, kLength = 208, kString = 212;
+  const Params p = Params::of(e);
+  TextExtentRequest request;
+  const XyzPoint corners[2] = {p.point(kExtent), p.point(kExtent + sizeof(XyzPoint))};
+  const double extent[4] = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  std::copy_n(extent, 4, request.vdc_extent);
+  request.expansion = p.f64(kExpansion);
+  request.spacing = p.f64(kSpacing);
+  request.height = p.f64(kHeight);
+  request.orientation = {{p.f64(kVectors), p.f64(kVectors + 8)},
+                         {p.f64(kVectors + 16), p.f64(kVectors + 24)}};
+  request.path = p.u16(kPath);
+  request.alignment.horizontal = p.u16(kPath + 2);
+  request.alignment.vertical = p.u16(kPath + 4);
+  request.font = p.at<FontRecord>(kFont);
+  const XyzPoint at = p.point(kPosition);
+  request.position[0] = at.x;
+  request.position[1] = at.y;
+  const auto string = p.span(kString, p.u32(kLength));  // none when it overruns the record
+  request.text = {reinterpret_cast<const char*>(string.data()), string.size()};
+  const TextBox box = txt_inquire_extent(emu, request);
+  std::array<XyzPoint, 5> points{};
+  for (std::size_t i = 0; i < points.size(); ++i)
+    points[i] = {box.points[i][0], box.points[i][1], 0};
+  reply(emu, std::as_bytes(std::span(points)));
 }
 
 // The current point as the attributes keep it, after the transformation stack.

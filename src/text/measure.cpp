@@ -85,9 +85,23 @@ std::size_t txt_char_length(std::string_view text, std::uint32_t charset) {
   return std::min<std::size_t>(2, text.size());
 }
 
+double txt_text_scale(const EmulationState& emu, double largest_height) {
+  const double* e = emu.descriptors.vdc_extent;
+  const double w = std::fabs(e[2] - e[0]), h = std::fabs(e[3] - e[1]);
+  if ((emu.core.spool_mode & kSpoolExtentPass) == 0 && w > 0 && h > 0)
+    return kMeasuringUnits / std::max(w, h);
+  const double side = kExtentSquare * std::fabs(largest_height);
+  return side > 0 && std::isfinite(side) ? kMeasuringUnits / side : 0;
+}
+
 TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
                          const TextLook& look, std::string_view text) {
-  const double scale = txt_measuring_scale(emu);
+  return txt_measure_run(emu, font, look, text, txt_measuring_scale(emu));
+}
+
+TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
+                         const TextLook& look, std::string_view text, double scale) {
+  if (!(scale > 0)) return {};
   double device_height = std::fabs(look.height) * scale;
   if (look.script_mode != 0) device_height *= 0.5;  // sub- and superscripts are half as high
   std::u16string face;
@@ -115,7 +129,14 @@ TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
     i += std::max<std::size_t>(n, 1);
   }
   const platform::FontMetrics& m = measured.metrics;
-  return {width / scale, m.height / scale, m.ascent / scale, m.descent / scale};
+  return {width / scale,
+          m.height / scale,
+          m.ascent / scale,
+          m.descent / scale,
+          m.internal_leading / scale,
+          m.external_leading / scale,
+          m.max_width * factor / scale,
+          m.average_width * factor / scale};
 }
 
 }  // namespace metaink::emulation

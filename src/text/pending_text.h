@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "emulation/attributes/areas.h"
+#include "emulation/geometry/output.h"
 
 namespace metaink::emulation {
 
@@ -41,7 +42,26 @@ struct PendingTextRecord {
   std::array<double, 11> metrics{};
 };
 
+// A text among several drawn 3-D views: its pieces (converted for the driver) wait until the
+// text is whole and then go to one view after another.
+struct ViewText {
+  struct Piece {
+    std::uint16_t final_flag = 0;
+    std::string text;
+  };
+  std::vector<Piece> pieces;
+  std::size_t bytes = 0;  // bounded like the pending text
+  bool positioned = false;
+  bool restricted = false;
+  double position[2] = {};  // the client's, before the transformation
+  double extent[2] = {};
+};
+
 struct PendingText {
+  ViewText views;
+  // During the extent pass, the four corners (z 0, the client's VDC) of every text that has
+  // ended: the pass adds them to its box through the transformation in force, and takes them.
+  std::vector<PathPoint> extent_corners;
   double start[2] = {};        // the text's position, from its first piece
   double restriction[2] = {};  // the restricted text's box, from its first piece; 0 for TEXT
   std::vector<PendingTextRecord> records;
@@ -68,11 +88,34 @@ struct TextBox {
   double current[2] = {};
 };
 std::uint16_t txt_extent_box(EmulationState& emu, PendingText& pending, TextBox& box);
+// The same with the orientation, path and alignment of `look` (the orientation as the text
+// attributes keep it, through the transformation) in place of the layer's.
+std::uint16_t txt_extent_box(EmulationState& emu, PendingText& pending, const TextCurrent& look,
+                             TextBox& box);
+
+// What INQ TEXT EXTENT asks about: one text with attributes of its own, in the client's VDC
+// (before the transformation).
+struct TextExtentRequest {
+  double vdc_extent[4] = {};  // measured over this extent in place of the picture's
+  double expansion = 1;
+  double spacing = 0;
+  double height = 0;
+  CharOrientation orientation;  // (0, 0) vectors: the layer's own orientation
+  std::uint16_t path = 0;
+  TextAlignment alignment;
+  FontRecord font;
+  double position[2] = {};
+  std::string_view text;
+};
+// The box of that text as the layer measures it: five points as `txt_extent_box` gives them.
+// The layer's VDC extent is the same afterwards.
+TextBox txt_inquire_extent(EmulationState& emu, const TextExtentRequest& request);
 
 // Follows one piece of ordinary text as the text handlers send it: a TEXT or RESTRICTED TEXT
-// (`position`, transformed, given) starts a text, an APPEND TEXT (`position` null) continues
-// it. When the text ends and the current-position mode keeps end points, the current point
-// moves to where a following text would start.
+// (`position` given: transformed, or the element's own in the extent pass) starts a text, an
+// APPEND TEXT (`position` null) continues it. When the text ends and the current-position mode
+// keeps end points, the current point moves to where a following text would start; in the
+// extent pass the text's corners go to `extent_corners` instead.
 void txt_track_text(EmulationState& emu, const double restriction[2], const double* position,
                     std::uint16_t final_flag, std::string_view text);
 

@@ -1,6 +1,7 @@
 // TEXT and APPEND TEXT through the layer.
 #include "text/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "binding/convert.h"
@@ -8,6 +9,7 @@
 #include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
 #include "emulation/state.h"
+#include "emulation/view3d/view3d.h"
 #include "metaink/binding.h"
 #include "text/charsets.h"
 #include "text/pending_text.h"
@@ -34,6 +36,49 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// Where the text stands in the client's VDC (views take it through the transformation
+// themselves): the element's position, or the current point when the text starts there.
+void client_position(EmulationState& emu, double position[3]) {
+  if ((emu.attributes.extension.current_mode & kCurrentStartAt) == 0) return;
+  double at[3] = {emu.attributes.extension.current.x, emu.attributes.extension.current.y, 0};
+  xf_inverse_transform_xy(emu.transforms, at, 1);
+  position[0] = at[0];
+  position[1] = at[1];
+}
+
+// Without 3-D in the driver, text among drawn views is drawn in each of them.
+bool in_views(const EmulationState& emu) { return !emu.core.pass_3d && v3d_drawn_views(emu) > 0; }
+
+// One piece of text for the views: a TEXT or RESTRICTED TEXT (`position`, with `extent` for
+// the latter) or an APPEND TEXT (no position). With one view it goes at once; with several the
+// pieces wait for the final one (or for the bound of a pending text, which then ends the text)
+// and go view by view.
+void put_in_views(EmulationState& emu, const double* position, const double* extent,
+                  std::uint16_t final_flag, std::string text) {
+  if (v3d_drawn_views(emu) == 1) {
+    const V3dTextPiece piece{final_flag, bytes_of(text)};
+    v3d_put_text_pieces(emu, position, extent, {&piece, 1});
+    return;
+  }
+  ViewText& v = emu.text.block.pending.views;
+  if (position != nullptr) {
+    v = {};
+    v.positioned = true;
+    std::copy_n(position, 2, v.position);
+    v.restricted = extent != nullptr;
+    if (extent != nullptr) std::copy_n(extent, 2, v.extent);
+  }
+  v.bytes += text.size();
+  v.pieces.push_back({final_flag, std::move(text)});
+  if (v.bytes < kPendingTextCapacity && final_flag == 0) return;
+  v.pieces.back().final_flag = 1;
+  std::vector<V3dTextPiece> pieces;
+  for (const ViewText::Piece& p : v.pieces) pieces.push_back({p.final_flag, bytes_of(p.text)});
+  v3d_put_text_pieces(emu, v.positioned ? v.position : nullptr, v.restricted ? v.extent : nullptr,
+                      pieces);
+  v = {};
+}
+
 void emu_text(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   auto r = e.reader();
@@ -43,14 +88,17 @@ void emu_text(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
   if (!final_flag) emu.core.mode |= kModeText;
-  if (measuring(emu)) return;
+  if (measuring(emu)) return txt_track_text(emu, kNoRestriction, position, final_flag, text);
+  double client[3] = {position[0], position[1], 0};
+  client_position(emu, client);
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
   start_at_current_point(emu, position);
   txt_track_text(emu, kNoRestriction, position, final_flag, text);
   if (emu_must_emulate(emu, kCapabilityText)) return;
+  std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
+  if (in_views(emu)) return put_in_views(emu, client, nullptr, final_flag, std::move(converted));
   binding::Context& out = *emu.core.output;
   const CgiPoint at = {binding::vdc_value(out, position[0]), binding::vdc_value(out, position[1])};
-  const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
   C_Text(&out, &at, final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
 }
 
@@ -60,10 +108,11 @@ void emu_append_text(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
   if (final_flag) emu.core.mode &= ~kModeText;
-  if (!measuring(emu)) txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
+  txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
   if (measuring(emu) || emu_must_emulate(emu, kCapabilityText)) return;
+  std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
+  if (in_views(emu)) return put_in_views(emu, nullptr, nullptr, final_flag, std::move(converted));
   binding::Context& out = *emu.core.output;
-  const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
   C_AppendText(&out, final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
 }
 
@@ -78,6 +127,9 @@ void emu_restr_text(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
   if (!final_flag) emu.core.mode |= kModeText;
+  double client[3] = {position[0], position[1], 0};
+  client_position(emu, client);
+  const double client_extent[2] = {extent[0], extent[1]};
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
   start_at_current_point(emu, position);
   txt_track_text(emu, extent, position, final_flag, text);
@@ -86,9 +138,11 @@ void emu_restr_text(EmulationState& emu, const EmuElement& e) {
   extent[0] *= std::hypot(axes[0], axes[1]);
   extent[1] *= std::hypot(axes[2], axes[3]);
   if (emu_must_emulate(emu, kCapabilityText)) return;
+  std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
+  if (in_views(emu))
+    return put_in_views(emu, client, client_extent, final_flag, std::move(converted));
   binding::Context& out = *emu.core.output;
   const CgiPoint at = {binding::vdc_value(out, position[0]), binding::vdc_value(out, position[1])};
-  const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
   C_RestrText(&out, binding::vdc_value(out, extent[0]), binding::vdc_value(out, extent[1]), &at,
               final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
 }

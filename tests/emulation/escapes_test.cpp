@@ -1,10 +1,12 @@
 // ESCAPE, messages, application data, raster and inquiries through the layer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "emulation/records.h"
+#include "platform/fonts.h"
 
 namespace metaink::test {
 namespace {
@@ -195,21 +197,25 @@ TEST(LayerEscapes, EveryEscapeOfTheTableReachesTheDriverAsItsOwnElement) {
 namespace metaink::test {
 namespace {
 
-// The box of "Hello" as the driver measures it, with the layer in front (mode 0) or not.
-std::vector<double> text_box(std::uint16_t mode) {
-  Import import(kEmf, Target::kMemory, "", mode);
+// The box of "Hello" in Arial (by its index in the font list) at a height of 80 over a
+// 2000 x 1000 extent, asked through the layer, with the request's alignment and base vector.
+std::vector<double> text_box(std::uint16_t horizontal = 0, double base_y = 0) {
+  Import import(kEmf, Target::kMemory, "", 0);
   EXPECT_EQ(import.init_status, 0);
   BindingContext* ctx = import.ctx;
   C_OpenDevice(ctx, "m");
   CSetVDCType(ctx, 1);
+  const char* const fonts[] = {"Courier New", "Arial"};
+  CSetFontList(ctx, 2, fonts);
   C_BeginPic(ctx, "p");
   const CgiPoint extent[2] = {real_point(0, 0), real_point(2000, 1000)};
   CSetVDCExtent(ctx, extent);
   C_BeginPicBody(ctx);
-  const CgiValue vectors[4] = {cgi_f64(0), cgi_f64(1), cgi_f64(1), cgi_f64(0)};
-  const std::uint16_t alignment[2] = {0, 0};
+  const CgiValue vectors[4] = {cgi_f64(base_y != 0 ? -1 : 0), cgi_f64(base_y != 0 ? 0 : 1),
+                               cgi_f64(base_y != 0 ? 0 : 1), cgi_f64(base_y)};
+  const std::uint16_t alignment[2] = {horizontal, 0};
   CgiFont font{};
-  std::memcpy(font.name, "Arial", 6);
+  font.index = 2;  // Arial, from the font list
   const CgiPoint at = real_point(100, 200);
   CgiPoint box[5] = {};
   CInqTextExtent(ctx, extent, cgi_f64(1), cgi_f64(0), cgi_f64(80), vectors, 0, alignment, &font, 0,
@@ -224,13 +230,62 @@ std::vector<double> text_box(std::uint16_t mode) {
   return values;
 }
 
-TEST(LayerEscapes, TheTextExtentIsTheDriversMeasureWithOrWithoutTheLayer) {
-  const std::vector<double> direct = text_box(1);
-  const std::vector<double> through = text_box(0);
-  EXPECT_EQ(through, direct);
-  double width = 0;
-  for (std::size_t i = 0; i < direct.size(); i += 2) width = std::max(width, direct[i] - 100);
-  EXPECT_GT(width, 0) << "the box has a width";
+// "Hello" in Arial at the layer's measuring size (10 device units to the VDC unit), in VDC.
+double width_of_hello() {
+  constexpr double kDevicePerVdc = 10, kCapOfEm = 0.727;
+  platform::FontRequest r;
+  r.face = u"Arial";
+  r.height = -static_cast<std::int32_t>(std::lround(80 * kDevicePerVdc / kCapOfEm));
+  r.weight = 500;  // the name parser's middle weight
+  r.pitch_and_family = 0;
+  double sum = 0;
+  for (const std::int32_t a : platform::font_advances(r, u"Hello")) sum += a;
+  return sum / kDevicePerVdc;
+}
+
+// The layer measures the text itself: as wide as the face's own advances, placed by the
+// request's alignment and turned by its base vector.
+TEST(LayerEscapes, TheLayerMeasuresATextExtentItself) {
+  const double width = width_of_hello();
+  const std::vector<double> box = text_box();
+  EXPECT_NEAR(box[2], 100, 1e-9);  // lower left at the position
+  EXPECT_NEAR(box[4] - box[2], width, 1e-6);
+  EXPECT_NEAR(box[0], 100 + width, 1e-6);  // where a following text starts
+  EXPECT_NEAR(box[3], 200, 1e-9);          // on the baseline
+  EXPECT_GT(box[7], 200 + 40);             // up to the ascent of an 80-high text
+
+  const std::vector<double> right = text_box(3);
+  EXPECT_NEAR(right[0], 100 - width, 1e-6);
+  EXPECT_NEAR(right[4], 100, 1e-9);
+
+  // Base vector (0, 1): the text runs up from its position.
+  const std::vector<double> up = text_box(0, 1);
+  EXPECT_NEAR(up[4], 100, 1e-6);
+  EXPECT_NEAR(up[5] - 200, width, 1e-6);
+}
+
+// The request's extent is the measure's alone, and the driver is not asked.
+TEST(LayerEscapes, ATextExtentInquiryLeavesTheVdcExtentAndTheDriverAlone) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "m");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "p");
+  const CgiPoint extent[2] = {real_point(0, 0), real_point(2000, 1000)};
+  CSetVDCExtent(l.ctx, extent);
+  C_BeginPicBody(l.ctx);
+  l.forget();
+  const CgiPoint asked[2] = {real_point(0, 0), real_point(50, 50)};
+  const CgiValue vectors[4] = {cgi_f64(0), cgi_f64(1), cgi_f64(1), cgi_f64(0)};
+  const std::uint16_t alignment[2] = {0, 0};
+  CgiFont font{};
+  const CgiPoint at = real_point(10, 10);
+  CgiPoint box[5] = {};
+  CInqTextExtent(l.ctx, asked, cgi_f64(1), cgi_f64(0), cgi_f64(2), vectors, 0, alignment, &font, 0,
+                 &at, "abc", box);
+  EXPECT_FALSE(l.sent(element::kTextExtent));
+  const double* kept = l.emu().descriptors.vdc_extent;
+  EXPECT_EQ(std::vector<double>(kept, kept + 4), (std::vector<double>{0, 0, 2000, 1000}));
+  EXPECT_GT(box[2].x.f64, 10);
 }
 
 }  // namespace

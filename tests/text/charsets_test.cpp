@@ -91,11 +91,20 @@ TEST(Charsets, EveryCodePageAgreesWithIconvBothWays) {
     // Values that several codes share: iconv may encode them to another of those codes.
     std::map<std::uint16_t, int> codes_of;
     for (const CodePair& p : table->pairs) ++codes_of[p.second];
-    std::size_t agreed = 0;
+    std::size_t agreed = 0, spaced = 0;
     for (std::uint32_t code = page.first_code; code < (double_byte ? 0x10000u : 0x100u); ++code) {
       if (code >= page.disputed_first && code <= page.disputed_last) continue;
       const std::string raw = code_bytes(code);
       const std::optional<std::string> unit = Iconv::run(judge.to_unicode, raw);
+      // A whole character that neither mapping defines becomes a space.
+      const bool whole =
+          double_byte && code >= 0x100 ? cs_whole_characters(raw, 1, page.mask) == 0 : code < 0x100;
+      if (!unit && whole && code >= 0x20 &&
+          cs_lookup(*table, static_cast<std::uint16_t>(code)) == kNoMapping) {
+        EXPECT_EQ(convert(cache, raw, page.mask, kCharsetUnicode), bytes({0x20, 0}))
+            << page.iconv_name << " code " << std::hex << code;
+        ++spaced;
+      }
       if (!unit || unit->size() != 2) continue;
       const std::uint16_t expected = static_cast<std::uint16_t>(
           static_cast<std::uint8_t>((*unit)[0]) | static_cast<std::uint8_t>((*unit)[1]) << 8);
@@ -114,6 +123,9 @@ TEST(Charsets, EveryCodePageAgreesWithIconvBothWays) {
       ++agreed;
     }
     EXPECT_GE(agreed, page.least_agreements) << page.iconv_name;
+    if (double_byte) {
+      EXPECT_GT(spaced, 0u) << page.iconv_name;
+    }
   }
 }
 

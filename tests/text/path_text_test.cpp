@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulation/layer_fixture.h"
+#include "platform/fonts.h"
 #include "text/charsets.h"
 #include "text/path_text.h"
 
@@ -78,10 +79,19 @@ TEST(PathTextFile, CharactersFollowAStraightPathAtTheirAdvances) {
   EXPECT_GT(drawn[2].x, drawn[1].x);
 }
 
-// On a semicircle each character stands on the arc, its base along the tangent. Read where the
-// layer puts it, before a driver moves a turned text's reference point to its top.
-TEST(PathTextLayer, CharactersOnASemicircleFollowItsTangent) {
-  constexpr double kCx = 500, kCy = 300, kR = 300;
+// A character placed on the semicircle: its bytes, its angle about the centre and the angle of
+// the base vector sent with it (degrees).
+struct OnArc {
+  std::string bytes;
+  double radius = 0, angle = 0, base_angle = 0;
+};
+
+constexpr double kCx = 500, kCy = 300, kR = 300, kHeight = 30;
+
+// `text` along a semicircle from its left end over the top, in path mode 4 (each character
+// along the tangent), in the font Arial and the character set `charset`. Read where the layer
+// puts each character, before a driver moves a turned text's reference point to its top.
+std::vector<OnArc> on_semicircle(std::uint32_t charset, const std::string& text) {
   constexpr element::Code kCharOri = 1296;
   LayerOnRecorder l([](RecordingDriver& d) {
     d.capabilities[5] = 0;   // no block text
@@ -89,26 +99,32 @@ TEST(PathTextLayer, CharactersOnASemicircleFollowItsTangent) {
   });
   C_OpenDevice(l.ctx, "x");
   CSetVDCType(l.ctx, 1);
+  CSetFontSelMode(l.ctx, 1);  // fonts by name
   C_BeginPic(l.ctx, "x");
   const CgiPoint extent[2] = {pt(0, 0), pt(1000, 1000)};
   CSetVDCExtent(l.ctx, extent);
   C_BeginPicBody(l.ctx);
-  CSetCharHt(l.ctx, cgi_f64(30));
+  C_SetCharacterSet(l.ctx, charset, 1);
+  CgiFont font{};
+  font.index = 5;
+  std::strcpy(font.name, "Arial");
+  CSetTextFont(l.ctx, &font);
+  CSetCharHt(l.ctx, cgi_f64(kHeight));
   CSetGenTextPathMode(l.ctx, 4);
   std::vector<CgiPoint> arc;
   for (int i = 0; i <= 180; ++i) {
-    const double a = std::numbers::pi * (1 - i / 180.0);  // from the left end, over the top
+    const double a = std::numbers::pi * (1 - i / 180.0);
     arc.push_back(pt(kCx + kR * std::cos(a), kCy + kR * std::sin(a)));
   }
   l.forget();
   CBeginCompoundTextPath(l.ctx);
   CLine(l.ctx, static_cast<std::int32_t>(arc.size()), arc.data());
-  const std::string text = "semicircle";
   const CgiPoint at = pt(100, 100);
   C_Text(l.ctx, &at, 1, text.data(), static_cast<std::int32_t>(text.size()));
   CEndCompoundTextPath(l.ctx);
-  std::string seen;
-  double base_angle = 0, last_angle = 181;
+  EXPECT_FALSE(l.sent(element::kPolyline));  // the outline is the path, not drawn
+  std::vector<OnArc> out;
+  double base_angle = 0;
   for (const RecordedElement& e : l.driver->elements) {
     auto r = e.reader();
     if (e.code() == kCharOri) {
@@ -121,16 +137,71 @@ TEST(PathTextLayer, CharactersOnASemicircleFollowItsTangent) {
     const double x = r.vdc(), y = r.vdc();
     r.skip(8);
     r.word();
-    seen += r.string();
-    EXPECT_NEAR(std::hypot(x - kCx, y - kCy), kR, kR * 0.005) << seen;
-    const double angle = std::atan2(y - kCy, x - kCx) * 180 / std::numbers::pi;
-    EXPECT_LT(angle, last_angle) << seen;  // in order, clockwise over the top
-    last_angle = angle;
-    // The tangent of a clockwise walk points 90 degrees below the radius.
-    EXPECT_NEAR(std::remainder(base_angle - (angle - 90), 360), 0, 1.5) << seen;
+    out.push_back({std::string(r.string()), std::hypot(x - kCx, y - kCy),
+                   std::atan2(y - kCy, x - kCx) * 180 / std::numbers::pi, base_angle});
   }
+  return out;
+}
+
+// The advance of each character in Arial at the layer's measuring size (20 device units to the
+// VDC unit of a 1000-unit picture), in VDC; a double-byte character is one em.
+double advance_of(const std::string& character) {
+  constexpr double kDevicePerVdc = 20, kCapOfEm = 0.727;
+  const auto em = static_cast<std::int32_t>(std::lround(kHeight * kDevicePerVdc / kCapOfEm));
+  if (character.size() == 2) return em / kDevicePerVdc;
+  platform::FontRequest r;
+  r.face = u"Arial";
+  r.height = -em;
+  r.weight = 500;  // the name parser's middle weight
+  r.pitch_and_family = 0;
+  const char16_t unit = static_cast<std::uint8_t>(character[0]);
+  return platform::font_advances(r, std::u16string(1, unit))[0] / kDevicePerVdc;
+}
+
+// Each character stands on the arc, one advance along it after the one before, its base along
+// the tangent.
+void expect_on_the_arc_at_advances(const std::vector<OnArc>& placed) {
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const OnArc& c = placed[i];
+    SCOPED_TRACE(::testing::Message() << "character " << i);
+    EXPECT_NEAR(c.radius, kR, kR * 0.005);
+    // The tangent of a clockwise walk points 90 degrees below the radius.
+    EXPECT_NEAR(std::remainder(c.base_angle - (c.angle - 90), 360), 0, 1.5);
+    if (i == 0) {
+      EXPECT_NEAR(c.angle, 180, 1e-6);  // at the path's start
+      continue;
+    }
+    const double along = kR * (placed[i - 1].angle - c.angle) * std::numbers::pi / 180;
+    EXPECT_NEAR(along, advance_of(placed[i - 1].bytes), 0.05);
+  }
+}
+
+TEST(PathTextLayer, CharactersOnASemicircleStandAtTheirAdvancesAlongItsTangent) {
+  const std::string text = "semicircle";
+  const auto placed = on_semicircle(text::kCharsetAnsi, text);
+  std::string seen;
+  for (const OnArc& c : placed) seen += c.bytes;
   EXPECT_EQ(seen, text);
-  EXPECT_FALSE(l.sent(element::kPolyline));  // the outline is the path, not drawn
+  ASSERT_EQ(placed.size(), text.size());
+  expect_on_the_arc_at_advances(placed);
+}
+
+// A Shift-JIS text: hiragana a and a kanji are two bytes each, a half-width katakana one; every
+// character is placed whole.
+TEST(PathTextLayer, DoubleByteCharactersOnASemicircleStayWhole) {
+  const std::string hiragana = "\x82\xA0", kana = "\xB1", kanji = "\x8A\xBF";
+  const std::vector<std::string> characters = {hiragana, "A", kana, kanji, "B"};
+  std::string text;
+  for (const std::string& c : characters) text += c;
+  const auto placed = on_semicircle(text::kCharsetShiftJis, text);
+  ASSERT_EQ(placed.size(), characters.size());
+  for (std::size_t i = 0; i < characters.size(); ++i) EXPECT_EQ(placed[i].bytes, characters[i]);
+  // Past the half-width katakana the advance is the face's own for that byte, which is not
+  // the question here: leave that step out.
+  std::vector<OnArc> judged(placed.begin(), placed.begin() + 3);
+  expect_on_the_arc_at_advances(judged);
+  const double after_kanji = kR * (placed[3].angle - placed[4].angle) * std::numbers::pi / 180;
+  EXPECT_NEAR(after_kanji, advance_of(kanji), 0.05);
 }
 
 // The walker itself, on an L-shaped path: the corner is turned at the exact distance.

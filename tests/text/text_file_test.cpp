@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <numbers>
 #include <string>
+#include <utility>
 
 #include "emulation/layer_fixture.h"
 #include "text/charsets.h"
@@ -38,9 +40,17 @@ std::vector<std::string> faces(const testing::Metafile& m, int kind) {
   return out;
 }
 
-// A picture whose text names its font and character set as a filter would, through mode 0.
-testing::Metafile text_picture(int kind, const char* font_name, const std::string& line) {
-  LayerImport im(kind);
+// A context in `mode` (0 through the layer, 1 the driver alone) whose metafile is read back.
+struct Attached : Import {
+  Attached(int kind, std::uint16_t mode) : Import(kind, Target::kMemory, "", mode) {}
+  testing::Metafile file() const { return testing::must_read(result()); }
+};
+
+// A picture whose text names its font and character set as a filter would, through `mode`,
+// turned by `degrees` (through the layer only).
+testing::Metafile text_picture(int kind, const char* font_name, const std::string& line,
+                               std::uint16_t mode = 0, double degrees = 0) {
+  Attached im(kind, mode);
   EXPECT_EQ(im.init_status, 0);
   C_OpenDevice(im.ctx, "x");
   CSetVDCType(im.ctx, 1);
@@ -55,6 +65,7 @@ testing::Metafile text_picture(int kind, const char* font_name, const std::strin
   font.index = static_cast<std::int32_t>(std::strlen(font_name));
   std::strncpy(font.name, font_name, sizeof font.name - 1);
   CSetTextFont(im.ctx, &font);
+  if (degrees != 0) C_SetTranRotation2D(im.ctx, cgi_f64(degrees * std::numbers::pi / 180), 1);
   CSetCharHt(im.ctx, cgi_f64(60));
   const CgiPoint at = pt(100, 500);
   C_Text(im.ctx, &at, 1, line.data(), static_cast<std::int32_t>(line.size()));
@@ -85,8 +96,10 @@ TEST(LayerTextFile, ANamedFontAndItsCharactersReachTheFile) {
   const std::string line =
       "Gr\xFC\xDF"
       "e";  // in code page 1252
-  for (const int kind : {kStandardWmf, kEmf}) {
-    const testing::Metafile m = text_picture(kind, "Arial", line);
+  for (const auto [kind, mode] : {std::pair{kStandardWmf, 0}, std::pair{kEmf, 0},
+                                  std::pair{kStandardWmf, 1}, std::pair{kEmf, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "kind " << kind << " mode " << mode);
+    const testing::Metafile m = text_picture(kind, "Arial", line, static_cast<std::uint16_t>(mode));
     const auto names = faces(m, kind);
     EXPECT_NE(std::find(names.begin(), names.end(), "Arial"), names.end()) << kind;
     const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
@@ -101,8 +114,10 @@ TEST(LayerTextFile, ANamedFontAndItsCharactersReachTheFile) {
 
 // A client that selects fonts by index (the default) names them through its FONT LIST.
 TEST(LayerTextFile, AFontChosenByIndexFromTheFontListIsThatFace) {
-  for (const int kind : {kStandardWmf, kEmf}) {
-    LayerImport im(kind);
+  for (const auto [kind, mode] : {std::pair{kStandardWmf, 0}, std::pair{kEmf, 0},
+                                  std::pair{kStandardWmf, 1}, std::pair{kEmf, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "kind " << kind << " mode " << mode);
+    Attached im(kind, static_cast<std::uint16_t>(mode));
     C_OpenDevice(im.ctx, "x");
     CSetVDCType(im.ctx, 1);
     const char* const names[] = {"Times New Roman", "Courier New"};
@@ -120,6 +135,37 @@ TEST(LayerTextFile, AFontChosenByIndexFromTheFontListIsThatFace) {
     const auto names_seen = faces(im.file(), kind);
     EXPECT_NE(std::find(names_seen.begin(), names_seen.end(), "Courier New"), names_seen.end())
         << kind;
+    EXPECT_EQ(std::find(names_seen.begin(), names_seen.end(), "Times New Roman"), names_seen.end())
+        << kind;
+  }
+}
+
+// The font that draws a text, in the file: its height and escapement (LOGFONT's first and third
+// fields).
+std::pair<std::int32_t, std::int32_t> height_and_escapement(const testing::Metafile& m, int kind,
+                                                            const char* face) {
+  const auto names = faces(m, kind);
+  const auto at = std::find(names.begin(), names.end(), face);
+  EXPECT_NE(at, names.end()) << kind;
+  if (at == names.end()) return {};
+  const MetaRecord& font =
+      *m.all(kind == kEmf ? kEmfExtCreateFont
+                          : kWmfCreateFont)[static_cast<std::size_t>(at - names.begin())];
+  if (kind == kEmf) return {font.i32(4), font.i32(12)};  // after the object index
+  return {font.i16(0), font.i16(4)};
+}
+
+// A quarter turn keeps the text's height and turns its baseline.
+TEST(LayerTextFile, TextTurnedByAQuarterKeepsItsHeight) {
+  for (const int kind : {kStandardWmf, kEmf}) {
+    const auto [height, flat] =
+        height_and_escapement(text_picture(kind, "Arial", "up"), kind, "Arial");
+    const auto [turned_height, escapement] =
+        height_and_escapement(text_picture(kind, "Arial", "up", 0, 90), kind, "Arial");
+    EXPECT_NE(height, 0) << kind;
+    EXPECT_EQ(turned_height, height) << kind;
+    EXPECT_EQ(flat, 0) << kind;
+    EXPECT_EQ(escapement, 900) << kind;
   }
 }
 

@@ -199,6 +199,18 @@ void v3d_put_text(EmulationState& emu, const double* position, std::uint16_t fin
                   std::span<const std::uint8_t> text);
 void v3d_put_restr_text(EmulationState& emu, const double position[2], const double extent[2],
                         std::uint16_t final_flag, std::span<const std::uint8_t> text);
+// The pieces of one whole text (a TEXT or, with `extent`, a RESTRICTED TEXT at `position`, or
+// an APPEND TEXT without one, then APPEND TEXT for the rest), all of them in one drawn view
+// before the next, so that no view's text is broken by another's. Positions and extents are
+// the client's, before the transformation.
+struct V3dTextPiece {
+  std::uint16_t final_flag = 1;
+  std::span<const std::uint8_t> text;
+};
+void v3d_put_text_pieces(EmulationState& emu, const double* position, const double* extent,
+                         std::span<const V3dTextPiece> pieces);
+// How many views are drawn.
+std::int32_t v3d_drawn_views(const EmulationState& emu);
 // The three corners of a cell array through the transformations and the first drawn view (the
 // transformations alone while no view exists), in place.
 void v3d_cell_array_corners(EmulationState& emu, PathPoint corners[3]);

@@ -190,6 +190,14 @@ std::int32_t v3d_first_view(const EmulationState& emu) {
   return 0;
 }
 
+std::int32_t v3d_drawn_views(const EmulationState& emu) {
+  const View3dState& v = emu.view3d;
+  std::int32_t drawn = 0;
+  for (std::int32_t i = 0; i < v.count; ++i)
+    if (v3d_view_drawn(emu, v.views[static_cast<std::size_t>(i)])) ++drawn;
+  return drawn;
+}
+
 void v3d_transform_points(std::int32_t n, PathPoint* points, const Affine3& m) {
   for (std::int32_t i = 0; i < n; ++i) {
     PathPoint& p = points[i];

@@ -1,0 +1,125 @@
+// Text among the layer's 3-D views, for a driver without them: drawn in each view, a whole text
+// in one view before the next; and text measured for the extent pass.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "emulation/layer_fixture.h"
+#include "text/pending_text.h"
+
+namespace metaink::test {
+namespace {
+
+constexpr std::int32_t kViews = 76;
+
+CgiPoint pt(double x, double y) { return {cgi_f64(x), cgi_f64(y)}; }
+CgiPoint3 p3(double x, double y, double z) { return {cgi_f64(x), cgi_f64(y), cgi_f64(z)}; }
+
+// Describes view `id` from the reference point (-50, 0, 0) along `normal`, with y up.
+void describe(BindingContext* ctx, std::uint32_t id, double ny, double nz) {
+  C_BeginViewDescription(ctx, id, 1);
+  const CgiPoint3 reference = p3(-50, 0, 0);
+  const CgiValue normal[3] = {cgi_f64(0), cgi_f64(ny), cgi_f64(nz)};
+  const CgiValue up[3] = {cgi_f64(0), cgi_f64(1), cgi_f64(0)};
+  C_SetViewOrientation(ctx, &reference, normal, up);
+  const CgiPoint3 box[2] = {p3(0, 0, 0), p3(100, 50, 10)};
+  C_SetVDCExtent3D(ctx, box);
+  C_EndViewDescription(ctx);
+}
+
+struct Placed {
+  element::Code code;
+  std::string text;
+  double x = 0, y = 0;
+};
+
+// Two views: one straight along z (x moves by 50), one tilted 45 degrees about x (y shrinks
+// by the square root of 1/2). A text of two pieces is drawn in each.
+TEST(TextInViews, AWholeTextGoesToOneViewAfterTheOther) {
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[kViews] = 0; });
+  C_OpenDevice(l.ctx, "views");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "views");
+  const CgiPoint extent[2] = {pt(-1000, -1000), pt(1000, 1000)};
+  CSetVDCExtent(l.ctx, extent);
+  describe(l.ctx, 7, 0, 1);
+  describe(l.ctx, 8, 1, 1);
+  C_BeginPicBody(l.ctx);
+  C_SetViewStatus(l.ctx, 7, 1);
+  C_SetViewStatus(l.ctx, 8, 1);
+  l.forget();
+  const CgiPoint at = pt(100, 200);
+  C_Text(l.ctx, &at, 0, "ab", 2);
+  EXPECT_TRUE(l.driver->elements.empty()) << "the text waits until it is whole";
+  C_AppendText(l.ctx, 1, "cd", 2);
+  std::vector<Placed> placed;
+  for (const RecordedElement& e : l.driver->elements) {
+    auto r = e.reader();
+    if (e.code() == element::kText) {
+      const auto p = r.point();
+      r.word();
+      placed.push_back({e.code(), std::string(r.string()), p.x, p.y});
+    } else if (e.code() == element::kAppendText) {
+      r.word();
+      placed.push_back({e.code(), std::string(r.string())});
+    }
+  }
+  ASSERT_EQ(placed.size(), 4u);
+  const double shrink = std::sqrt(0.5);
+  const Placed wanted[] = {{element::kText, "ab", 150, 200},
+                           {element::kAppendText, "cd"},
+                           {element::kText, "ab", 150, 200 * shrink},
+                           {element::kAppendText, "cd"}};
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_EQ(placed[i].code, wanted[i].code) << i;
+    EXPECT_EQ(placed[i].text, wanted[i].text) << i;
+    EXPECT_NEAR(placed[i].x, wanted[i].x, 1e-9) << i;
+    EXPECT_NEAR(placed[i].y, wanted[i].y, 1e-9) << i;
+  }
+  // With one view left, each piece goes as it comes.
+  C_SetViewStatus(l.ctx, 8, 0);
+  l.forget();
+  C_Text(l.ctx, &at, 0, "ab", 2);
+  EXPECT_EQ(l.sent(), (std::vector<element::Code>{element::kCharacterOrientation,
+                                                  element::kCharacterHeight, element::kText}));
+}
+
+// In the extent pass a text that ends leaves the corners of its box for the pass, and sends
+// nothing; a text that has not ended leaves none yet.
+TEST(TextInViews, TheExtentPassGetsTheCornersOfEveryEndedText) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "x");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "x");
+  C_BeginPicBody(l.ctx);
+  CSetCharHt(l.ctx, cgi_f64(20));
+  auto& emu = l.emu();
+  const CgiPoint at = pt(100, 500);
+  // The same text measured by itself, for the expected box.
+  emulation::PendingText alone;
+  const double none[2] = {0, 0}, position[2] = {100, 500};
+  emulation::txt_buffer_append(emu, alone, none, position, 1, "Hello world");
+  emulation::TextBox box;
+  emu.core.spool_mode |= emulation::kSpoolExtentPass;
+  emulation::txt_extent_box(emu, alone, box);
+  l.forget();
+  C_Text(l.ctx, &at, 0, "Hello ", 6);
+  EXPECT_TRUE(emu.text.block.pending.extent_corners.empty());
+  C_AppendText(l.ctx, 1, "world", 5);
+  emu.core.spool_mode &= static_cast<std::uint8_t>(~emulation::kSpoolExtentPass);
+  EXPECT_TRUE(l.sent().empty());
+  const auto& corners = emu.text.block.pending.extent_corners;
+  ASSERT_EQ(corners.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(corners[i].x, box.points[i + 1][0], 1e-9) << i;
+    EXPECT_NEAR(corners[i].y, box.points[i + 1][1], 1e-9) << i;
+    EXPECT_EQ(corners[i].z, 0) << i;
+  }
+  EXPECT_GT(corners[1].x - corners[0].x, 0) << "the text has a width";
+  EXPECT_GT(corners[2].y - corners[1].y, 0) << "and a height";
+}
+
+}  // namespace
+}  // namespace metaink::test
