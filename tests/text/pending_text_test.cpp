@@ -1,6 +1,7 @@
 // The pending text's measure: a whole text's box from the platform's own advances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -82,6 +83,40 @@ TEST(PendingText, ARestrictedTextFitsItsBox) {
   TextBox box;
   emulation::txt_extent_box(p.l.emu(), pending, box);
   EXPECT_NEAR(box.points[2][0] - box.points[1][0], half, 1e-9);
+}
+
+// Extents that have no size on a side, or run backwards, and a height of 0: the text measures
+// by a square about it, by the extent's magnitude, or as nothing, never by a division by 0.
+TEST(PendingText, DegenerateExtentsAndHeightsMeasureWithoutDividingByZero) {
+  struct Case {
+    const char* what;
+    double extent[4];
+    double height;
+    double least_width, most_width;
+  };
+  const double abc = width_of("abc");
+  const Case kCases[] = {
+      {"x decreasing", {1000, 0, 0, 1000}, 20, abc - 1e-9, abc + 1e-9},
+      {"no height to the extent", {0, 0, 1000, 0}, 20, abc * 0.5, abc * 1.5},
+      {"no extent at all", {0, 0, 0, 0}, 20, abc * 0.5, abc * 1.5},
+      {"nothing to measure by", {0, 0, 0, 0}, 0, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    Picture p;
+    std::copy_n(c.extent, 4, p.l.emu().descriptors.vdc_extent);
+    PendingText pending;
+    const double none[2] = {0, 0}, at[2] = {100, 500};
+    emulation::txt_buffer_append(p.l.emu(), pending, none, at, 1, "abc");
+    pending.records.front().height = c.height;
+    TextBox box;
+    EXPECT_EQ(emulation::txt_extent_box(p.l.emu(), pending, box), 0) << c.what;
+    const double width = box.points[2][0] - box.points[1][0];
+    EXPECT_GE(width, c.least_width) << c.what;
+    EXPECT_LE(width, c.most_width) << c.what;
+    EXPECT_NEAR(box.points[1][0], 100, 1e-9) << c.what;
+    EXPECT_NEAR(box.points[1][1], 500, 1e-9) << c.what;
+    EXPECT_GE(box.points[3][1], 500) << c.what;
+  }
 }
 
 TEST(PendingText, AFullBufferEndsTheText) {

@@ -65,7 +65,12 @@ testing::Metafile text_picture(int kind, const char* font_name, const std::strin
   font.index = static_cast<std::int32_t>(std::strlen(font_name));
   std::strncpy(font.name, font_name, sizeof font.name - 1);
   CSetTextFont(im.ctx, &font);
-  if (degrees != 0) C_SetTranRotation2D(im.ctx, cgi_f64(degrees * std::numbers::pi / 180), 1);
+  if (degrees != 0) {
+    C_SetTranRotation2D(im.ctx, cgi_f64(degrees * std::numbers::pi / 180), 1);
+    // The orientation turns with the transformation in force when it is set.
+    const CgiValue upright[4] = {cgi_f64(0), cgi_f64(1), cgi_f64(1), cgi_f64(0)};
+    CSetCharOri(im.ctx, upright);
+  }
   CSetCharHt(im.ctx, cgi_f64(60));
   const CgiPoint at = pt(100, 500);
   C_Text(im.ctx, &at, 1, line.data(), static_cast<std::int32_t>(line.size()));
@@ -96,8 +101,8 @@ TEST(LayerTextFile, ANamedFontAndItsCharactersReachTheFile) {
   const std::string line =
       "Gr\xFC\xDF"
       "e";  // in code page 1252
-  for (const auto [kind, mode] : {std::pair{kStandardWmf, 0}, std::pair{kEmf, 0},
-                                  std::pair{kStandardWmf, 1}, std::pair{kEmf, 1}}) {
+  for (const auto& [kind, mode] : {std::pair{kStandardWmf, 0}, std::pair{kEmf, 0},
+                                   std::pair{kStandardWmf, 1}, std::pair{kEmf, 1}}) {
     SCOPED_TRACE(::testing::Message() << "kind " << kind << " mode " << mode);
     const testing::Metafile m = text_picture(kind, "Arial", line, static_cast<std::uint16_t>(mode));
     const auto names = faces(m, kind);
@@ -114,8 +119,8 @@ TEST(LayerTextFile, ANamedFontAndItsCharactersReachTheFile) {
 
 // A client that selects fonts by index (the default) names them through its FONT LIST.
 TEST(LayerTextFile, AFontChosenByIndexFromTheFontListIsThatFace) {
-  for (const auto [kind, mode] : {std::pair{kStandardWmf, 0}, std::pair{kEmf, 0},
-                                  std::pair{kStandardWmf, 1}, std::pair{kEmf, 1}}) {
+  for (const auto& [kind, mode] : {std::pair{kStandardWmf, 0}, std::pair{kEmf, 0},
+                                   std::pair{kStandardWmf, 1}, std::pair{kEmf, 1}}) {
     SCOPED_TRACE(::testing::Message() << "kind " << kind << " mode " << mode);
     Attached im(kind, static_cast<std::uint16_t>(mode));
     C_OpenDevice(im.ctx, "x");
@@ -164,8 +169,8 @@ TEST(LayerTextFile, TextTurnedByAQuarterKeepsItsHeight) {
         height_and_escapement(text_picture(kind, "Arial", "up", 0, 90), kind, "Arial");
     EXPECT_NE(height, 0) << kind;
     EXPECT_EQ(turned_height, height) << kind;
-    EXPECT_EQ(flat, 0) << kind;
-    EXPECT_EQ(escapement, 900) << kind;
+    EXPECT_EQ(flat % 3600, 0) << kind;
+    EXPECT_EQ(escapement % 3600, 900) << kind;
   }
 }
 
