@@ -79,19 +79,20 @@ TEST(PathTextFile, CharactersFollowAStraightPathAtTheirAdvances) {
   EXPECT_GT(drawn[2].x, drawn[1].x);
 }
 
-// A character placed on the semicircle: its bytes, its angle about the centre and the angle of
-// the base vector sent with it (degrees).
-struct OnArc {
+// A character placed along a path: its bytes, where it stands and the angle of the base vector
+// sent with it (degrees).
+struct Placed {
   std::string bytes;
-  double radius = 0, angle = 0, base_angle = 0;
+  double x = 0, y = 0, base_angle = 0;
 };
 
-constexpr double kCx = 500, kCy = 300, kR = 300, kHeight = 30;
-
-// `text` along a semicircle from its left end over the top, in path mode 4 (each character
-// along the tangent), in the font Arial and the character set `charset`. Read where the layer
-// puts each character, before a driver moves a turned text's reference point to its top.
-std::vector<OnArc> on_semicircle(std::uint32_t charset, const std::string& text) {
+// `text` along `path` in path mode `mode` with the horizontal alignment `horizontal`, in the
+// font Arial and the character set `charset`, for a driver that follows no text path. Read
+// where the layer puts each character, before a driver moves a turned text's reference point
+// to its top. `after` receives the layer's horizontal alignment once the text is placed.
+std::vector<Placed> placed_along(const std::vector<CgiPoint>& path, std::uint16_t mode,
+                                 std::uint16_t horizontal, std::uint32_t charset,
+                                 const std::string& text, std::uint16_t* after = nullptr) {
   constexpr element::Code kCharOri = 1296;
   LayerOnRecorder l([](RecordingDriver& d) {
     d.capabilities[5] = 0;   // no block text
@@ -109,21 +110,18 @@ std::vector<OnArc> on_semicircle(std::uint32_t charset, const std::string& text)
   font.index = 5;
   std::strcpy(font.name, "Arial");
   CSetTextFont(l.ctx, &font);
-  CSetCharHt(l.ctx, cgi_f64(kHeight));
-  CSetGenTextPathMode(l.ctx, 4);
-  std::vector<CgiPoint> arc;
-  for (int i = 0; i <= 180; ++i) {
-    const double a = std::numbers::pi * (1 - i / 180.0);
-    arc.push_back(pt(kCx + kR * std::cos(a), kCy + kR * std::sin(a)));
-  }
+  CSetCharHt(l.ctx, cgi_f64(30));
+  CSetTextAlign(l.ctx, horizontal, 0, cgi_f64(0), cgi_f64(0));
+  CSetGenTextPathMode(l.ctx, mode);
   l.forget();
   CBeginCompoundTextPath(l.ctx);
-  CLine(l.ctx, static_cast<std::int32_t>(arc.size()), arc.data());
+  CLine(l.ctx, static_cast<std::int32_t>(path.size()), path.data());
   const CgiPoint at = pt(100, 100);
   C_Text(l.ctx, &at, 1, text.data(), static_cast<std::int32_t>(text.size()));
   CEndCompoundTextPath(l.ctx);
   EXPECT_FALSE(l.sent(element::kPolyline));  // the outline is the path, not drawn
-  std::vector<OnArc> out;
+  if (after != nullptr) *after = l.emu().attributes.text.current.alignment.horizontal;
+  std::vector<Placed> out;
   double base_angle = 0;
   for (const RecordedElement& e : l.driver->elements) {
     auto r = e.reader();
@@ -137,9 +135,32 @@ std::vector<OnArc> on_semicircle(std::uint32_t charset, const std::string& text)
     const double x = r.vdc(), y = r.vdc();
     r.skip(8);
     r.word();
-    out.push_back({std::string(r.string()), std::hypot(x - kCx, y - kCy),
-                   std::atan2(y - kCy, x - kCx) * 180 / std::numbers::pi, base_angle});
+    out.push_back({std::string(r.string()), x, y, base_angle});
   }
+  return out;
+}
+
+// A character placed on the semicircle: its bytes, its distance from the centre, its angle
+// about the centre and the angle of its base vector (degrees).
+struct OnArc {
+  std::string bytes;
+  double radius = 0, angle = 0, base_angle = 0;
+};
+
+constexpr double kCx = 500, kCy = 300, kR = 300, kHeight = 30;
+
+// `text` along a semicircle from its left end over the top, in path mode 4 (each character
+// along the tangent).
+std::vector<OnArc> on_semicircle(std::uint32_t charset, const std::string& text) {
+  std::vector<CgiPoint> arc;
+  for (int i = 0; i <= 180; ++i) {
+    const double a = std::numbers::pi * (1 - i / 180.0);
+    arc.push_back(pt(kCx + kR * std::cos(a), kCy + kR * std::sin(a)));
+  }
+  std::vector<OnArc> out;
+  for (const Placed& p : placed_along(arc, 4, 0, charset, text))
+    out.push_back({p.bytes, std::hypot(p.x - kCx, p.y - kCy),
+                   std::atan2(p.y - kCy, p.x - kCx) * 180 / std::numbers::pi, p.base_angle});
   return out;
 }
 
@@ -202,6 +223,36 @@ TEST(PathTextLayer, DoubleByteCharactersOnASemicircleStayWhole) {
   expect_on_the_arc_at_advances(judged);
   const double after_kanji = kR * (placed[3].angle - placed[4].angle) * std::numbers::pi / 180;
   EXPECT_NEAR(after_kanji, advance_of(kanji), 0.05);
+}
+
+// On a straight path, centred text sits in the middle of it (and the alignment is left
+// afterwards), right-aligned text is laid from the path's end backwards, last character first.
+TEST(PathTextLayer, AlignmentPlacesTheTextOnAStraightPath) {
+  const std::vector<CgiPoint> line = {pt(100, 500), pt(900, 500)};
+  const double a = advance_of("a"), b = advance_of("b"), c = advance_of("c");
+  std::uint16_t after = 0;
+  const auto centred = placed_along(line, 1, 2, text::kCharsetAnsi, "abc", &after);
+  ASSERT_EQ(centred.size(), 3u);
+  const double first = 100 + (800 - (a + b + c)) / 2;
+  const double wanted[] = {first, first + a, first + a + b};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(centred[i].x, wanted[i], 0.05) << i;
+    EXPECT_NEAR(centred[i].y, 500, 1e-9) << i;
+  }
+  EXPECT_EQ(after, 1);
+
+  const auto right = placed_along(line, 1, 3, text::kCharsetAnsi, "abc");
+  ASSERT_EQ(right.size(), 3u);
+  const Placed backwards[] = {{"c", 900}, {"b", 900 - c}, {"a", 900 - c - b}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(right[i].bytes, backwards[i].bytes) << i;
+    EXPECT_NEAR(right[i].x, backwards[i].x, 0.05) << i;
+  }
+  // Path mode 0 keeps the text whole and in order, at its own position.
+  const auto whole = placed_along(line, 0, 3, text::kCharsetAnsi, "abc");
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].bytes, "abc");
+  EXPECT_NEAR(whole[0].x, 100, 1e-9);
 }
 
 // The walker itself, on an L-shaped path: the corner is turned at the exact distance.
