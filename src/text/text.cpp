@@ -87,6 +87,7 @@ void emu_text(EmulationState& emu, const EmuElement& e) {
   r.skip(8);
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
+  if (r.short_read) return;  // a string longer than the record: the element is dropped
   if (!final_flag) emu.core.mode |= kModeText;
   if (measuring(emu)) return txt_track_text(emu, kNoRestriction, position, final_flag, text);
   double client[3] = {position[0], position[1], 0};
@@ -107,6 +108,7 @@ void emu_append_text(EmulationState& emu, const EmuElement& e) {
   auto r = e.reader();
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
+  if (r.short_read) return;
   if (final_flag) emu.core.mode &= ~kModeText;
   txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
   if (measuring(emu) || emu_must_emulate(emu, kCapabilityText)) return;
@@ -126,6 +128,7 @@ void emu_restr_text(EmulationState& emu, const EmuElement& e) {
   r.skip(8);
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
+  if (r.short_read) return;
   if (!final_flag) emu.core.mode |= kModeText;
   double client[3] = {position[0], position[1], 0};
   client_position(emu, client);

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "emulation/layer_fixture.h"
 #include "platform/fonts.h"
 #include "text/pending_text.h"
+#include "text/text.h"
 
 namespace metaink::test {
 namespace {
@@ -116,6 +118,34 @@ TEST(PendingText, DegenerateExtentsAndHeightsMeasureWithoutDividingByZero) {
     EXPECT_NEAR(box.points[1][0], 100, 1e-9) << c.what;
     EXPECT_NEAR(box.points[1][1], 500, 1e-9) << c.what;
     EXPECT_GE(box.points[3][1], 500) << c.what;
+  }
+}
+
+// A TEXT record whose string would run past the record's end is dropped; the same record with
+// its true length is sent.
+TEST(PendingText, ATextWhoseStringOverrunsItsRecordIsDropped) {
+  Picture p;
+  const auto handler = [] {
+    for (const emulation::EmuRow& row : emulation::emu_rows_text())
+      if (row.code == element::kText) return row.handler;
+    return emulation::EmuHandler{};
+  }();
+  ASSERT_NE(handler, nullptr);
+  for (const std::uint32_t stated : {100u, 3u}) {
+    std::vector<std::uint8_t> r(element::kHeader32 + 35, 0);
+    const std::uint32_t code = element::kText, n = 35;
+    const double x = 100, y = 500;
+    const std::uint16_t final_flag = 1;
+    std::memcpy(r.data(), &code, 4);
+    std::memcpy(r.data() + 4, &n, 4);
+    std::memcpy(r.data() + element::kHeader32, &x, 8);
+    std::memcpy(r.data() + element::kHeader32 + 8, &y, 8);
+    std::memcpy(r.data() + element::kHeader32 + 24, &final_flag, 2);
+    std::memcpy(r.data() + element::kHeader32 + 28, &stated, 4);
+    std::memcpy(r.data() + element::kHeader32 + 32, "abc", 3);
+    p.l.forget();
+    handler(p.l.emu(), emulation::EmuElement{r, element::kText});
+    EXPECT_EQ(p.l.sent(element::kText), stated == 3) << stated;
   }
 }
 
