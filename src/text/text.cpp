@@ -49,10 +49,21 @@ void client_position(EmulationState& emu, double position[3]) {
 // Without 3-D in the driver, text among drawn views is drawn in each of them.
 bool in_views(const EmulationState& emu) { return !emu.core.pass_3d && v3d_drawn_views(emu) > 0; }
 
+// Sends the held pieces of a text to the views, the last as the final one, and forgets them.
+void flush_views(EmulationState& emu, ViewText& v) {
+  if (v.pieces.empty()) return;
+  v.pieces.back().final_flag = 1;
+  std::vector<V3dTextPiece> pieces;
+  for (const ViewText::Piece& p : v.pieces) pieces.push_back({p.final_flag, bytes_of(p.text)});
+  v3d_put_text_pieces(emu, v.positioned ? v.position : nullptr, v.restricted ? v.extent : nullptr,
+                      pieces);
+  v = {};
+}
+
 // One piece of text for the views: a TEXT or RESTRICTED TEXT (`position`, with `extent` for
 // the latter) or an APPEND TEXT (no position). With one view it goes at once; with several the
-// pieces wait for the final one (or for the bound of a pending text, which then ends the text)
-// and go view by view.
+// pieces wait for the final one (or for the bound of a pending text, or for the next text,
+// either of which ends the text) and go view by view.
 void put_in_views(EmulationState& emu, const double* position, const double* extent,
                   std::uint16_t final_flag, std::string text) {
   if (v3d_drawn_views(emu) == 1) {
@@ -62,7 +73,7 @@ void put_in_views(EmulationState& emu, const double* position, const double* ext
   }
   ViewText& v = emu.text.block.pending.views;
   if (position != nullptr) {
-    v = {};
+    flush_views(emu, v);
     v.positioned = true;
     std::copy_n(position, 2, v.position);
     v.restricted = extent != nullptr;
@@ -70,13 +81,7 @@ void put_in_views(EmulationState& emu, const double* position, const double* ext
   }
   v.bytes += text.size();
   v.pieces.push_back({final_flag, std::move(text)});
-  if (v.bytes < kPendingTextCapacity && final_flag == 0) return;
-  v.pieces.back().final_flag = 1;
-  std::vector<V3dTextPiece> pieces;
-  for (const ViewText::Piece& p : v.pieces) pieces.push_back({p.final_flag, bytes_of(p.text)});
-  v3d_put_text_pieces(emu, v.positioned ? v.position : nullptr, v.restricted ? v.extent : nullptr,
-                      pieces);
-  v = {};
+  if (final_flag != 0 || v.bytes >= kPendingTextCapacity) flush_views(emu, v);
 }
 
 void emu_text(EmulationState& emu, const EmuElement& e) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "emulation/layer_fixture.h"
@@ -78,6 +79,20 @@ TEST(TextInViews, AWholeTextGoesToOneViewAfterTheOther) {
     EXPECT_NEAR(placed[i].x, wanted[i].x, 1e-9) << i;
     EXPECT_NEAR(placed[i].y, wanted[i].y, 1e-9) << i;
   }
+  // A text left open is ended by the next one: each goes whole to both views.
+  l.forget();
+  C_Text(l.ctx, &at, 0, "ab", 2);
+  C_Text(l.ctx, &at, 1, "xy", 2);
+  std::vector<std::pair<std::string, std::uint16_t>> texts;
+  for (const RecordedElement& e : l.driver->elements) {
+    if (e.code() != element::kText) continue;
+    auto r = e.reader();
+    r.point();
+    const std::uint16_t final_flag = r.word();
+    texts.emplace_back(std::string(r.string()), final_flag);
+  }
+  EXPECT_EQ(texts, (std::vector<std::pair<std::string, std::uint16_t>>{
+                       {"ab", 1}, {"ab", 1}, {"xy", 1}, {"xy", 1}}));
   // With one view left, each piece goes as it comes.
   C_SetViewStatus(l.ctx, 8, 0);
   l.forget();
