@@ -78,13 +78,6 @@ double txt_measuring_scale(const EmulationState& emu) {
   return side > 0 ? kMeasuringUnits / side : 1.0;
 }
 
-std::size_t txt_char_length(std::string_view text, std::uint32_t charset) {
-  if (text.empty()) return 0;
-  if ((charset & text::kCharsetWide) != 0) return std::min<std::size_t>(2, text.size());
-  if (text::cs_whole_characters(text, 1, charset) == 1) return 1;
-  return std::min<std::size_t>(2, text.size());
-}
-
 double txt_text_scale(const EmulationState& emu, double largest_height) {
   const double* e = emu.descriptors.vdc_extent;
   const double w = std::fabs(e[2] - e[0]), h = std::fabs(e[3] - e[1]);
@@ -94,14 +87,29 @@ double txt_text_scale(const EmulationState& emu, double largest_height) {
   return side > 0 && std::isfinite(side) ? kMeasuringUnits / side : 0;
 }
 
-TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
-                         const TextLook& look, std::string_view text) {
-  return txt_measure_run(emu, font, look, text, txt_measuring_scale(emu));
+FaceMetrics txt_face_metrics(EmulationState& emu, const text::FontAttributes& font,
+                             const TextLook& look) {
+  const double scale = txt_measuring_scale(emu);
+  double device_height = std::fabs(look.height) * scale;
+  if (look.script_mode != 0) device_height *= 0.5;
+  std::u16string face;
+  const platform::FontRequest request = request_for(font, device_font_height(device_height), face);
+  const platform::FontMetrics& m = face_of(emu.text.block.measures, request).metrics;
+  const double factor = look.expansion != 0 ? look.expansion : 1.0;
+  return {m.internal_leading / scale, m.external_leading / scale, m.max_width * factor / scale,
+          m.average_width * factor / scale};
+}
+
+std::size_t txt_char_length(std::string_view text, std::uint32_t charset) {
+  if (text.empty()) return 0;
+  if ((charset & text::kCharsetWide) != 0) return std::min<std::size_t>(2, text.size());
+  if (text::cs_whole_characters(text, 1, charset) == 1) return 1;
+  return std::min<std::size_t>(2, text.size());
 }
 
 TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
-                         const TextLook& look, std::string_view text, double scale) {
-  if (!(scale > 0)) return {};
+                         const TextLook& look, std::string_view text) {
+  const double scale = txt_measuring_scale(emu);
   double device_height = std::fabs(look.height) * scale;
   if (look.script_mode != 0) device_height *= 0.5;  // sub- and superscripts are half as high
   std::u16string face;
@@ -129,14 +137,7 @@ TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
     i += std::max<std::size_t>(n, 1);
   }
   const platform::FontMetrics& m = measured.metrics;
-  return {width / scale,
-          m.height / scale,
-          m.ascent / scale,
-          m.descent / scale,
-          m.internal_leading / scale,
-          m.external_leading / scale,
-          m.max_width * factor / scale,
-          m.average_width * factor / scale};
+  return {width / scale, m.height / scale, m.ascent / scale, m.descent / scale};
 }
 
 }  // namespace metaink::emulation

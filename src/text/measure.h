@@ -42,11 +42,6 @@ struct TextSize {
   double height = 0;   // the cell height (ascent plus descent), VDC
   double ascent = 0;   // VDC
   double descent = 0;  // VDC
-  // The face's own metrics, VDC; the two widths with the width factor.
-  double internal_leading = 0;
-  double external_leading = 0;
-  double widest = 0;
-  double average = 0;
 };
 
 // One face at one device height: its metrics and the advance of every byte code.
@@ -59,10 +54,6 @@ struct MeasureCache {
   std::unordered_map<std::string, std::unique_ptr<MeasuredFace>> faces;
 };
 
-// Device units per VDC unit of the measuring space (from the picture's VDC extent; 1 when the
-// extent is empty).
-double txt_measuring_scale(const EmulationState& emu);
-
 // Device units per VDC unit for measuring a whole text: over the picture's VDC extent; in the
 // extent pass, where that extent is still being found, or when a side of it is 0, over a square
 // about the text whose side is `kExtentSquare` times its largest character height. 0 when
@@ -70,12 +61,25 @@ double txt_measuring_scale(const EmulationState& emu);
 inline constexpr double kExtentSquare = 1666.6666666666667;
 double txt_text_scale(const EmulationState& emu, double largest_height);
 
-// The size of `text` in the face that `font` names, looking as `look` says: measured over the
-// picture's VDC extent, or at `scale` device units per VDC unit (0: a size of 0).
+// The metrics of the face that measures a text (VDC over the picture's VDC extent, as
+// `txt_measure_run` measures): its leadings, and its widest and average character with the
+// width factor.
+struct FaceMetrics {
+  double internal_leading = 0;
+  double external_leading = 0;
+  double widest = 0;
+  double average = 0;
+};
+FaceMetrics txt_face_metrics(EmulationState& emu, const text::FontAttributes& font,
+                             const TextLook& look);
+
+// Device units per VDC unit of the measuring space (from the picture's VDC extent; 1 when the
+// extent is empty).
+double txt_measuring_scale(const EmulationState& emu);
+
+// The size of `text` in the face that `font` names, looking as `look` says.
 TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
                          const TextLook& look, std::string_view text);
-TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
-                         const TextLook& look, std::string_view text, double scale);
 
 // The byte length of the character that starts `text` (a lead byte and its trail byte, or a
 // 16-bit unit, are one character); 0 for an empty text.

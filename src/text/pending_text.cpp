@@ -85,28 +85,39 @@ std::uint16_t txt_extent_box(EmulationState& emu, PendingText& pending, const Te
   };
   double largest = 0;
   for (const PendingTextRecord& r : pending.records) largest = std::max(largest, height_of(r));
+  // Measured over a square of the same scale where the picture's extent gives none; with no
+  // scale at all the text has no size.
   const double scale = txt_text_scale(emu, largest);
+  double kept[4];
+  std::copy_n(emu.descriptors.vdc_extent, 4, kept);
+  if (scale > 0 && scale != txt_measuring_scale(emu)) {
+    const double square[4] = {0, 0, kMeasuringUnits / scale, kMeasuringUnits / scale};
+    std::copy_n(square, 4, emu.descriptors.vdc_extent);
+  }
 
   double width = 0, tallest = 0, half_ascent = 0, descent = 0, internal = 0;
   for (PendingTextRecord& r : pending.records) {
-    const double h = height_of(r);
     if (r.expansion == 0) r.expansion = 1;
+    r.metrics = {};
+    if (!(scale > 0)) continue;
+    const double h = height_of(r);
     const text::FontAttributes font = text::font_parse_name(txt_font_name_for_parsing(r.font));
     // The width factor: the face's width class against the medium one, times the expansion.
     const double width_class = font.width / kMediumWidth > 0 ? font.width / kMediumWidth : 1.0;
     const TextLook text_look{h, width_class * r.expansion, r.spacing, 0, r.charset_mask};
-    const TextSize s = txt_measure_run(emu, font, text_look, r.text, scale);
+    const TextSize s = txt_measure_run(emu, font, text_look, r.text);
+    const FaceMetrics f = txt_face_metrics(emu, font, text_look);
     r.metrics = {s.ascent,
                  std::round(s.height * kCapOfEm * scale) / scale,
                  std::floor(s.ascent * scale / 2) / scale,
                  0,
-                 s.external_leading,
+                 f.external_leading,
                  0,
                  -s.descent,
                  -s.descent,
-                 s.widest,
+                 f.widest,
                  s.height,
-                 s.average};
+                 f.average};
     width += s.width;
     // A piece counts as high as it reaches above its baseline.
     const double reach = s.height - s.descent;
@@ -114,9 +125,10 @@ std::uint16_t txt_extent_box(EmulationState& emu, PendingText& pending, const Te
       tallest = reach;
       half_ascent = r.metrics[2];
       descent = s.descent;
-      internal = s.internal_leading;
+      internal = f.internal_leading;
     }
   }
+  std::copy_n(kept, 4, emu.descriptors.vdc_extent);
   // A restricted text is squeezed (or, for a negative width, stretched) into its box.
   if (dx != 0 && (dx < 0 || width > std::fabs(dx))) {
     const double f = width > 0 ? std::fabs(dx) / width : 1;
@@ -222,28 +234,16 @@ TextBox txt_inquire_extent(EmulationState& emu, const TextExtentRequest& request
 void txt_track_text(EmulationState& emu, const double restriction[2], const double* position,
                     std::uint16_t final_flag, std::string_view text) {
   PendingText& pending = emu.text.block.pending;
-  const bool extent_pass = (emu.core.spool_mode & kSpoolExtentPass) != 0;
   const double none[2] = {0, 0};
   if (position != nullptr) txt_buffer_reset(pending);
   const bool fresh = pending.records.empty();
   const std::int16_t ended =
       txt_buffer_append(emu, pending, restriction, position ? position : none, final_flag, text);
-  // The extent pass hands the text's own position; the handlers the one drawn at.
-  if (fresh && position != nullptr && !pending.records.empty() && !extent_pass)
-    pending.start_transformed = true;
+  if (fresh && position != nullptr && !pending.records.empty()) pending.start_transformed = true;
   if (ended != 1) return;
-  // An empty chain (the first piece did not fit) has nothing to measure.
-  if (pending.records.empty()) {
-    txt_buffer_reset(pending);
-    return;
-  }
   ExtensionState& ext = emu.attributes.extension;
-  if (extent_pass) {
-    TextBox box;
-    txt_extent_box(emu, pending, box);
-    for (std::size_t i = 1; i < 5; ++i)
-      pending.extent_corners.push_back({box.points[i][0], box.points[i][1], 0, 0});
-  } else if ((ext.current_mode & kCurrentKeepLast) != 0) {
+  // An empty chain (the first piece did not fit) has no end to measure.
+  if ((ext.current_mode & kCurrentKeepLast) != 0 && !pending.records.empty()) {
     TextBox box;
     txt_extent_box(emu, pending, box);
     ext.current = {box.current[0], box.current[1]};

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "emulation/attributes/areas.h"
-#include "emulation/geometry/output.h"
 
 namespace metaink::emulation {
 
@@ -59,9 +58,6 @@ struct ViewText {
 
 struct PendingText {
   ViewText views;
-  // During the extent pass, the four corners (z 0, the client's VDC) of every text that has
-  // ended: the pass adds them to its box through the transformation in force, and takes them.
-  std::vector<PathPoint> extent_corners;
   double start[2] = {};        // the text's position, from its first piece
   double restriction[2] = {};  // the restricted text's box, from its first piece; 0 for TEXT
   std::vector<PendingTextRecord> records;
@@ -112,10 +108,9 @@ struct TextExtentRequest {
 TextBox txt_inquire_extent(EmulationState& emu, const TextExtentRequest& request);
 
 // Follows one piece of ordinary text as the text handlers send it: a TEXT or RESTRICTED TEXT
-// (`position` given: transformed, or the element's own in the extent pass) starts a text, an
-// APPEND TEXT (`position` null) continues it. When the text ends and the current-position mode
-// keeps end points, the current point moves to where a following text would start; in the
-// extent pass the text's corners go to `extent_corners` instead.
+// (`position`, transformed, given) starts a text, an APPEND TEXT (`position` null) continues
+// it. When the text ends and the current-position mode keeps end points, the current point
+// moves to where a following text would start.
 void txt_track_text(EmulationState& emu, const double restriction[2], const double* position,
                     std::uint16_t final_flag, std::string_view text);
 

@@ -93,18 +93,18 @@ void emu_text(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
   if (r.short_read) return;  // a string longer than the record: the element is dropped
-  if (!final_flag) emu.core.mode |= kModeText;
-  if (measuring(emu)) return txt_track_text(emu, kNoRestriction, position, final_flag, text);
   double client[3] = {position[0], position[1], 0};
   client_position(emu, client);
+  if (!final_flag) emu.core.mode |= kModeText;
+  if (measuring(emu)) return;
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
   start_at_current_point(emu, position);
   txt_track_text(emu, kNoRestriction, position, final_flag, text);
   if (emu_must_emulate(emu, kCapabilityText)) return;
-  std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
-  if (in_views(emu)) return put_in_views(emu, client, nullptr, final_flag, std::move(converted));
   binding::Context& out = *emu.core.output;
   const CgiPoint at = {binding::vdc_value(out, position[0]), binding::vdc_value(out, position[1])};
+  const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
+  if (in_views(emu)) return put_in_views(emu, client, nullptr, final_flag, converted);
   C_Text(&out, &at, final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
 }
 
@@ -115,11 +115,11 @@ void emu_append_text(EmulationState& emu, const EmuElement& e) {
   const std::string_view text = r.string();
   if (r.short_read) return;
   if (final_flag) emu.core.mode &= ~kModeText;
-  txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
+  if (!measuring(emu)) txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
   if (measuring(emu) || emu_must_emulate(emu, kCapabilityText)) return;
-  std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
-  if (in_views(emu)) return put_in_views(emu, nullptr, nullptr, final_flag, std::move(converted));
   binding::Context& out = *emu.core.output;
+  const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
+  if (in_views(emu)) return put_in_views(emu, nullptr, nullptr, final_flag, converted);
   C_AppendText(&out, final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
 }
 
@@ -146,11 +146,10 @@ void emu_restr_text(EmulationState& emu, const EmuElement& e) {
   extent[0] *= std::hypot(axes[0], axes[1]);
   extent[1] *= std::hypot(axes[2], axes[3]);
   if (emu_must_emulate(emu, kCapabilityText)) return;
-  std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
-  if (in_views(emu))
-    return put_in_views(emu, client, client_extent, final_flag, std::move(converted));
   binding::Context& out = *emu.core.output;
   const CgiPoint at = {binding::vdc_value(out, position[0]), binding::vdc_value(out, position[1])};
+  const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
+  if (in_views(emu)) return put_in_views(emu, client, client_extent, final_flag, converted);
   C_RestrText(&out, binding::vdc_value(out, extent[0]), binding::vdc_value(out, extent[1]), &at,
               final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
 }

@@ -1,5 +1,5 @@
 // Text among the layer's 3-D views, for a driver without them: drawn in each view, a whole text
-// in one view before the next; and text measured for the extent pass.
+// in one view before the next.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "emulation/layer_fixture.h"
-#include "text/pending_text.h"
 
 namespace metaink::test {
 namespace {
@@ -99,41 +98,6 @@ TEST(TextInViews, AWholeTextGoesToOneViewAfterTheOther) {
   C_Text(l.ctx, &at, 0, "ab", 2);
   EXPECT_EQ(l.sent(), (std::vector<element::Code>{element::kCharacterOrientation,
                                                   element::kCharacterHeight, element::kText}));
-}
-
-// In the extent pass a text that ends leaves the corners of its box for the pass, and sends
-// nothing; a text that has not ended leaves none yet.
-TEST(TextInViews, TheExtentPassGetsTheCornersOfEveryEndedText) {
-  LayerOnRecorder l;
-  C_OpenDevice(l.ctx, "x");
-  CSetVDCType(l.ctx, 1);
-  C_BeginPic(l.ctx, "x");
-  C_BeginPicBody(l.ctx);
-  CSetCharHt(l.ctx, cgi_f64(20));
-  auto& emu = l.emu();
-  const CgiPoint at = pt(100, 500);
-  // The same text measured by itself, for the expected box.
-  emulation::PendingText alone;
-  const double none[2] = {0, 0}, position[2] = {100, 500};
-  emulation::txt_buffer_append(emu, alone, none, position, 1, "Hello world");
-  emulation::TextBox box;
-  emu.core.spool_mode |= emulation::kSpoolExtentPass;
-  emulation::txt_extent_box(emu, alone, box);
-  l.forget();
-  C_Text(l.ctx, &at, 0, "Hello ", 6);
-  EXPECT_TRUE(emu.text.block.pending.extent_corners.empty());
-  C_AppendText(l.ctx, 1, "world", 5);
-  emu.core.spool_mode &= static_cast<std::uint8_t>(~emulation::kSpoolExtentPass);
-  EXPECT_TRUE(l.sent().empty());
-  const auto& corners = emu.text.block.pending.extent_corners;
-  ASSERT_EQ(corners.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_NEAR(corners[i].x, box.points[i + 1][0], 1e-9) << i;
-    EXPECT_NEAR(corners[i].y, box.points[i + 1][1], 1e-9) << i;
-    EXPECT_EQ(corners[i].z, 0) << i;
-  }
-  EXPECT_GT(corners[1].x - corners[0].x, 0) << "the text has a width";
-  EXPECT_GT(corners[2].y - corners[1].y, 0) << "and a height";
 }
 
 }  // namespace
