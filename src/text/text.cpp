@@ -32,7 +32,7 @@ void start_at_current_point(const EmulationState& emu, double position[3]) {
   position[1] = ext.current.y;
 }
 
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
+std::span<const std::uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
@@ -54,7 +54,7 @@ void flush_views(EmulationState& emu, ViewText& v) {
   if (v.pieces.empty()) return;
   v.pieces.back().final_flag = 1;
   std::vector<V3dTextPiece> pieces;
-  for (const ViewText::Piece& p : v.pieces) pieces.push_back({p.final_flag, bytes_of(p.text)});
+  for (const ViewText::Piece& p : v.pieces) pieces.push_back({p.final_flag, as_bytes(p.text)});
   v3d_put_text_pieces(emu, v.positioned ? v.position : nullptr, v.restricted ? v.extent : nullptr,
                       pieces);
   v = {};
@@ -67,7 +67,7 @@ void flush_views(EmulationState& emu, ViewText& v) {
 void put_in_views(EmulationState& emu, const double* position, const double* extent,
                   std::uint16_t final_flag, std::string text) {
   if (v3d_drawn_views(emu) == 1) {
-    const V3dTextPiece piece{final_flag, bytes_of(text)};
+    const V3dTextPiece piece{final_flag, as_bytes(text)};
     v3d_put_text_pieces(emu, position, extent, {&piece, 1});
     return;
   }
@@ -82,6 +82,10 @@ void put_in_views(EmulationState& emu, const double* position, const double* ext
   v.bytes += text.size();
   v.pieces.push_back({final_flag, std::move(text)});
   if (final_flag != 0 || v.bytes >= kPendingTextCapacity) flush_views(emu, v);
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 void emu_text(EmulationState& emu, const EmuElement& e) {
