@@ -117,6 +117,18 @@ TEST(FontNames, ConversionBracketsTheConvertedFamily) {
     EXPECT_EQ(*converted, c.converted) << c.what;
     EXPECT_LE(converted->size(), 62u) << c.what;
   }
+  // A prefix longer than the name field leaves no room for the family: the name is still cut
+  // to the field, in whole 16-bit units, and closed.
+  for (const std::size_t prefix : {40u, 70u, 200u}) {
+    emulation::EmulationState emu;
+    emu.text.conversions[kFontNameSlot] = {
+        .needed = 1, .source = kCharsetAnsi, .target = kCharsetAnsi | kCharsetWide};
+    const auto converted = font_convert_name(emu, std::string(prefix, 'k') + "[Arial]", 0);
+    ASSERT_TRUE(converted) << prefix;
+    EXPECT_LE(converted->size(), 64u) << prefix;
+    EXPECT_EQ(converted->size() % 2, 0u) << prefix;
+    EXPECT_EQ(converted->substr(converted->size() - 2), wide("]")) << prefix;
+  }
   emulation::EmulationState emu;
   EXPECT_FALSE(font_convert_name(emu, "Arial", 0));  // the slot asks for nothing
   EXPECT_FALSE(font_convert_name(emu, "Arial", 1));  // names in 8-bit sets

@@ -127,6 +127,8 @@ TEST(LayerTextFile, AFontChosenByIndexFromTheFontListIsThatFace) {
     CSetVDCType(im.ctx, 1);
     const char* const names[] = {"Times New Roman", "Courier New"};
     CSetFontList(im.ctx, 2, names);
+    // Font names in code page 1252, said before the picture, as a filter says it.
+    C_SetCharacterSet(im.ctx, text::kCharsetAnsi, 2);
     C_BeginPic(im.ctx, "x");
     const CgiPoint extent[2] = {pt(0, 0), pt(1000, 1000)};
     CSetVDCExtent(im.ctx, extent);
