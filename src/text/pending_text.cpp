@@ -195,6 +195,13 @@ TextBox txt_inquire_extent(EmulationState& emu, const TextExtentRequest& request
   PendingText pending;
   const double none[2] = {0, 0};
   txt_buffer_append(emu, pending, none, request.position, 1, request.text);
+  TextBox box;
+  if (pending.records.empty()) {
+    // Longer than a pending text may be: the box stands at the position.
+    for (auto& p : box.points) std::copy_n(request.position, 2, p);
+    std::copy_n(request.position, 2, box.current);
+    return box;
+  }
   PendingTextRecord& r = pending.records.front();
   r.font = request.font;
   // A client that selects fonts by index names the font by its place in the font list.
@@ -225,7 +232,6 @@ TextBox txt_inquire_extent(EmulationState& emu, const TextExtentRequest& request
   double kept[4];
   std::copy_n(emu.descriptors.vdc_extent, 4, kept);
   std::copy_n(request.vdc_extent, 4, emu.descriptors.vdc_extent);
-  TextBox box;
   txt_extent_box(emu, pending, look, box);
   std::copy_n(kept, 4, emu.descriptors.vdc_extent);
   return box;

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "emulation/records.h"
@@ -286,6 +288,11 @@ TEST(LayerEscapes, ATextExtentInquiryLeavesTheVdcExtentAndTheDriverAlone) {
   const double* kept = l.emu().descriptors.vdc_extent;
   EXPECT_EQ(std::vector<double>(kept, kept + 4), (std::vector<double>{0, 0, 2000, 1000}));
   EXPECT_GT(box[2].x.f64, 10);
+  // A text too long to measure as one stands at its position.
+  const std::string longest(40000, 'x');
+  CInqTextExtent(l.ctx, asked, cgi_f64(1), cgi_f64(0), cgi_f64(2), vectors, 0, alignment, &font, 0,
+                 &at, longest.c_str(), box);
+  for (const CgiPoint& p : box) EXPECT_EQ(std::pair(p.x.f64, p.y.f64), std::pair(10.0, 10.0));
 }
 
 }  // namespace
