@@ -100,5 +100,40 @@ TEST(TextInViews, AWholeTextGoesToOneViewAfterTheOther) {
                                                   element::kCharacterHeight, element::kText}));
 }
 
+// The orientation is kept through the transformation when it is set: a view applies only
+// itself to it, so a quarter turn turns the text once.
+TEST(TextInViews, ATurnedOrientationIsTurnedOnce) {
+  constexpr std::int32_t kTransforms = 63;
+  LayerOnRecorder l([](RecordingDriver& d) {
+    d.capabilities[kViews] = 0;
+    d.capabilities[kTransforms] = 0;  // the layer transforms
+  });
+  C_OpenDevice(l.ctx, "views");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "views");
+  const CgiPoint extent[2] = {pt(-1000, -1000), pt(1000, 1000)};
+  CSetVDCExtent(l.ctx, extent);
+  describe(l.ctx, 7, 0, 1);
+  C_BeginPicBody(l.ctx);
+  C_SetViewStatus(l.ctx, 7, 1);
+  C_SetTranRotation2D(l.ctx, cgi_f64(std::acos(0.0)), 1);
+  const CgiValue upright[4] = {cgi_f64(0), cgi_f64(1), cgi_f64(1), cgi_f64(0)};
+  CSetCharOri(l.ctx, upright);
+  l.forget();
+  const CgiPoint at = pt(100, 200);
+  C_Text(l.ctx, &at, 1, "up", 2);
+  std::vector<double> base;
+  for (const RecordedElement& e : l.driver->elements) {
+    if (e.code() != element::kCharacterOrientation) continue;
+    auto r = e.reader();
+    r.vdc();
+    r.vdc();
+    base = {r.vdc(), r.vdc()};
+  }
+  ASSERT_EQ(base.size(), 2u);
+  EXPECT_NEAR(base[0], 0, 1e-9);
+  EXPECT_NEAR(base[1], 1, 1e-9);
+}
+
 }  // namespace
 }  // namespace metaink::test
