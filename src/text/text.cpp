@@ -34,6 +34,29 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// In the extent pass a whole text grows the measured box by the corners of its box, once its
+// final piece is in: a TEXT (`position` given) starts it, an APPEND TEXT continues it.
+void measure_piece(EmulationState& emu, const double* position, std::uint16_t final_flag,
+                   std::string_view text) {
+  PendingText& pending = emu.text.block.pending;
+  const double none[2] = {0, 0};
+  if (position != nullptr) txt_buffer_reset(pending);
+  if (txt_buffer_append(emu, pending, none, position ? position : none, final_flag, text) != 1)
+    return;
+  if (!pending.records.empty()) {
+    // Measured in the client's coordinates: the pass takes the corners through the
+    // transformations itself.
+    TextBox box;
+    xf_push_identity(emu.transforms, true);
+    txt_extent_box(emu, pending, box);
+    xf_pop(emu.transforms);
+    PathPoint corners[4];
+    for (std::size_t i = 0; i < 4; ++i) corners[i] = {box.points[i + 1][0], box.points[i + 1][1]};
+    ext_add_points(emu, corners, true);
+  }
+  txt_buffer_reset(pending);
+}
+
 void emu_text(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   auto r = e.reader();
@@ -43,7 +66,7 @@ void emu_text(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
   if (!final_flag) emu.core.mode |= kModeText;
-  if (measuring(emu)) return;
+  if (measuring(emu)) return measure_piece(emu, position, final_flag, text);
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
   start_at_current_point(emu, position);
   txt_track_text(emu, kNoRestriction, position, final_flag, text);
@@ -60,8 +83,9 @@ void emu_append_text(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
   if (final_flag) emu.core.mode &= ~kModeText;
-  if (!measuring(emu)) txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
-  if (measuring(emu) || emu_must_emulate(emu, kCapabilityText)) return;
+  if (measuring(emu)) return measure_piece(emu, nullptr, final_flag, text);
+  txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
+  if (emu_must_emulate(emu, kCapabilityText)) return;
   binding::Context& out = *emu.core.output;
   const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
   C_AppendText(&out, final_flag, converted.data(), static_cast<std::int32_t>(converted.size()));
