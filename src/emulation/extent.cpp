@@ -143,8 +143,9 @@ void add_conic(EmulationState& emu, const EmuElement& e) {
       const auto three = points_at(emu, p, 0, 3);
       if (three.size() < 3) return;
       const PathPoint arc[3] = {three[0], three[1], three[2]};
-      return add_flattened(
-          emu, [&](std::vector<PathPoint>& out) { return v3d_arc3pt_points(emu, arc, kStep, out); });
+      return add_flattened(emu, [&](std::vector<PathPoint>& out) {
+        return v3d_arc3pt_points(emu, arc, kStep, out);
+      });
     }
     case el::kEllipticalArc3D: {
       constexpr std::size_t kVectorsAt = 3 * kPoint3Bytes;
@@ -511,8 +512,7 @@ std::uint32_t ext_process_element(EmulationState& emu, const EmuElement& e) {
     case el::kExtrusion:
       if (!p.has(0, 3 * kValueBytes + 2)) return 0;
       x.extrusion_on = p.u16(3 * kValueBytes) == kExtrusionOn;
-      if (x.extrusion_on)
-        x.extrusion = {p.f64(0), p.f64(kValueBytes), p.f64(2 * kValueBytes)};
+      if (x.extrusion_on) x.extrusion = {p.f64(0), p.f64(kValueBytes), p.f64(2 * kValueBytes)};
       return 0;
     case el::kMatrix2D:
     case el::kMatrix3D:
@@ -571,9 +571,8 @@ void ext_fit_picture(EmulationState& emu) {
   const ExtentBox box = x.pictures[x.next_picture++];
   const View3dState& v = emu.view3d;
   if (box.empty() || v.count < 1 || v.views.empty() || !v.views[0].usable) return;
-  const std::array<PathPoint, 2> corners = {
-      PathPoint{box.min[0], box.min[1], box.min[2], 0},
-      PathPoint{box.max[0], box.max[1], box.max[2], 0}};
+  const std::array<PathPoint, 2> corners = {PathPoint{box.min[0], box.min[1], box.min[2], 0},
+                                            PathPoint{box.max[0], box.max[1], box.max[2], 0}};
   Point bounds[2];
   v3d_box_bounds(corners, bounds, v.views[0].matrix);
   // As the client's own VDC EXTENT, through the layer's entry: the layer keeps it and the

@@ -84,7 +84,7 @@ struct ExtentState {
   std::uint16_t marker_size_mode = 0;
   bool extrusion_on = false;
   std::array<double, 3> extrusion{};
-  double run_width = 0;  // the widest run of the current 3-D object
+  double run_width = 0;             // the widest run of the current 3-D object
   std::vector<PathPoint> vertices;  // of the current 3-D object
   std::vector<PathPoint> input, work;
 

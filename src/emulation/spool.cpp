@@ -323,8 +323,7 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
   }
   // Character sets take effect at once as well: the measuring of text in the first pass
   // needs them.
-  return !measured_now && e.code != element::kCharacterSetIndex &&
-         e.code != element::kCharacterSet;
+  return !measured_now && e.code != element::kCharacterSetIndex && e.code != element::kCharacterSet;
 }
 
 void emu_spool_replay(EmulationState& emu) {
@@ -392,7 +391,8 @@ bool emu_spool_entry(EmulationState& emu, const EmuElement& e) {
       --t_spool.pictures_open;
     }
   }
-  if ((core.spool_mode & kSpoolingKinds) == 0) return false;
+  // The extent pass spools while it measures.
+  if ((core.spool_mode & (kSpoolBody | kSpoolPicture)) == 0 && !emu.extent.measuring) return false;
   return emu_spool_record(emu, e);
 }
 

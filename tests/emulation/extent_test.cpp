@@ -50,7 +50,7 @@ struct Measured : LayerOnRecorder {
   }
   // One picture; `head` runs before its body.
   void picture(const std::function<void(BindingContext*)>& body,
-                        const std::function<void(BindingContext*)>& head = {}) const {
+               const std::function<void(BindingContext*)>& head = {}) const {
     C_BeginPic(ctx, "measured");
     if (head) head(ctx);
     C_BeginPicBody(ctx);
