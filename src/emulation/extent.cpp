@@ -22,6 +22,11 @@ constexpr std::size_t kPoint3Bytes = 32;  // f64 x, y, z and the flag word
 constexpr std::size_t kPointBytes = 24;   // f64 x, y and a third word
 constexpr std::size_t kValueBytes = 8;
 constexpr std::size_t kMatrixValues = 16;
+// NURB 3-D: order, control point count, then the control points.
+constexpr std::size_t kNurbCountAt = 4;
+constexpr std::size_t kNurbPointsAt = 8;
+// 3-D segment copy: the segment's index, then its 4 x 4 matrix.
+constexpr std::size_t kCopyMatrixAt = 8;
 // Conics are measured by their points every 0.2 radians.
 constexpr double kStep = 0.2;
 constexpr std::int16_t kStartPass = 1;
@@ -190,7 +195,8 @@ void keep_run_width(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t kind = r.word();
   const std::uint32_t n = r.u32();
   constexpr std::size_t kRunBytes = 24;
-  if (r.short_read || kind != kRunAttributes || std::uint64_t{n} * kRunBytes > r.remaining() + 8)
+  if (r.short_read || kind != kRunAttributes ||
+      std::uint64_t{n} * kRunBytes > r.remaining() + kValueBytes)
     return;
   double widest = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -228,10 +234,10 @@ Found find_segment(const ExtentState& x, std::int32_t id, ExtentBox& out) {
 void copy_segment(EmulationState& emu, const EmuElement& e) {
   ExtentState& x = pass(emu);
   const Params p = Params::of(e);
-  if (!p.has(kValueBytes, kMatrixValues * kValueBytes)) return;
+  if (!p.has(kCopyMatrixAt, kMatrixValues * kValueBytes)) return;
   const std::int32_t id = p.i32(0);
   Matrix4 m{};
-  for (std::size_t i = 0; i < kMatrixValues; ++i) m[i] = p.f64(kValueBytes * (1 + i));
+  for (std::size_t i = 0; i < kMatrixValues; ++i) m[i] = p.f64(kCopyMatrixAt + kValueBytes * i);
   TransformStack& stack = emu.transforms;
   xf_push(stack, xf_matrix_node(kMatrix3D, m), true, true);
   ExtentBox box;
@@ -272,7 +278,7 @@ void end_segment(EmulationState& emu) {
   const bool waits = x.segment.pending != 0;
   x.box = x.saved;
   x.segment_open = false;
-  if (!geo_push(emu, x.segments, std::move(x.segment))) return;
+  if (!geo_push(emu, x.segments, x.segment)) return;
   x.newest[id] = at;
   if (waits) geo_push(emu, x.waiting, at);
 }
@@ -338,11 +344,10 @@ void end_picture(EmulationState& emu) {
     picture.id = kPictureRecord;
     picture.box = x.box;
     picture.content = true;
-    picture.copies = std::move(x.picture_copies);
+    picture.copies.swap(x.picture_copies);
     picture.pending = picture.copies.size();
-    x.picture_copies.clear();
     // The picture's record is nobody's to copy: it waits, but no id names it.
-    if (geo_push(emu, x.segments, std::move(picture)) && geo_push(emu, x.waiting, at)) {
+    if (geo_push(emu, x.segments, picture) && geo_push(emu, x.waiting, at)) {
       resolve_waiting(x);
       if (x.segments[at].pending == 0) {
         x.box = x.segments[at].box;
@@ -490,8 +495,10 @@ std::uint32_t ext_process_element(EmulationState& emu, const EmuElement& e) {
       return 0;
     case el::kRationalBSpline3D: {
       // The control points: the curve lies in their hull.
-      const std::int32_t n = p.i32(4);
-      if (n > 0) ext_add_points(emu, points_at(emu, params, 8, static_cast<std::size_t>(n)), true);
+      const std::int32_t n = p.i32(kNurbCountAt);
+      if (n > 0)
+        ext_add_points(emu, points_at(emu, params, kNurbPointsAt, static_cast<std::size_t>(n)),
+                       true);
       return 0;
     }
     case el::kCircularArc3Point3D:

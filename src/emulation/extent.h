@@ -15,7 +15,8 @@
 // excepted. A picture without a measured point, or without a view, keeps its own VDC extent.
 //
 // The pass keeps its own line width, marker size and extrusion, and measures copies of the
-// points, so the replay finds the records and the layer's state as the pass found them.
+// points: the replay finds the records as they came, and the transformations as the pass found
+// them.
 #pragma once
 
 #include <array>
@@ -52,8 +53,8 @@ struct ExtentCopy {
 struct SegmentExtent {
   std::int32_t id = 0;
   ExtentBox box;
-  std::vector<ExtentCopy> copies;  // not yet resolved; the box is final once there are none
-  std::size_t pending = 0;         // copies not done
+  std::vector<ExtentCopy> copies;  // those not yet resolved
+  std::size_t pending = 0;         // copies not done: the box is final at 0
   bool content = false;            // a point was added while it was measured
 };
 

@@ -44,15 +44,21 @@ void measure_piece(EmulationState& emu, const double* position, std::uint16_t fi
   if (txt_buffer_append(emu, pending, none, position ? position : none, final_flag, text) != 1)
     return;
   if (!pending.records.empty()) {
-    // Measured in the client's coordinates: the pass takes the corners through the
-    // transformations itself.
+    // Measured where the text is drawn: at its position through the transformations, with
+    // its attributes as they are kept, transformed when they were set. The box is then in the
+    // pass's own space.
+    double at[3] = {pending.start[0], pending.start[1], 0};
+    xf_transform_points(emu, at, 1, XfPointKind::kPoint);
+    pending.start[0] = at[0];
+    pending.start[1] = at[1];
+    pending.start_transformed = true;
     TextBox box;
     xf_push_identity(emu.transforms, true);
     txt_extent_box(emu, pending, box);
     xf_pop(emu.transforms);
     PathPoint corners[4];
     for (std::size_t i = 0; i < 4; ++i) corners[i] = {box.points[i + 1][0], box.points[i + 1][1]};
-    ext_add_points(emu, corners, true);
+    ext_add_points(emu, corners, false);
   }
   txt_buffer_reset(pending);
 }

@@ -318,6 +318,31 @@ TEST(ExtentPass, TextIsMeasuredWholeAndSentOnce) {
   EXPECT_GT(width_of(true), width_of(false) * 1.5);
 }
 
+TEST(ExtentPass, TextIsMeasuredWhereTheTransformationsPutIt) {
+  const auto extent_under = [](int kind) {
+    Measured l;
+    l.picture([kind](BindingContext* ctx) {
+      const CgiValue two[3] = {cgi_f64(2), cgi_f64(2), cgi_f64(2)};
+      const CgiValue offsets[3] = {cgi_f64(1000), cgi_f64(500), cgi_f64(0)};
+      if (kind == 1) C_SetTranScale2D(ctx, two, 0);
+      if (kind == 2) C_SetTranScale3D(ctx, two, 0);
+      if (kind == 3) C_SetTranTranslation3D(ctx, offsets, 0);
+      CSetCharHt(ctx, cgi_f64(10));
+      const CgiPoint origin = at(0, 0);
+      CText(ctx, &origin, 1, "Hello");
+    });
+    l.close();
+    return l.body_extent();
+  };
+  const Extent plain = extent_under(0), flat = extent_under(1), solid = extent_under(2);
+  const Extent moved = extent_under(3);
+  // Twice the size under a scale by 2, whether 2-D or 3-D.
+  expect_extent(solid, flat, "scales");
+  EXPECT_NEAR((flat[2] - flat[0]) / (plain[2] - plain[0]), 2, 0.1);
+  EXPECT_NEAR((flat[3] - flat[1]) / (plain[3] - plain[1]), 2, 0.1);
+  expect_extent(moved, {plain[0] + 1000, plain[1] + 500, plain[2] + 1000, plain[3] + 500}, "moved");
+}
+
 TEST(ExtentPass, AFinalTextEndsABlockTextRegionForThePass) {
   Measured l;
   l.picture([](BindingContext* ctx) {
