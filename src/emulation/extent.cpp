@@ -3,7 +3,6 @@
 #include "emulation/extent.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "binding/families.h"
@@ -114,6 +113,7 @@ void add_flat(EmulationState& emu, const Params& p, const std::size_t (&at)[N]) 
   ext_add_points(emu, q, true);
 }
 
+// Each marker by the corners of its square, at its own depth.
 void add_markers(EmulationState& emu, std::span<const std::uint8_t> params) {
   const ExtentState& x = pass(emu);
   const double h = x.marker_size_mode == kAbsoluteSize ? x.marker_size / 2 : 0;

@@ -154,6 +154,25 @@ TEST(ExtentPass, AWireBoxReachesTheDriverOnceInItsMeasuredExtent) {
   }
 }
 
+TEST(ExtentPass, TheDeviceViewportFollowsTheMeasuredExtent) {
+  // The binding's own, from the extent; or the client's, sent again after it.
+  for (const bool own : {false, true}) {
+    Measured l;
+    const CgiPoint viewport[2] = {at(0, 0), at(300, 300)};
+    l.picture([](BindingContext* ctx) { wire_box(ctx); },
+              [&](BindingContext* ctx) {
+                if (own) CSetDeviceViewport(ctx, viewport);
+              });
+    l.close();
+    const auto all = l.of(el::kDeviceViewport);
+    ASSERT_EQ(all.size(), own ? 2u : 1u);
+    auto r = all.back().reader();
+    const auto a = r.point(), b = r.point();
+    expect_extent({a.x, a.y, b.x, b.y}, grown(0, 0, 100, 50), own ? "own" : "default");
+    EXPECT_LT(l.position(el::kVdcExtent), l.position(el::kBeginPictureBody));
+  }
+}
+
 TEST(ExtentPass, APictureWithoutMeasuredPointsOrViewsKeepsItsExtent) {
   const CgiPoint own[2] = {at(0, 0), at(500, 400)};
   const auto head = [&own](BindingContext* ctx) { CSetVDCExtent(ctx, own); };
@@ -373,7 +392,7 @@ TEST(ExtentPass, ASegmentCopyReachesADriverWithSegmentsOnceInItsPicture) {
   EXPECT_GT(l.position(el::kCopySegment3D), l.position(el::kBeginPictureBody));
 }
 
-TEST(ExtentPass, EachPictureCoversWhatWasMeasuredBeforeItAndThePassRunsOnce) {
+TEST(ExtentPass, EachPictureCoversWhatWasMeasuredBeforeIt) {
   Measured l;
   const CgiPoint3 first[2] = {p3(0, 0, 0), p3(10, 10, 0)};
   const CgiPoint3 second[2] = {p3(100, 100, 0), p3(110, 120, 0)};
@@ -384,17 +403,30 @@ TEST(ExtentPass, EachPictureCoversWhatWasMeasuredBeforeItAndThePassRunsOnce) {
   ASSERT_EQ(all.size(), 2u);
   expect_extent(all[0], grown(0, 0, 10, 10), "first");
   expect_extent(all[1], grown(0, 0, 110, 120), "second");
+}
 
-  // A second metafile is drawn as it comes.
-  l.forget();
-  C_OpenDevice(l.ctx, "again");
-  C_InitBuffering(l.ctx, 1);
-  C_BeginPic(l.ctx, "again");
-  C_BeginPicBody(l.ctx);
-  C_Line3D(l.ctx, 2, first);
-  EXPECT_EQ(l.of(el::kPolyline).size(), 1u);
-  C_EndPic(l.ctx);
-  l.close();
+TEST(ExtentPass, OnlyTheFirstInitBufferingOfOneStartsThePass) {
+  LayerOnRecorder l(flat_driver);
+  const CgiPoint3 line[2] = {p3(0, 0, 0), p3(10, 10, 0)};
+  // Whether the line reaches the driver at once, in a metafile after INIT BUFFERING `value`.
+  const auto drawn_at_once = [&](std::uint16_t value) {
+    l.forget();
+    C_OpenDevice(l.ctx, "metafile");
+    C_InitBuffering(l.ctx, value);
+    CSetVDCType(l.ctx, 1);
+    C_Init3D(l.ctx);
+    C_BeginPic(l.ctx, "picture");
+    C_BeginPicBody(l.ctx);
+    C_Line3D(l.ctx, 2, line);
+    const bool at_once = l.sent(el::kPolyline);
+    C_EndPic(l.ctx);
+    C_CloseDevice(l.ctx);
+    EXPECT_TRUE(l.sent(el::kPolyline)) << value;
+    return at_once;
+  };
+  EXPECT_TRUE(drawn_at_once(0));
+  EXPECT_FALSE(drawn_at_once(1));
+  EXPECT_TRUE(drawn_at_once(1));  // the pass ran once for this layer
 }
 
 }  // namespace
