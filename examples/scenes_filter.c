@@ -996,6 +996,73 @@ static void regions(BindingContext* ctx) {
   end(ctx);
 }
 
+static CgiPoint3 at3(double x, double y, double z) {
+  CgiPoint3 p;
+  p.x = cgi_f64(x);
+  p.y = cgi_f64(y);
+  p.z = cgi_f64(z);
+  return p;
+}
+
+/* A 3-D drawing that states no extent: the library measures it first (INIT BUFFERING 1) and
+ * fits the picture to it. A wire box with a circle on its lid and a helix standing in it,
+ * turned by 30 degrees about z and tilted back by 60 about x. */
+static void fitted(BindingContext* ctx) {
+  enum { kNewChain = 0, kComposed = 1, kTurns = 3, kSteps = 24 };
+  const double pi = 3.14159265358979323846;
+  const double size[3] = {400, 300, 200};
+  const CgiValue x_axis[3] = {cgi_f64(1), cgi_f64(0), cgi_f64(0)};
+  const CgiValue z_axis[3] = {cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  const CgiValue up[3] = {cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  const CgiColour ink = colour(30, 30, 90), red = colour(210, 40, 40);
+  const CgiColour green = colour(20, 150, 60);
+  const CgiPoint3 lid = at3(200, 150, 200);
+  /* Cosines of 15-degree steps, times 1000. */
+  static const int cosines[kSteps] = {1000, 966,  866,  707,  500,   259,  0,    -259,
+                                      -500, -707, -866, -966, -1000, -966, -866, -707,
+                                      -500, -259, 0,    259,  500,   707,  866,  966};
+  CgiPoint3 helix[kTurns * kSteps + 1];
+  int axis, corner, k;
+  C_OpenDevice(ctx, "fitted");
+  C_InitBuffering(ctx, 1);
+  CSetVDCType(ctx, 1);
+  C_Init3D(ctx);
+  CSetFontSelMode(ctx, kFontsByName);
+  C_BeginPic(ctx, "fitted");
+  CSetColrSelMode(ctx, kDirectColour);
+  C_BeginPicBody(ctx);
+  C_SetTranRotation3D(ctx, x_axis, cgi_f64(-pi / 3), kNewChain);
+  C_SetTranRotation3D(ctx, z_axis, cgi_f64(pi / 6), kComposed);
+  CSetLineColr(ctx, &ink);
+  for (axis = 0; axis < 3; ++axis) {
+    for (corner = 0; corner < 4; ++corner) {
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      double a[3] = {0, 0, 0}, b[3];
+      CgiPoint3 edge[2];
+      a[u] = (corner & 1) ? size[u] : 0;
+      a[v] = (corner & 2) ? size[v] : 0;
+      b[0] = a[0], b[1] = a[1], b[2] = a[2];
+      b[axis] = size[axis];
+      edge[0] = at3(a[0], a[1], a[2]);
+      edge[1] = at3(b[0], b[1], b[2]);
+      C_Line3D(ctx, 2, edge);
+    }
+  }
+  /* A hollow circle is drawn in the fill colour. */
+  CSetFillColr(ctx, &red);
+  C_Circ3D(ctx, &lid, cgi_f64(120), up);
+  for (k = 0; k <= kTurns * kSteps; ++k) {
+    const int step = k % kSteps;
+    helix[k] = at3(200 + 0.08 * cosines[step], 150 + 0.08 * cosines[(step + 18) % kSteps],
+                   190.0 * k / (kTurns * kSteps));
+  }
+  CSetLineColr(ctx, &green);
+  C_Line3D(ctx, kTurns * kSteps + 1, helix);
+  C_PopTransform(ctx);
+  C_PopTransform(ctx);
+  end(ctx);
+}
+
 const NamedScene kScenes[] = {{"corners", corners},
                               {"lines", lines},
                               {"polygons", polygons},
@@ -1018,6 +1085,7 @@ const NamedScene kScenes[] = {{"corners", corners},
                               {"block_text", block_text},
                               {"path_text", path_text},
                               {"embedded", embedded},
+                              {"fitted", fitted},
                               {0, 0}};
 
 /* Exact lines draw line ends, caps, joins and wide dashes as the picture asks. */

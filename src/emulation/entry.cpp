@@ -159,6 +159,9 @@ bool keep_books(EmulationState& emu, const EmuElement& e) {
       if (fonts.depth_has_list[static_cast<std::size_t>(fonts.depth)]) return false;
       keep_font_list(core, e.parameters());
       return true;
+    case element::kInitBuffering:
+      ext_init_buffering(emu, e);
+      return false;
     case element::kColourTable: {
       const auto params = e.parameters();
       if (params.size() < sizeof(std::int32_t)) return false;

@@ -107,6 +107,7 @@ void close_spool(EmulationState& emu) {
   t_spool.count = 0;
   t_spool.replaying_kinds = 0;
   core.spool_mode = 0;
+  ext_end_pass(emu);
   if (core.capabilities != nullptr) core.capabilities[kCapSpooling] = kNotSpooling;
 }
 
@@ -236,6 +237,9 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
       const auto names = font_names(emu);
       CSetFontList(core.output, static_cast<std::int32_t>(names.size()), names.data());
     }
+    if (code == element::kBeginPictureBody && (kinds & kSpoolExtentPass) &&
+        core.mode == kModePicture)
+      ext_fit_picture(emu);
     const std::uint32_t mode_before = core.mode;
     const std::uint32_t status = emu_entry32(0, DRIVER_OP_ELEMENT, record.data(), length);
     if (code == element::kEndMetafile && core.attachments > 1) --core.attachments;
@@ -270,6 +274,9 @@ std::int32_t emu_spool_open(EmulationState& emu, std::uint8_t kind) {
 
 bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
   CoreState& core = emu.core;
+  // The extent pass measures the element first, and may have it processed now as well.
+  const bool measured_now = (core.spool_mode & kSpoolExtentPass) != 0 &&
+                            (ext_process_element(emu, e) & kExtentProcessNow) != 0;
   const BulkCells bulk = emu_bulk_cells(e.record);
   if (bulk.size != 0 && !bulk.valid) {
     // Cells that cannot be held: the element is dropped, as it would be when stored.
@@ -316,7 +323,7 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
   }
   // Character sets take effect at once as well: the measuring of text in the first pass
   // needs them.
-  return e.code != element::kCharacterSetIndex && e.code != element::kCharacterSet;
+  return !measured_now && e.code != element::kCharacterSetIndex && e.code != element::kCharacterSet;
 }
 
 void emu_spool_replay(EmulationState& emu) {
@@ -324,6 +331,7 @@ void emu_spool_replay(EmulationState& emu) {
   const std::uint8_t kinds = core.spool_mode;
   core.spool_mode = kSpoolReplaying;
   t_spool.replaying_kinds = kinds;
+  ext_end_pass(emu);
   core.picture_sequence = 0;
   const bool ready =
       rewind(t_spool.elements) &&
@@ -383,8 +391,8 @@ bool emu_spool_entry(EmulationState& emu, const EmuElement& e) {
       --t_spool.pictures_open;
     }
   }
-  // The extent pass decides for itself what it processes at once.
-  if ((core.spool_mode & (kSpoolBody | kSpoolPicture)) == 0) return false;
+  // The extent pass spools while it measures.
+  if ((core.spool_mode & (kSpoolBody | kSpoolPicture)) == 0 && !emu.extent.measuring) return false;
   return emu_spool_record(emu, e);
 }
 

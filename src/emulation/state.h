@@ -10,6 +10,7 @@
 #include "emulation/attributes/areas.h"
 #include "emulation/core.h"
 #include "emulation/descriptors.h"
+#include "emulation/extent.h"
 #include "emulation/fills/fills.h"
 #include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
@@ -27,6 +28,7 @@ struct EmulationState {
   text::TextState text;         // font names, character sets, pending text
   FillState fills;              // fill clips and the work lists of fills, markers and warps
   View3dState view3d;           // 3-D views and the work lists of the 3-D roads
+  ExtentState extent;           // the extent pass
 };
 
 // The calling thread's state, or null while the layer is not attached on this thread.

@@ -88,6 +88,35 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// In the extent pass a whole text grows the measured box by the corners of its box, once its
+// final piece is in: a TEXT (`position` given) starts it, an APPEND TEXT continues it.
+void measure_piece(EmulationState& emu, const double* position, std::uint16_t final_flag,
+                   std::string_view text) {
+  PendingText& pending = emu.text.block.pending;
+  const double none[2] = {0, 0};
+  if (position != nullptr) txt_buffer_reset(pending);
+  if (txt_buffer_append(emu, pending, none, position ? position : none, final_flag, text) != 1)
+    return;
+  if (!pending.records.empty()) {
+    // Measured where the text is drawn: at its position through the transformations, with
+    // its attributes as they are kept, transformed when they were set. The box is then in the
+    // pass's own space.
+    double at[3] = {pending.start[0], pending.start[1], 0};
+    xf_transform_points(emu, at, 1, XfPointKind::kPoint);
+    pending.start[0] = at[0];
+    pending.start[1] = at[1];
+    pending.start_transformed = true;
+    TextBox box;
+    xf_push_identity(emu.transforms, true);
+    txt_extent_box(emu, pending, box);
+    xf_pop(emu.transforms);
+    PathPoint corners[4];
+    for (std::size_t i = 0; i < 4; ++i) corners[i] = {box.points[i + 1][0], box.points[i + 1][1]};
+    ext_add_points(emu, corners, false);
+  }
+  txt_buffer_reset(pending);
+}
+
 void emu_text(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   auto r = e.reader();
@@ -100,7 +129,7 @@ void emu_text(EmulationState& emu, const EmuElement& e) {
   double client[3] = {position[0], position[1], 0};
   client_position(emu, client);
   if (!final_flag) emu.core.mode |= kModeText;
-  if (measuring(emu)) return;
+  if (measuring(emu)) return measure_piece(emu, position, final_flag, text);
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
   start_at_current_point(emu, position);
   txt_track_text(emu, kNoRestriction, position, final_flag, text);
@@ -119,8 +148,9 @@ void emu_append_text(EmulationState& emu, const EmuElement& e) {
   const std::string_view text = r.string();
   if (r.short_read) return;
   if (final_flag) emu.core.mode &= ~kModeText;
-  if (!measuring(emu)) txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
-  if (measuring(emu) || emu_must_emulate(emu, kCapabilityText)) return;
+  if (measuring(emu)) return measure_piece(emu, nullptr, final_flag, text);
+  txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
+  if (emu_must_emulate(emu, kCapabilityText)) return;
   binding::Context& out = *emu.core.output;
   const std::string converted = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
   if (in_views(emu)) return put_in_views(emu, nullptr, nullptr, final_flag, converted);

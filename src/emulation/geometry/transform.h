@@ -23,6 +23,7 @@
 namespace metaink::emulation {
 
 struct EmulationState;
+struct EmuElement;
 
 // Point layouts that `xf_transform_points` takes.
 enum class XfPointKind : std::uint8_t {
@@ -82,6 +83,9 @@ TransformNode xf_translation_node(std::uint16_t kind, double tx, double ty, doub
 TransformNode xf_scale_node(std::uint16_t kind, double sx, double sy, double sz = 1);
 TransformNode xf_rotation_node(double angle);
 TransformNode xf_rotation_node(double ux, double uy, double uz, double angle);
+// The node that a MATRIX, TRANSLATION, ROTATION or SCALE element (2-D or 3-D) makes, as its
+// handler builds it, and the element's compose flag.
+TransformNode xf_element_node(const EmuElement& e, std::uint16_t& compose);
 
 // Pushes a node made from `node`'s kind, type, matrix and parameters; it composes onto the
 // node below when `compose` is set and the stack is not empty (whether or not that node is

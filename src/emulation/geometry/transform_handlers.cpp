@@ -197,4 +197,10 @@ constexpr EmuRow kRows[] = {
 
 std::span<const EmuRow> emu_rows_transforms() { return kRows; }
 
+TransformNode xf_element_node(const EmuElement& e, std::uint16_t& compose) {
+  const SetElement s = read_set(e);
+  compose = s.compose;
+  return s.node;
+}
+
 }  // namespace metaink::emulation
