@@ -13,6 +13,7 @@
 #include "emulation/fills/fills.h"
 #include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
+#include "emulation/replay.h"
 #include "emulation/view3d/view3d.h"
 #include "text/state.h"
 
@@ -27,6 +28,7 @@ struct EmulationState {
   text::TextState text;         // font names, character sets, pending text
   FillState fills;              // fill clips and the work lists of fills, markers and warps
   View3dState view3d;           // 3-D views and the work lists of the 3-D roads
+  ReplayState replay;           // spools, segments being replayed, definitions
 };
 
 // The calling thread's state, or null while the layer is not attached on this thread.

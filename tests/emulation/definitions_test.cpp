@@ -83,7 +83,7 @@ TEST(LayerDefinitions, ARegionTheDriverLacksIsRecordedAndDiscardedByItsIndicator
   CEndProtRegion(l.ctx);
   EXPECT_EQ(l.emu().core.mode & kRegionBit, 0u);
   EXPECT_TRUE(l.sent().empty());
-  const auto& d = emu::emu_definitions();
+  const auto& d = l.emu().replay.definitions;
   ASSERT_EQ(d.region_of.count(5), 1u);
   EXPECT_EQ(d.region_of.at(5)->elements.size(), 1u);
   CSetProtRegionInd(l.ctx, 5, 1);
@@ -112,14 +112,14 @@ TEST(LayerDefinitions, ADriverWithRegionsGetsThemAndTheLayersRecordStaysEmpty) {
   EXPECT_EQ(l.sent(),
             (std::vector<el::Code>{el::kBeginProtectionRegion, el::kPolygon,
                                    el::kEndProtectionRegion, el::kProtectionRegionIndicator}));
-  EXPECT_TRUE(emu::emu_definitions().region_of.at(5)->elements.empty());
+  EXPECT_TRUE(l.emu().replay.definitions.region_of.at(5)->elements.empty());
 }
 
 TEST(LayerDefinitions, EmulatedPatchesKeepTheirPrimitivesAndDriveTheWarpFlag) {
   LayerOnRecorder l(without_patches);
   open_body(l.ctx);
   l.forget();
-  const auto& d = emu::emu_definitions();
+  const auto& d = l.emu().replay.definitions;
   begin_patch(l.ctx, 7);
   EXPECT_EQ(l.emu().core.mode & kPatchBit, kPatchBit);
   gdp(l.ctx);
@@ -160,7 +160,7 @@ TEST(LayerDefinitions, APopInsideTheDefinitionOfItsIdDropsWhatFollows) {
   gdp(l.ctx);
   C_EndPatchDef(l.ctx);
   EXPECT_TRUE(l.sent().empty());
-  EXPECT_TRUE(emu::emu_definitions().patches.empty());
+  EXPECT_TRUE(l.emu().replay.definitions.patches.empty());
   EXPECT_EQ(l.emu().core.mode, 8u);
 }
 

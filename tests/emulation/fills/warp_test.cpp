@@ -79,7 +79,7 @@ Point warped(em::EmulationState& emu, const em::WarpPatch& w, double x, double y
 
 // Keeps the grid as the layer keeps a patch definition, with its id on the warp stack.
 void push_warp(em::EmulationState& emu, std::uint32_t id, const Grid& grid) {
-  em::DefinitionState& d = em::emu_definitions();
+  em::DefinitionState& d = emu.replay.definitions;
   auto record = std::make_unique<em::PatchRecord>();
   record->id = id;
   record->corners[1] = {100, 100, 0};
