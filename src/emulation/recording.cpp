@@ -87,6 +87,24 @@ bool copy_into(EmulationState& emu, StoredRecords& list, const EmuElement& e) {
   }
 }
 
+// A row of control points for a patch definition, kept as its corners are: after the
+// transformation stack, so that the warp maps between two shapes of the same space. False
+// when the row does not hold the points it announces, or memory runs out (error 300).
+bool copy_patch_row(EmulationState& emu, StoredRecords& list, const EmuElement& e) {
+  constexpr std::size_t kCountAt = element::kHeader32 + 4, kPointsAt = element::kHeader32 + 8;
+  constexpr std::size_t kPointBytes = 24;
+  if (e.code != element::kGdp) return copy_into(emu, list, e);
+  const auto params = e.parameters();
+  if (params.size() + element::kHeader32 < kPointsAt) return false;
+  const std::int32_t n = load<std::int32_t>(e.record.data() + kCountAt);
+  const std::uint64_t room = params.size() + element::kHeader32 - kPointsAt;
+  if (n < 0 || std::uint64_t{static_cast<std::uint32_t>(n)} * kPointBytes > room) return false;
+  if (!copy_into(emu, list, e)) return false;
+  xf_transform_points(emu, list.back().data() + kPointsAt, static_cast<std::size_t>(n),
+                      XfPointKind::kPoint);
+  return true;
+}
+
 std::uint32_t entry(const EmulationState& emu, std::uint32_t n) {
   return emu.core.capabilities ? emu.core.capabilities[n] : 0;
 }
@@ -129,7 +147,8 @@ std::uint32_t rec_record_or_process(EmulationState& emu, const EmuElement& e, st
   }
   if (entry(emu, kCapPatches) == 0 && (m & kModePatchDefinition) &&
       core.patch_recording != nullptr) {
-    if (!copy_into(emu, *core.patch_recording, e)) return 1;
+    // A row that cannot be kept is dropped: drawn, it would be a stray figure.
+    copy_patch_row(emu, *core.patch_recording, e);
     result = 0;
   }
   return result;
