@@ -63,6 +63,8 @@ void emu_spool_discard(EmulationState& emu);
 // The entry's spooling: starts a spool where the element asks for one, then offers the element
 // to the open spool; true when the element is not to be processed now.
 bool emu_spool_entry(EmulationState& emu, const EmuElement& e);
+// The 16-bit entry's spooling: the element goes to a spool that is open, and none is started.
+bool emu_spool_offer(EmulationState& emu, const EmuElement& e);
 
 // A protection region the layer keeps: the elements recorded inside it, drawn later as a clip.
 struct ProtRegionRecord {

@@ -165,6 +165,17 @@ bool send_body_colours(EmulationState& emu, std::uint8_t kinds, std::int32_t seq
   return true;
 }
 
+void keep_vdc_extent(EmulationState& emu, const EmuElement& e) {
+  const auto params = e.parameters();
+  constexpr std::size_t kSecondCorner = 24;
+  if (params.size() < kSecondCorner + 2 * sizeof(double)) return;
+  double* extent = emu.descriptors.vdc_extent;
+  extent[0] = load<double>(params.data());
+  extent[1] = load<double>(params.data() + sizeof(double));
+  extent[2] = load<double>(params.data() + kSecondCorner);
+  extent[3] = load<double>(params.data() + kSecondCorner + sizeof(double));
+}
+
 std::vector<const char*> font_names(const EmulationState& emu) {
   std::vector<const char*> names;
   for (const std::string& n : emu.text.fonts.names) names.push_back(n.c_str());
@@ -302,6 +313,11 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
       if (core.mode == kModeSegmentInMetafile && (core.spool_mode & (kSpoolBody | kSpoolPicture)))
         emu_spool_replay(emu);
       break;
+    case element::kVdcExtent:
+      // The extent that the picture will have, for what the first pass measures; an embedded
+      // picture's extent maps that picture and leaves the outer one's.
+      if (spool.pictures_open <= 1) keep_vdc_extent(emu, e);
+      break;
     default:
       break;
   }
@@ -377,8 +393,12 @@ bool emu_spool_entry(EmulationState& emu, const EmuElement& e) {
       --spool.pictures_open;
     }
   }
+  return emu_spool_offer(emu, e);
+}
+
+bool emu_spool_offer(EmulationState& emu, const EmuElement& e) {
   // The extent pass decides for itself what it processes at once.
-  if ((core.spool_mode & (kSpoolBody | kSpoolPicture)) == 0) return false;
+  if ((emu.core.spool_mode & (kSpoolBody | kSpoolPicture)) == 0) return false;
   return emu_spool_record(emu, e);
 }
 
