@@ -90,6 +90,9 @@ void emu_set_prot_region_ind(EmulationState& emu, const EmuElement& e) {
   ProtRegionRecord* region = found->second;
   if (emu.core.region_recording == &region->elements) emu.core.region_recording = nullptr;
   d.region_of.erase(found);
+  // Its id is free for a fill clip again.
+  if (id < static_cast<std::uint32_t>(emu.fills.lowest_free))
+    emu.fills.lowest_free = static_cast<std::int32_t>(id);
   std::erase_if(d.regions,
                 [region](const std::unique_ptr<ProtRegionRecord>& r) { return r.get() == region; });
 }

@@ -45,7 +45,9 @@ bool reserve(SegmentStore& store, std::uint64_t n) {
   const std::uint64_t wanted = std::uint64_t{store.used} + n;
   if (wanted > std::numeric_limits<std::uint32_t>::max()) return false;
   if (wanted < store.data.size()) return true;
-  const std::uint64_t growth = std::max<std::uint64_t>(n, kMinimumGrowth);
+  // At least doubled, so that a segment of N elements is copied O(N) times in all.
+  const std::uint64_t growth =
+      std::max({std::uint64_t{n}, std::uint64_t{kMinimumGrowth}, std::uint64_t{store.data.size()}});
   const std::uint64_t capacity = store.data.size() + growth;
   if (capacity > std::numeric_limits<std::uint32_t>::max()) return false;
   try {
