@@ -64,17 +64,22 @@ void put_item(SegmentStore& store, std::span<const std::uint8_t> bytes) {
   ++store.items;
 }
 
-// The element and its bulk cells as one or two items; false (error 300) when not stored.
-bool append_with_bulk(EmulationState& emu, SegmentStore& store, const EmuElement& e) {
+// The element and its bulk cells as one or two items: 0 when stored, and when its cells
+// cannot be held, so that it is dropped; 1 when the store cannot grow, so that it is drawn
+// instead. Error 300 unless stored.
+std::uint32_t append_with_bulk(EmulationState& emu, SegmentStore& store, const EmuElement& e) {
   std::span<const std::uint8_t> cells;
-  if (!bulk_of(e, &cells) ||
-      !reserve(store, std::uint64_t{padded(e.record.size())} + padded(cells.size()))) {
+  if (!bulk_of(e, &cells)) {
     emu_raise(emu, kErrorNoMemory);
-    return false;
+    return 0;
+  }
+  if (!reserve(store, std::uint64_t{padded(e.record.size())} + padded(cells.size()))) {
+    emu_raise(emu, kErrorNoMemory);
+    return 1;
   }
   put_item(store, e.record);
   if (!cells.empty()) put_item(store, cells);
-  return true;
+  return 0;
 }
 
 // A heap copy of the record for a protection-region or patch list; false (error 300) when
@@ -126,7 +131,7 @@ bool seg_store_append(EmulationState& emu, SegmentStore& store,
 std::uint32_t rec_store_segment(EmulationState& emu, const EmuElement& e) {
   Segment* segment = emu.core.picture_store;
   if (segment == nullptr) return 1;
-  return append_with_bulk(emu, segment->store, e) ? 0 : 1;
+  return append_with_bulk(emu, segment->store, e);
 }
 
 std::uint32_t rec_record_or_process(EmulationState& emu, const EmuElement& e, std::uint32_t mask) {
@@ -140,9 +145,7 @@ std::uint32_t rec_record_or_process(EmulationState& emu, const EmuElement& e, st
   if (entry(emu, kCapSegments) == 0) {
     if (m & kModeSegmentInMetafile) {
       result =
-          core.metafile_store != nullptr && append_with_bulk(emu, core.metafile_store->store, e)
-              ? 0
-              : 1;
+          core.metafile_store != nullptr ? append_with_bulk(emu, core.metafile_store->store, e) : 1;
     } else if (m & (kModeSegmentInPicture | kModeSegmentInBody)) {
       result = rec_store_segment(emu, e);
     }

@@ -233,7 +233,7 @@ TEST(LayerRecording, CellsPassedByReferenceAreCopiedBehindTheRecord) {
   }
 }
 
-TEST(LayerRecording, ACellArrayWithImpossibleSizesIsDrawnInsteadAndRaises300) {
+TEST(LayerRecording, ACellArrayWithImpossibleSizesIsDroppedAndRaises300) {
   Decisions d;
   const Segment& segment = d.record_segment(kModeSegmentInBody);
   auto r = record(el::kCellArray, {});
@@ -241,7 +241,7 @@ TEST(LayerRecording, ACellArrayWithImpossibleSizesIsDrawnInsteadAndRaises300) {
   put<std::int32_t>(r, 100, 5);
   put<std::int32_t>(r, 104, -8);
   put<std::uint64_t>(r, 110, 0x1000);
-  EXPECT_EQ(rec_record_or_process(*d.emu, EmuElement{r, el::kCellArray}, kStoreMost), 1u);
+  EXPECT_EQ(rec_record_or_process(*d.emu, EmuElement{r, el::kCellArray}, kStoreMost), 0u);
   EXPECT_EQ(segment.store.items, 0u);
   EXPECT_EQ(d.emu->core.element_error, kErrorNoMemory);
 }
