@@ -164,6 +164,28 @@ TEST(LayerDefinitions, APopInsideTheDefinitionOfItsIdDropsWhatFollows) {
   EXPECT_EQ(l.emu().core.mode, 8u);
 }
 
+TEST(LayerDefinitions, ALayerAttachedInsideAnotherKeepsItsOwnDefinitions) {
+  LayerOnRecorder outer(without_patches);
+  open_body(outer.ctx);
+  begin_patch(outer.ctx, 7);
+  gdp(outer.ctx);
+  C_EndPatchDef(outer.ctx);
+  const emu::EmulationState* kept = &outer.emu();
+  ASSERT_EQ(kept->replay.definitions.patches.size(), 1u);
+  {
+    LayerOnRecorder inner(without_patches);
+    EXPECT_TRUE(inner.emu().replay.definitions.patches.empty());
+    open_body(inner.ctx);
+    begin_patch(inner.ctx, 8);
+    C_EndPatchDef(inner.ctx);
+  }
+  // The inner layer's end took only its own.
+  ASSERT_EQ(&outer.emu(), kept);
+  ASSERT_EQ(outer.emu().replay.definitions.patches.size(), 1u);
+  EXPECT_EQ(outer.emu().replay.definitions.patches[0]->id, 7u);
+  EXPECT_EQ(outer.emu().replay.definitions.patches[0]->elements.size(), 1u);
+}
+
 TEST(LayerDefinitions, ADriverWithPatchesGetsEveryElement) {
   LayerOnRecorder l;
   open_body(l.ctx);
