@@ -626,6 +626,59 @@ static void hatches(BindingContext* ctx) {
   end(ctx);
 }
 
+/* Segment copies: a segment holding a square, a triangle and a small image passed by
+ * reference, copied under a move, a scale, a turn and a mirror; then a second segment, a frame
+ * around a copy of the first that takes the transformation in force, copied twice. */
+static void copy(BindingContext* ctx, uint32_t id, const double m[4], double tx, double ty,
+                 uint16_t applied) {
+  const CgiValue matrix[4] = {cgi_f64(m[0]), cgi_f64(m[1]), cgi_f64(m[2]), cgi_f64(m[3])};
+  const CgiValue translation[2] = {cgi_i16((int16_t)tx), cgi_i16((int16_t)ty)};
+  CCopySeg(ctx, id, matrix, translation, applied);
+}
+
+static void segments(BindingContext* ctx) {
+  enum { kTile = 1, kFramed = 2, kRowBytes = 8 }; /* 2 cells of 3 bytes, padded to 4 bytes */
+  enum { kAsStored = 0, kApplied = 1 };
+  static const uint8_t cells[2 * kRowBytes] = {255, 255, 255, 0,   160, 0, 0, 0,
+                                               0,   0,   255, 240, 180, 0, 0, 0};
+  const double turn = 0.70710678118654752;
+  const double same[4] = {1, 0, 0, 1}, twice[4] = {2, 0, 0, 2};
+  const double turned[4] = {turn, -turn, turn, turn}, mirrored[4] = {-1, 0, 0, 1};
+  const double wide[4] = {1.6, 0, 0, 1.1};
+  const CgiPoint box[2] = {at(0, 0), at(200, 200)};
+  const CgiPoint ring[4] = {at(0, 0), at(200, 0), at(200, 200), at(0, 200)};
+  const CgiPoint frame[4] = {at(-30, -30), at(230, -30), at(230, 230), at(-30, 230)};
+  const CgiPoint flag[3] = {at(20, 20), at(180, 20), at(20, 140)};
+  const CgiPoint image_corners[3] = {at(100, 180), at(180, 100), at(180, 180)};
+  const int32_t image_size[2] = {2, 2};
+  const CgiColour ink = colour(30, 30, 60), coral = colour(250, 110, 90);
+  const CgiColour teal = colour(0, 140, 140), pale = colour(220, 220, 240);
+  begin(ctx, "segments");
+  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeColr(ctx, &ink);
+  CSetEdgeWidth(ctx, cgi_i16(4));
+  CSetFillIntStyle(ctx, kSolidInterior);
+  CBeginSeg(ctx, kTile, box, "tile");
+  CSetFillColr(ctx, &coral);
+  CPolygon(ctx, 4, ring);
+  CSetFillColr(ctx, &teal);
+  CPolygon(ctx, 3, flag);
+  CCellArray(ctx, image_corners, image_size, -24, 0, cells);
+  CEndSeg(ctx);
+  CBeginSeg(ctx, kFramed, box, "framed");
+  CSetFillColr(ctx, &pale);
+  CPolygon(ctx, 4, frame);
+  copy(ctx, kTile, same, 0, 0, kAsStored);
+  CEndSeg(ctx);
+  copy(ctx, kTile, same, 100, 600, kApplied);
+  copy(ctx, kTile, twice, 400, 500, kApplied);
+  copy(ctx, kTile, turned, 1050, 580, kApplied);
+  copy(ctx, kTile, mirrored, 1700, 600, kApplied);
+  copy(ctx, kFramed, wide, 200, 120, kApplied);
+  copy(ctx, kFramed, turned, 1200, 160, kApplied);
+  end(ctx);
+}
+
 /* A geometric pattern: a segment holding a small tile drawing, repeated over a star and a
  * square, each copy clipped to the shape. */
 static void patterns(BindingContext* ctx) {
@@ -1081,6 +1134,7 @@ const NamedScene kScenes[] = {{"corners", corners},
                               {"holes", holes},
                               {"hatches", hatches},
                               {"patterns", patterns},
+                              {"segments", segments},
                               {"warp", warp},
                               {"block_text", block_text},
                               {"path_text", path_text},

@@ -227,9 +227,9 @@ std::string emu_convert_string(EmulationState& emu, std::span<const std::uint8_t
                                std::int32_t slot);
 // A colour specifier as the element records hold it, as a colour of the output context.
 CgiColour emu_colr_to_output(const EmulationState& emu, const ColourSpec& in);
-// The solid background of an emulated hatch or pattern fill: the `n` points filled in the
-// auxiliary colour unless transparency is on; the output's interior style and fill colour are
-// put back after it.
+// The solid background of an emulated hatch or pattern fill: the `n` points (a polygon set when
+// they close subpaths before their end) filled in the auxiliary colour unless transparency is
+// on; the output's interior style and fill colour are put back after it.
 void fill_aux_background(EmulationState& emu, std::int32_t n, const Point* points);
 // 24-byte element points {x, y, flag} as path points with z 0 and flags 1.
 void v3d_points_from_2d(std::span<const std::uint8_t> points, std::span<PathPoint> out);

@@ -11,6 +11,7 @@
 
 #include "binding/convert.h"
 #include "binding/raw.h"
+#include "emulation/geometry/work.h"
 #include "emulation/state.h"
 
 namespace metaink::emulation {
@@ -171,8 +172,20 @@ void fill_aux_background(EmulationState& emu, std::int32_t n, const Point* point
   CSetFillColr(out, &auxiliary);
   try {
     std::vector<Point> ring(points, points + n);
+    // A polygon set or a captured figure keeps its pieces and holes apart.
+    const bool pieces = std::any_of(ring.begin(), ring.end() - 1, [](const Point& p) {
+      return (p.flag & kPointClosesSubpolygon) != 0;
+    });
     if (emu_must_emulate(emu, -1)) {
-      geo_closed_polygon_out(emu, n, ring.data());
+      if (pieces)
+        geo_polygon_out(emu, n, ring.data());
+      else
+        geo_closed_polygon_out(emu, n, ring.data());
+    } else if (pieces) {
+      if (n >= kPolygonSetLimit)
+        emu_raise(emu, kErrorPolygonSetTooLarge);
+      else
+        geo_send_flagged(emu, n, ring.data());
     } else {
       std::vector<CgiPoint> sent(ring.size());
       for (std::size_t i = 0; i < ring.size(); ++i) {

@@ -22,8 +22,6 @@ constexpr std::uint16_t kPatchInForce = 1;
 // Indicators that discard a region.
 constexpr std::uint32_t kDiscardRegion = 2, kDiscardRegionToo = 3;
 
-thread_local DefinitionState t_definitions;
-
 bool regions_native(const EmulationState& emu) {
   return !emu_capability_missing(emu, kCapProtectionRegions);
 }
@@ -32,7 +30,7 @@ bool patches_native(const EmulationState& emu) {
 }
 
 void recompute_warp_flag(EmulationState& emu) {
-  const auto& patches = t_definitions.patches;
+  const auto& patches = emu.replay.definitions.patches;
   emu.core.warp_active =
       std::any_of(patches.begin(), patches.end(),
                   [](const std::unique_ptr<PatchRecord>& p) { return p->state == kPatchInForce; });
@@ -40,7 +38,7 @@ void recompute_warp_flag(EmulationState& emu) {
 
 void emu_begin_pattern(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreStructure) == 0) return;
-  t_definitions.pattern_index = Params::of(e).i32(0);
+  emu.replay.definitions.pattern_index = Params::of(e).i32(0);
   emu.attributes.cells.pattern = {};
   emu.core.mode |= kModePatternDefinition;
 }
@@ -52,7 +50,7 @@ void emu_end_pattern(EmulationState& emu, const EmuElement& e) {
   if (cells.fill_position != 0 && out != nullptr) {
     const std::int32_t precision =
         cells.precision == 0 ? kPackedOneBit : -static_cast<std::int32_t>(cells.precision);
-    CSetPatTable(out, t_definitions.pattern_index, static_cast<std::int32_t>(cells.nx),
+    CSetPatTable(out, emu.replay.definitions.pattern_index, static_cast<std::int32_t>(cells.nx),
                  static_cast<std::int32_t>(cells.ny), precision, cells.buffer.data());
   }
   cells = {};
@@ -86,12 +84,15 @@ void emu_set_prot_region_ind(EmulationState& emu, const EmuElement& e) {
     return;
   }
   if (indicator != kDiscardRegion && indicator != kDiscardRegionToo) return;
-  DefinitionState& d = t_definitions;
+  DefinitionState& d = emu.replay.definitions;
   const auto found = d.region_of.find(id);
   if (found == d.region_of.end()) return;
   ProtRegionRecord* region = found->second;
   if (emu.core.region_recording == &region->elements) emu.core.region_recording = nullptr;
   d.region_of.erase(found);
+  // Its id is free for a fill clip again.
+  if (id < static_cast<std::uint32_t>(emu.fills.lowest_free))
+    emu.fills.lowest_free = static_cast<std::int32_t>(id);
   std::erase_if(d.regions,
                 [region](const std::unique_ptr<ProtRegionRecord>& r) { return r.get() == region; });
 }
@@ -122,7 +123,7 @@ void emu_begin_patch_def(EmulationState& emu, const EmuElement& e) {
     patch->second = second;
     patch->kind = kind;
     emu.core.patch_recording = &patch->elements;
-    t_definitions.patches.push_back(std::move(patch));
+    emu.replay.definitions.patches.push_back(std::move(patch));
   } catch (const std::bad_alloc&) {
     // Without a record the GENERALIZED DRAWING PRIMITIVEs of the definition are drawn.
     emu.core.patch_recording = nullptr;
@@ -138,7 +139,7 @@ void emu_end_patch_def(EmulationState& emu, const EmuElement& e) {
   }
   emu.core.mode &= ~kModePatchDefinition;
   emu.core.patch_recording = nullptr;
-  t_definitions.orphan.reset();
+  emu.replay.definitions.orphan.reset();
 }
 
 void emu_set_patch_id(EmulationState& emu, const EmuElement& e) {
@@ -151,7 +152,7 @@ void emu_set_patch_id(EmulationState& emu, const EmuElement& e) {
       C_SetPatchID(emu.core.output, static_cast<std::int32_t>(id), state);
     return;
   }
-  auto& patches = t_definitions.patches;
+  auto& patches = emu.replay.definitions.patches;
   const auto found =
       std::find_if(patches.begin(), patches.end(),
                    [id](const std::unique_ptr<PatchRecord>& r) { return r->id == id; });
@@ -167,7 +168,7 @@ void emu_push_tran_warp(EmulationState& emu, const EmuElement& e) {
     return;
   }
   try {
-    t_definitions.warp_ids.push_back(id);
+    emu.replay.definitions.warp_ids.push_back(id);
   } catch (const std::bad_alloc&) {
     emu_raise(emu, kErrorNoMemory);
     return;
@@ -181,7 +182,7 @@ void emu_pop_tran(EmulationState& emu, const EmuElement& e) {
     if (emu.core.output != nullptr) C_PopTran(emu.core.output);
     return;
   }
-  DefinitionState& d = t_definitions;
+  DefinitionState& d = emu.replay.definitions;
   const std::size_t depth = d.warp_ids.size();
   if (depth > 0) {
     const std::uint32_t id = d.warp_ids.back();
@@ -216,10 +217,8 @@ constexpr EmuRow kRows[] = {
 
 std::span<const EmuRow> emu_rows_definitions() { return kRows; }
 
-DefinitionState& emu_definitions() { return t_definitions; }
-
 void emu_open_prot_region(EmulationState& emu, std::uint32_t id) {
-  DefinitionState& d = t_definitions;
+  DefinitionState& d = emu.replay.definitions;
   try {
     ProtRegionRecord*& region = d.region_of[id];
     if (region == nullptr) {
@@ -242,7 +241,7 @@ void emu_replay_release(EmulationState& emu) {
   emu_spool_discard(emu);
   emu.core.region_recording = nullptr;
   emu.core.patch_recording = nullptr;
-  t_definitions = {};
+  emu.replay.definitions = {};
 }
 
 }  // namespace metaink::emulation

@@ -258,11 +258,13 @@ std::uint32_t emu_entry(std::int16_t operation, void* record, std::uint32_t size
     auto* bytes = static_cast<std::uint8_t*>(record);
     const std::uint32_t code = load<std::uint32_t>(bytes);
     const DispatchTable& t = table();
-    if (code <= kHighestCode && t.row_of[code] != kNoRow) {
-      const EmuHandler handler = t.rows[static_cast<std::size_t>(t.row_of[code])].handler;
+    if (code <= kHighestCode) {
+      const std::int16_t row = t.row_of[code];
+      const EmuHandler handler =
+          row == kNoRow ? nullptr : t.rows[static_cast<std::size_t>(row)].handler;
       const EmuElement e{{bytes, size}, static_cast<element::Code>(code)};
       try {
-        if (handler) handler(*state, e);
+        if (!emu_spool_offer(*state, e) && handler) handler(*state, e);
       } catch (const std::bad_alloc&) {
         emu_raise(*state, kErrorNoMemory);
       }

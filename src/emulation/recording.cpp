@@ -45,7 +45,9 @@ bool reserve(SegmentStore& store, std::uint64_t n) {
   const std::uint64_t wanted = std::uint64_t{store.used} + n;
   if (wanted > std::numeric_limits<std::uint32_t>::max()) return false;
   if (wanted < store.data.size()) return true;
-  const std::uint64_t growth = std::max<std::uint64_t>(n, kMinimumGrowth);
+  // At least doubled, so that a segment of N elements is copied O(N) times in all.
+  const std::uint64_t growth =
+      std::max({std::uint64_t{n}, std::uint64_t{kMinimumGrowth}, std::uint64_t{store.data.size()}});
   const std::uint64_t capacity = store.data.size() + growth;
   if (capacity > std::numeric_limits<std::uint32_t>::max()) return false;
   try {
@@ -62,17 +64,22 @@ void put_item(SegmentStore& store, std::span<const std::uint8_t> bytes) {
   ++store.items;
 }
 
-// The element and its bulk cells as one or two items; false (error 300) when not stored.
-bool append_with_bulk(EmulationState& emu, SegmentStore& store, const EmuElement& e) {
+// The element and its bulk cells as one or two items: 0 when stored, and when its cells
+// cannot be held, so that it is dropped; 1 when the store cannot grow, so that it is drawn
+// instead. Error 300 unless stored.
+std::uint32_t append_with_bulk(EmulationState& emu, SegmentStore& store, const EmuElement& e) {
   std::span<const std::uint8_t> cells;
-  if (!bulk_of(e, &cells) ||
-      !reserve(store, std::uint64_t{padded(e.record.size())} + padded(cells.size()))) {
+  if (!bulk_of(e, &cells)) {
     emu_raise(emu, kErrorNoMemory);
-    return false;
+    return 0;
+  }
+  if (!reserve(store, std::uint64_t{padded(e.record.size())} + padded(cells.size()))) {
+    emu_raise(emu, kErrorNoMemory);
+    return 1;
   }
   put_item(store, e.record);
   if (!cells.empty()) put_item(store, cells);
-  return true;
+  return 0;
 }
 
 // A heap copy of the record for a protection-region or patch list; false (error 300) when
@@ -85,6 +92,24 @@ bool copy_into(EmulationState& emu, StoredRecords& list, const EmuElement& e) {
     emu_raise(emu, kErrorNoMemory);
     return false;
   }
+}
+
+// A row of control points for a patch definition, kept as its corners are: after the
+// transformation stack, so that the warp maps between two shapes of the same space. False
+// when the row does not hold the points it announces, or memory runs out (error 300).
+bool copy_patch_row(EmulationState& emu, StoredRecords& list, const EmuElement& e) {
+  constexpr std::size_t kCountAt = element::kHeader32 + 4, kPointsAt = element::kHeader32 + 8;
+  constexpr std::size_t kPointBytes = 24;
+  if (e.code != element::kGdp) return copy_into(emu, list, e);
+  const auto params = e.parameters();
+  if (params.size() + element::kHeader32 < kPointsAt) return false;
+  const std::int32_t n = load<std::int32_t>(e.record.data() + kCountAt);
+  const std::uint64_t room = params.size() + element::kHeader32 - kPointsAt;
+  if (n < 0 || std::uint64_t{static_cast<std::uint32_t>(n)} * kPointBytes > room) return false;
+  if (!copy_into(emu, list, e)) return false;
+  xf_transform_points(emu, list.back().data() + kPointsAt, static_cast<std::size_t>(n),
+                      XfPointKind::kPoint);
+  return true;
 }
 
 std::uint32_t entry(const EmulationState& emu, std::uint32_t n) {
@@ -106,7 +131,7 @@ bool seg_store_append(EmulationState& emu, SegmentStore& store,
 std::uint32_t rec_store_segment(EmulationState& emu, const EmuElement& e) {
   Segment* segment = emu.core.picture_store;
   if (segment == nullptr) return 1;
-  return append_with_bulk(emu, segment->store, e) ? 0 : 1;
+  return append_with_bulk(emu, segment->store, e);
 }
 
 std::uint32_t rec_record_or_process(EmulationState& emu, const EmuElement& e, std::uint32_t mask) {
@@ -120,16 +145,15 @@ std::uint32_t rec_record_or_process(EmulationState& emu, const EmuElement& e, st
   if (entry(emu, kCapSegments) == 0) {
     if (m & kModeSegmentInMetafile) {
       result =
-          core.metafile_store != nullptr && append_with_bulk(emu, core.metafile_store->store, e)
-              ? 0
-              : 1;
+          core.metafile_store != nullptr ? append_with_bulk(emu, core.metafile_store->store, e) : 1;
     } else if (m & (kModeSegmentInPicture | kModeSegmentInBody)) {
       result = rec_store_segment(emu, e);
     }
   }
   if (entry(emu, kCapPatches) == 0 && (m & kModePatchDefinition) &&
       core.patch_recording != nullptr) {
-    if (!copy_into(emu, *core.patch_recording, e)) return 1;
+    // A row that cannot be kept is dropped: drawn, it would be a stray figure.
+    copy_patch_row(emu, *core.patch_recording, e);
     result = 0;
   }
   return result;

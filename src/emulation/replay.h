@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "emulation/core.h"
 #include "emulation/descriptors.h"
+#include "metaink/io.h"
 
 namespace metaink::emulation {
 
@@ -61,6 +63,8 @@ void emu_spool_discard(EmulationState& emu);
 // The entry's spooling: starts a spool where the element asks for one, then offers the element
 // to the open spool; true when the element is not to be processed now.
 bool emu_spool_entry(EmulationState& emu, const EmuElement& e);
+// The 16-bit entry's spooling: the element goes to a spool that is open, and none is started.
+bool emu_spool_offer(EmulationState& emu, const EmuElement& e);
 
 // A protection region the layer keeps: the elements recorded inside it, drawn later as a clip.
 struct ProtRegionRecord {
@@ -92,8 +96,36 @@ struct DefinitionState {
   std::int32_t pattern_index = 0;       // of the pattern being defined
 };
 
-// The calling thread's definitions.
-DefinitionState& emu_definitions();
+// A temporary file of the spool: its name (UTF-8) and, while open, the file.
+struct SpoolFile {
+  std::string name;
+  VlsFile* file = nullptr;
+};
+
+struct SpoolState {
+  SpoolFile elements, colours;
+  std::uint32_t count = 0;           // elements written
+  std::int32_t pictures_open = 0;    // BEGIN PICTUREs not yet ended, embedded ones included
+  std::uint8_t replaying_kinds = 0;  // the kinds of the spool being replayed
+};
+
+// The position of the first segment of each id in a list, so that a copy finds its segment at
+// once. It is rebuilt whenever the list is not the one or not of the size it was built for.
+struct SegmentIndex {
+  const SegmentList* list = nullptr;
+  std::size_t size = 0;
+  std::unordered_map<std::int32_t, std::size_t> position;
+};
+
+// The replay module's area of the state: the spool, the segments being replayed and the
+// definitions.
+struct ReplayState {
+  SpoolState spool;
+  std::vector<const Segment*> replaying;  // the segments being replayed, innermost last
+  SegmentIndex metafile_index, picture_index;
+  DefinitionState definitions;
+};
+
 // Opens (or re-opens, emptied) the layer's record of protection region `id` and records into it.
 void emu_open_prot_region(EmulationState& emu, std::uint32_t id);
 // Everything this module keeps: the layer ends.

@@ -48,19 +48,6 @@ std::uint64_t padded(std::uint64_t n) {
   return (n + kItemAlignment - 1) / kItemAlignment * kItemAlignment;
 }
 
-// The segments being replayed on this thread, innermost last.
-thread_local std::vector<const Segment*> t_replaying;
-
-// The position of the first segment of each id in a list, so that a copy finds its segment at
-// once. It is rebuilt whenever the list is not the one or not of the size it was built for:
-// segments are added only here, and a list that the picture delimiters replace starts empty.
-struct SegmentIndex {
-  const SegmentList* list = nullptr;
-  std::size_t size = 0;
-  std::unordered_map<std::int32_t, std::size_t> position;
-};
-thread_local SegmentIndex t_metafile_index, t_picture_index;
-
 SegmentIndex& index_of(SegmentIndex& index, const SegmentList& list) {
   if (index.list != &list || index.size != list.size()) {
     index.list = &list;
@@ -79,13 +66,13 @@ Segment* find_in(SegmentIndex& index, SegmentList* list, std::int32_t id) {
   return (*list)[found->second].get();
 }
 
-SegmentIndex& index_for(const CoreState& core, const SegmentList* list) {
-  return list == &core.metafile_segments ? t_metafile_index : t_picture_index;
+SegmentIndex& index_for(EmulationState& emu, const SegmentList* list) {
+  return list == &emu.core.metafile_segments ? emu.replay.metafile_index : emu.replay.picture_index;
 }
 
-Segment* find_segment(CoreState& core, std::int32_t id) {
-  if (Segment* s = find_in(t_metafile_index, &core.metafile_segments, id)) return s;
-  return find_in(t_picture_index, core.picture_segments.get(), id);
+Segment* find_segment(EmulationState& emu, std::int32_t id) {
+  if (Segment* s = find_in(emu.replay.metafile_index, &emu.core.metafile_segments, id)) return s;
+  return find_in(emu.replay.picture_index, emu.core.picture_segments.get(), id);
 }
 
 void open_colour_level(CoreState& core) {
@@ -102,10 +89,11 @@ bool segments_native(const EmulationState& emu) {
 
 // Replays `segment` unless it is already being replayed; the caller brackets it.
 void replay_guarded(EmulationState& emu, const Segment& segment) {
-  if (std::find(t_replaying.begin(), t_replaying.end(), &segment) != t_replaying.end()) return;
-  t_replaying.push_back(&segment);
+  auto& replaying = emu.replay.replaying;
+  if (std::find(replaying.begin(), replaying.end(), &segment) != replaying.end()) return;
+  replaying.push_back(&segment);
   seg_replay_store(emu, segment.store);
-  t_replaying.pop_back();
+  replaying.pop_back();
 }
 
 // A copy: replayed here for a driver without segments, else sent to it.
@@ -154,11 +142,12 @@ void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
       if (!core.picture_segments) core.picture_segments = std::make_unique<SegmentList>();
       list = core.picture_segments.get();
     }
-    std::erase_if(*list, [id](const std::unique_ptr<Segment>& s) {
+    const auto& replaying = emu.replay.replaying;
+    std::erase_if(*list, [&](const std::unique_ptr<Segment>& s) {
       return s->id == id &&
-             std::find(t_replaying.begin(), t_replaying.end(), s.get()) == t_replaying.end();
+             std::find(replaying.begin(), replaying.end(), s.get()) == replaying.end();
     });
-    SegmentIndex& index = index_of(index_for(core, list), *list);
+    SegmentIndex& index = index_of(index_for(emu, list), *list);
     auto segment = std::make_unique<Segment>();
     segment->id = id;
     Segment* current = segment.get();
@@ -220,7 +209,7 @@ void emu_copy_seg3d(EmulationState& emu, const EmuElement& e) {
   for (std::size_t i = 0; i < kMatrixValues; ++i) m[i] = p.f64(8 + 8 * i);
   CoreState& core = emu.core;
   if (!core.pass_3d || !segments_native(emu)) {
-    const Segment* segment = find_segment(core, id);
+    const Segment* segment = find_segment(emu, id);
     if (segment == nullptr) return;
     open_colour_level(core);
     const std::size_t depth = emu.transforms.nodes.size();
@@ -281,7 +270,7 @@ BulkCells emu_bulk_cells(std::span<const std::uint8_t> record) {
 void seg_replay(EmulationState& emu, std::int32_t id, const double matrix[4],
                 const double translation[2], std::uint16_t apply) {
   CoreState& core = emu.core;
-  const Segment* segment = find_segment(core, id);
+  const Segment* segment = find_segment(emu, id);
   if (segment == nullptr) return;
   open_colour_level(core);
   if (apply != 0) {

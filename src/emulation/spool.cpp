@@ -41,19 +41,6 @@ constexpr std::uint8_t kSpoolingKinds = kSpoolBody | kSpoolPicture | kSpoolExten
 // The largest element record a spool holds: beyond it a length read back is corrupt.
 constexpr std::uint64_t kMaxRecord = 0x7FFFFFFF;
 
-struct SpoolFile {
-  std::string name;
-  VlsFile* file = nullptr;
-};
-
-struct SpoolState {
-  SpoolFile elements, colours;
-  std::uint32_t count = 0;           // elements written
-  std::int32_t pictures_open = 0;    // BEGIN PICTUREs not yet ended, embedded ones included
-  std::uint8_t replaying_kinds = 0;  // the kinds of the spool being replayed
-};
-thread_local SpoolState t_spool;
-
 void store_u32(std::uint8_t* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -100,12 +87,13 @@ bool rewind(SpoolFile& f) {
 // Ends the spool: files closed and deleted, spooling state put back.
 void close_spool(EmulationState& emu) {
   CoreState& core = emu.core;
+  SpoolState& spool = emu.replay.spool;
   // Both files go, whatever the first close gave.
-  const bool elements_closed = remove_file(t_spool.elements);
-  const bool colours_closed = remove_file(t_spool.colours);
+  const bool elements_closed = remove_file(spool.elements);
+  const bool colours_closed = remove_file(spool.colours);
   if (!elements_closed || !colours_closed) emu_raise(emu, kErrorSpoolFile);
-  t_spool.count = 0;
-  t_spool.replaying_kinds = 0;
+  spool.count = 0;
+  spool.replaying_kinds = 0;
   core.spool_mode = 0;
   ext_end_pass(emu);
   if (core.capabilities != nullptr) core.capabilities[kCapSpooling] = kNotSpooling;
@@ -132,9 +120,9 @@ void merge_colours(ColourList& into, const ColourList& from) {
 
 // The colours the colour file holds for picture `sequence` (none when it holds no record for
 // it); false when the file cannot be read.
-bool load_colours(std::int32_t sequence, std::vector<std::uint8_t>& rgb) {
+bool load_colours(SpoolState& spool, std::int32_t sequence, std::vector<std::uint8_t>& rgb) {
   rgb.clear();
-  SpoolFile& f = t_spool.colours;
+  SpoolFile& f = spool.colours;
   if (!rewind(f)) return false;
   std::uint8_t header[kColourHeader];
   while (true) {
@@ -158,7 +146,7 @@ bool send_body_colours(EmulationState& emu, std::uint8_t kinds, std::int32_t seq
   CoreState& core = emu.core;
   if (kinds != kSpoolBody) {
     std::vector<std::uint8_t> rgb;
-    if (!load_colours(sequence, rgb)) return false;
+    if (!load_colours(emu.replay.spool, sequence, rgb)) return false;
     set_colour_list(core.colours, rgb);
   }
   merge_colours(core.colours, core.segment_colours);
@@ -178,6 +166,17 @@ bool send_body_colours(EmulationState& emu, std::uint8_t kinds, std::int32_t seq
   return true;
 }
 
+void keep_vdc_extent(EmulationState& emu, const EmuElement& e) {
+  const auto params = e.parameters();
+  constexpr std::size_t kSecondCorner = 24;
+  if (params.size() < kSecondCorner + 2 * sizeof(double)) return;
+  double* extent = emu.descriptors.vdc_extent;
+  extent[0] = load<double>(params.data());
+  extent[1] = load<double>(params.data() + sizeof(double));
+  extent[2] = load<double>(params.data() + kSecondCorner);
+  extent[3] = load<double>(params.data() + kSecondCorner + sizeof(double));
+}
+
 std::vector<const char*> font_names(const EmulationState& emu) {
   std::vector<const char*> names;
   for (const std::string& n : emu.text.fonts.names) names.push_back(n.c_str());
@@ -187,11 +186,12 @@ std::vector<const char*> font_names(const EmulationState& emu) {
 // Reads and dispatches the spooled elements in order until one fails.
 void replay_elements(EmulationState& emu, std::uint8_t kinds) {
   CoreState& core = emu.core;
+  SpoolState& spool = emu.replay.spool;
   std::int32_t sequence = 0;
   std::vector<std::uint8_t> record, cells;
-  for (std::uint32_t i = 0; i < t_spool.count; ++i) {
+  for (std::uint32_t i = 0; i < spool.count; ++i) {
     std::uint8_t head[6];
-    if (!read_all(t_spool.elements, head, sizeof head)) {
+    if (!read_all(spool.elements, head, sizeof head)) {
       emu_raise(emu, kErrorSpoolFile);
       return;
     }
@@ -206,7 +206,7 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
       emu_raise(emu, kErrorNoMemory);
       return;
     }
-    if (!read_all(t_spool.elements, record.data(), length)) {
+    if (!read_all(spool.elements, record.data(), length)) {
       emu_raise(emu, kErrorSpoolFile);
       return;
     }
@@ -214,7 +214,7 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
     const BulkCells bulk = emu_bulk_cells(record);
     if (bulk.size != 0) {
       std::uint8_t size[4];
-      if (!read_all(t_spool.elements, size, sizeof size) || load_u32(size) != bulk.size) {
+      if (!read_all(spool.elements, size, sizeof size) || load_u32(size) != bulk.size) {
         emu_raise(emu, kErrorSpoolFile);
         return;
       }
@@ -224,7 +224,7 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
         emu_raise(emu, kErrorNoMemory);
         return;
       }
-      if (!read_all(t_spool.elements, cells.data(), cells.size())) {
+      if (!read_all(spool.elements, cells.data(), cells.size())) {
         emu_raise(emu, kErrorSpoolFile);
         return;
       }
@@ -258,14 +258,15 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
 
 std::int32_t emu_spool_open(EmulationState& emu, std::uint8_t kind) {
   CoreState& core = emu.core;
+  SpoolState& spool = emu.replay.spool;
   if (core.spool_mode == kSpoolReplaying) return 0;
   if (core.capabilities != nullptr) core.capabilities[kCapSpooling] = 0;
   core.spool_mode |= kind;
-  if (t_spool.elements.file == nullptr && !open_file(t_spool.elements)) {
+  if (spool.elements.file == nullptr && !open_file(spool.elements)) {
     emu_spool_replay(emu);
     return 1;
   }
-  if (kind == kSpoolBody && t_spool.colours.file == nullptr && !open_file(t_spool.colours)) {
+  if (kind == kSpoolBody && spool.colours.file == nullptr && !open_file(spool.colours)) {
     emu_spool_replay(emu);
     return 1;
   }
@@ -274,6 +275,7 @@ std::int32_t emu_spool_open(EmulationState& emu, std::uint8_t kind) {
 
 bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
   CoreState& core = emu.core;
+  SpoolState& spool = emu.replay.spool;
   // The extent pass measures the element first, and may have it processed now as well.
   const bool measured_now = (core.spool_mode & kSpoolExtentPass) != 0 &&
                             (ext_process_element(emu, e) & kExtentProcessNow) != 0;
@@ -288,15 +290,15 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
     store_u32(head, static_cast<std::uint32_t>(e.record.size()));
     head[4] = static_cast<std::uint8_t>(DRIVER_OP_ELEMENT);
     head[5] = 0;
-    bool written = write_all(t_spool.elements, head, sizeof head) &&
-                   write_all(t_spool.elements, e.record.data(), e.record.size());
+    bool written = write_all(spool.elements, head, sizeof head) &&
+                   write_all(spool.elements, e.record.data(), e.record.size());
     if (written && bulk.size != 0) {
       std::uint8_t size[4];
       store_u32(size, static_cast<std::uint32_t>(bulk.size));
       std::uint64_t address = 0;
       std::memcpy(&address, e.record.data() + bulk.pointer_offset, sizeof address);
-      written = address != 0 && write_all(t_spool.elements, size, sizeof size) &&
-                write_all(t_spool.elements, reinterpret_cast<const void*>(address),
+      written = address != 0 && write_all(spool.elements, size, sizeof size) &&
+                write_all(spool.elements, reinterpret_cast<const void*>(address),
                           static_cast<std::size_t>(bulk.size));
     }
     if (!written) {
@@ -305,7 +307,7 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
       close_spool(emu);
       return true;
     }
-    ++t_spool.count;
+    ++spool.count;
   }
   switch (e.code) {
     case element::kEndMetafile:
@@ -318,6 +320,11 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
       if (core.mode == kModeSegmentInMetafile && (core.spool_mode & (kSpoolBody | kSpoolPicture)))
         emu_spool_replay(emu);
       break;
+    case element::kVdcExtent:
+      // The extent that the picture will have, for what the first pass measures; an embedded
+      // picture's extent maps that picture and leaves the outer one's.
+      if (spool.pictures_open <= 1) keep_vdc_extent(emu, e);
+      break;
     default:
       break;
   }
@@ -328,16 +335,17 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
 
 void emu_spool_replay(EmulationState& emu) {
   CoreState& core = emu.core;
+  SpoolState& spool = emu.replay.spool;
   const std::uint8_t kinds = core.spool_mode;
   core.spool_mode = kSpoolReplaying;
-  t_spool.replaying_kinds = kinds;
+  spool.replaying_kinds = kinds;
   ext_end_pass(emu);
   core.picture_sequence = 0;
   const bool ready =
-      rewind(t_spool.elements) &&
-      (!(kinds & kSpoolBody) || t_spool.colours.file == nullptr || rewind(t_spool.colours));
+      rewind(spool.elements) &&
+      (!(kinds & kSpoolBody) || spool.colours.file == nullptr || rewind(spool.colours));
   if (!ready) {
-    if (t_spool.count != 0) emu_raise(emu, kErrorSpoolFile);
+    if (spool.count != 0) emu_raise(emu, kErrorSpoolFile);
   } else {
     replay_elements(emu, kinds);
   }
@@ -346,8 +354,9 @@ void emu_spool_replay(EmulationState& emu) {
 
 void emu_spool_colr_list(EmulationState& emu) {
   CoreState& core = emu.core;
+  SpoolState& spool = emu.replay.spool;
   // An embedded picture's end keeps the outer picture's colours.
-  if (t_spool.pictures_open > 0) return;
+  if (spool.pictures_open > 0) return;
   ++core.picture_sequence;
   if ((core.spool_mode & kSpoolBody) == 0) return;
   if (core.spool_mode != kSpoolBody) {
@@ -362,7 +371,7 @@ void emu_spool_colr_list(EmulationState& emu) {
       bytes[kColourHeader + 3 * i + 2] = entries[i].b;
     }
     emu_free_colr_list(emu);
-    if (!write_all(t_spool.colours, bytes.data(), bytes.size())) {
+    if (!write_all(spool.colours, bytes.data(), bytes.size())) {
       emu_raise(emu, kErrorSpoolFile);
       close_spool(emu);
     }
@@ -372,33 +381,40 @@ void emu_spool_colr_list(EmulationState& emu) {
 }
 
 void emu_spool_discard(EmulationState& emu) {
-  if (t_spool.elements.file != nullptr || t_spool.colours.file != nullptr ||
-      emu.core.spool_mode != 0)
+  SpoolState& spool = emu.replay.spool;
+  if (spool.elements.file != nullptr || spool.colours.file != nullptr || emu.core.spool_mode != 0)
     close_spool(emu);
-  t_spool.pictures_open = 0;
+  spool.pictures_open = 0;
 }
 
 bool emu_spool_entry(EmulationState& emu, const EmuElement& e) {
   CoreState& core = emu.core;
+  SpoolState& spool = emu.replay.spool;
   if (core.spool_mode != kSpoolReplaying) {
     const bool first = core.attachments < 2;
     if (e.code == element::kBeginPicture) {
-      ++t_spool.pictures_open;
+      ++spool.pictures_open;
       if (first && core.real_font_selection == 0) emu_spool_open(emu, kSpoolPicture);
     } else if (e.code == element::kBeginPictureBody) {
       if (first && core.real_colour_selection == 0) emu_spool_open(emu, kSpoolBody);
-    } else if (e.code == element::kEndPicture && t_spool.pictures_open > 0) {
-      --t_spool.pictures_open;
+    } else if (e.code == element::kEndPicture && spool.pictures_open > 0) {
+      --spool.pictures_open;
     }
   }
-  // The extent pass spools while it measures.
-  if ((core.spool_mode & (kSpoolBody | kSpoolPicture)) == 0 && !emu.extent.measuring) return false;
+  return emu_spool_offer(emu, e);
+}
+
+bool emu_spool_offer(EmulationState& emu, const EmuElement& e) {
+  // The extent pass spools while it measures, and decides for itself what it processes at once.
+  if ((emu.core.spool_mode & (kSpoolBody | kSpoolPicture)) == 0 && !emu.extent.measuring)
+    return false;
   return emu_spool_record(emu, e);
 }
 
 void seg_redraw_at_body(EmulationState& emu) {
   // A replayed body that gets a COLOUR TABLE first redraws them after it.
-  if (emu.core.spool_mode == kSpoolReplaying && (t_spool.replaying_kinds & kSpoolBody)) return;
+  if (emu.core.spool_mode == kSpoolReplaying && (emu.replay.spool.replaying_kinds & kSpoolBody))
+    return;
   seg_redraw_retained(emu);
 }
 

@@ -14,6 +14,7 @@
 #include "emulation/fills/fills.h"
 #include "emulation/geometry/output.h"
 #include "emulation/geometry/transform.h"
+#include "emulation/replay.h"
 #include "emulation/view3d/view3d.h"
 #include "text/state.h"
 
@@ -29,6 +30,7 @@ struct EmulationState {
   FillState fills;              // fill clips and the work lists of fills, markers and warps
   View3dState view3d;           // 3-D views and the work lists of the 3-D roads
   ExtentState extent;           // the extent pass
+  ReplayState replay;           // spools, segments being replayed, definitions
 };
 
 // The calling thread's state, or null while the layer is not attached on this thread.

@@ -233,7 +233,7 @@ TEST(LayerRecording, CellsPassedByReferenceAreCopiedBehindTheRecord) {
   }
 }
 
-TEST(LayerRecording, ACellArrayWithImpossibleSizesIsDrawnInsteadAndRaises300) {
+TEST(LayerRecording, ACellArrayWithImpossibleSizesIsDroppedAndRaises300) {
   Decisions d;
   const Segment& segment = d.record_segment(kModeSegmentInBody);
   auto r = record(el::kCellArray, {});
@@ -241,7 +241,7 @@ TEST(LayerRecording, ACellArrayWithImpossibleSizesIsDrawnInsteadAndRaises300) {
   put<std::int32_t>(r, 100, 5);
   put<std::int32_t>(r, 104, -8);
   put<std::uint64_t>(r, 110, 0x1000);
-  EXPECT_EQ(rec_record_or_process(*d.emu, EmuElement{r, el::kCellArray}, kStoreMost), 1u);
+  EXPECT_EQ(rec_record_or_process(*d.emu, EmuElement{r, el::kCellArray}, kStoreMost), 0u);
   EXPECT_EQ(segment.store.items, 0u);
   EXPECT_EQ(d.emu->core.element_error, kErrorNoMemory);
 }
@@ -259,7 +259,15 @@ TEST(LayerRecording, RegionsAndPatchesCopyWholeRecords) {
   ASSERT_EQ(region.size(), 1u);
   EXPECT_EQ(region[0], r);
   EXPECT_TRUE(patch.empty());  // only GDPs reach a patch definition
-  EXPECT_EQ(rec_record_or_process(*d.emu, EmuElement{r, el::kGdp}, kStoreWithPatch), 0u);
+  // A row of one point; one that announces more points than it holds is dropped, not drawn.
+  auto row = record(el::kGdp, std::vector<std::uint8_t>(8 + 24 + 4, 0));
+  put<std::int32_t>(row, 28, 1);
+  put<double>(row, 32, 7.5);
+  EXPECT_EQ(rec_record_or_process(*d.emu, EmuElement{row, el::kGdp}, kStoreWithPatch), 0u);
+  ASSERT_EQ(patch.size(), 1u);
+  EXPECT_EQ(patch[0], row);
+  put<std::int32_t>(row, 28, 2);
+  EXPECT_EQ(rec_record_or_process(*d.emu, EmuElement{row, el::kGdp}, kStoreWithPatch), 0u);
   EXPECT_EQ(patch.size(), 1u);
 }
 

@@ -83,7 +83,7 @@ TEST(LayerDefinitions, ARegionTheDriverLacksIsRecordedAndDiscardedByItsIndicator
   CEndProtRegion(l.ctx);
   EXPECT_EQ(l.emu().core.mode & kRegionBit, 0u);
   EXPECT_TRUE(l.sent().empty());
-  const auto& d = emu::emu_definitions();
+  const auto& d = l.emu().replay.definitions;
   ASSERT_EQ(d.region_of.count(5), 1u);
   EXPECT_EQ(d.region_of.at(5)->elements.size(), 1u);
   CSetProtRegionInd(l.ctx, 5, 1);
@@ -112,14 +112,14 @@ TEST(LayerDefinitions, ADriverWithRegionsGetsThemAndTheLayersRecordStaysEmpty) {
   EXPECT_EQ(l.sent(),
             (std::vector<el::Code>{el::kBeginProtectionRegion, el::kPolygon,
                                    el::kEndProtectionRegion, el::kProtectionRegionIndicator}));
-  EXPECT_TRUE(emu::emu_definitions().region_of.at(5)->elements.empty());
+  EXPECT_TRUE(l.emu().replay.definitions.region_of.at(5)->elements.empty());
 }
 
 TEST(LayerDefinitions, EmulatedPatchesKeepTheirPrimitivesAndDriveTheWarpFlag) {
   LayerOnRecorder l(without_patches);
   open_body(l.ctx);
   l.forget();
-  const auto& d = emu::emu_definitions();
+  const auto& d = l.emu().replay.definitions;
   begin_patch(l.ctx, 7);
   EXPECT_EQ(l.emu().core.mode & kPatchBit, kPatchBit);
   gdp(l.ctx);
@@ -160,8 +160,30 @@ TEST(LayerDefinitions, APopInsideTheDefinitionOfItsIdDropsWhatFollows) {
   gdp(l.ctx);
   C_EndPatchDef(l.ctx);
   EXPECT_TRUE(l.sent().empty());
-  EXPECT_TRUE(emu::emu_definitions().patches.empty());
+  EXPECT_TRUE(l.emu().replay.definitions.patches.empty());
   EXPECT_EQ(l.emu().core.mode, 8u);
+}
+
+TEST(LayerDefinitions, ALayerAttachedInsideAnotherKeepsItsOwnDefinitions) {
+  LayerOnRecorder outer(without_patches);
+  open_body(outer.ctx);
+  begin_patch(outer.ctx, 7);
+  gdp(outer.ctx);
+  C_EndPatchDef(outer.ctx);
+  const emu::EmulationState* kept = &outer.emu();
+  ASSERT_EQ(kept->replay.definitions.patches.size(), 1u);
+  {
+    LayerOnRecorder inner(without_patches);
+    EXPECT_TRUE(inner.emu().replay.definitions.patches.empty());
+    open_body(inner.ctx);
+    begin_patch(inner.ctx, 8);
+    C_EndPatchDef(inner.ctx);
+  }
+  // The inner layer's end took only its own.
+  ASSERT_EQ(&outer.emu(), kept);
+  ASSERT_EQ(outer.emu().replay.definitions.patches.size(), 1u);
+  EXPECT_EQ(outer.emu().replay.definitions.patches[0]->id, 7u);
+  EXPECT_EQ(outer.emu().replay.definitions.patches[0]->elements.size(), 1u);
 }
 
 TEST(LayerDefinitions, ADriverWithPatchesGetsEveryElement) {

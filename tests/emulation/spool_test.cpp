@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "binding/context.h"
 #include "emulation/records.h"
 #include "emulation/watched_layer.h"
 #include "platform/platform.h"
@@ -232,6 +233,50 @@ TEST(Spooling, ClientsSeeTheSpoolAndEndingInMidPictureLeavesNoFile) {
     EXPECT_GT(temp.files(), 0u);
     EXPECT_FALSE(l.sent(el::kBeginPicture));  // nothing reaches the driver before the end
   }
+  EXPECT_EQ(temp.files(), 0u);
+}
+
+// The record that the front context hands its driver entry for `draw`.
+std::vector<std::uint8_t> record_of(BindingContext* ctx, void (*draw)(BindingContext*)) {
+  static std::vector<std::uint8_t> captured;
+  const DriverLongEntry entry = ctx->long_entry;
+  ctx->long_entry = [](std::uint64_t, std::int16_t, void* block, std::uint32_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(block);
+    captured.assign(bytes, bytes + size);
+    return std::uint32_t{0};
+  };
+  draw(ctx);
+  ctx->long_entry = entry;
+  return captured;
+}
+
+TEST(Spooling, TheSixteenBitEntrySpoolsAndTheExtentIsKeptMeanwhile) {
+  TempDirectory temp;
+  LayerOnRecorder l(colours_by_index);
+  C_OpenDevice(l.ctx, "m");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "p");
+  C_BeginPicBody(l.ctx);
+  // A VDC EXTENT spooled with the body is the layer's extent at once.
+  const CgiPoint extent[2] = {real_point(-10, 20), real_point(2000, 1000)};
+  CSetVDCExtent(l.ctx, extent);
+  EXPECT_EQ(std::vector<double>(l.emu().descriptors.vdc_extent, l.emu().descriptors.vdc_extent + 4),
+            (std::vector<double>{-10, 20, 2000, 1000}));
+  std::vector<std::uint8_t> line = record_of(l.ctx, [](BindingContext* ctx) {
+    const CgiPoint points[2] = {real_point(1, 2), real_point(3, 4)};
+    CLine(ctx, 2, points);
+  });
+  ASSERT_FALSE(line.empty());
+  l.ctx->short_entry(DRIVER_OP_ELEMENT, line.data(), static_cast<std::uint32_t>(line.size()));
+  EXPECT_FALSE(l.sent(el::kPolyline));  // spooled, not drawn
+  C_EndPic(l.ctx);
+  const auto codes = l.sent();
+  const auto body = std::find(codes.begin(), codes.end(), el::kBeginPictureBody);
+  const auto polyline = std::find(codes.begin(), codes.end(), el::kPolyline);
+  EXPECT_NE(polyline, codes.end());
+  EXPECT_LT(body, polyline);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), el::kPolyline), 1);
+  C_CloseDevice(l.ctx);
   EXPECT_EQ(temp.files(), 0u);
 }
 

@@ -25,7 +25,7 @@ bool table_ready(EmulationState& emu) {
 
 bool in_use(const EmulationState& emu, std::int32_t id) {
   return emu.fills.regions[static_cast<std::size_t>(id)] != kRegionFree ||
-         emu_definitions().region_of.count(static_cast<std::uint32_t>(id)) != 0;
+         emu.replay.definitions.region_of.count(static_cast<std::uint32_t>(id)) != 0;
 }
 
 // The lowest id that no region holds; once every id is taken, the lowest fill clip that is

@@ -9,7 +9,9 @@
 // `emu_put_edge_attrs` and `emu_put_fill_attrs` send a saved set back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "base/geometry.h"
@@ -70,9 +72,14 @@ struct FillState {
   std::vector<Point> shape;
   std::vector<Point> run;
   std::vector<Point> marker;
+  std::vector<PathPoint> marker3d;             // one list of a 3-D marker, in design units
   std::vector<WarpPatch> warps;                // the warp stack: the last pushed last
   std::vector<Point> warp_grid;                // the control grid of one warp, row after row
   std::vector<std::int32_t> patterns_drawing;  // pattern indexes being tiled, innermost last
+  // Where each pattern index lies in the kept geometric pattern definitions, for the definitions
+  // it was built from (they are replaced in place or appended, never removed).
+  std::unordered_map<std::int32_t, std::size_t> pattern_position;
+  std::size_t pattern_positions_of = 0;
 };
 
 // Installs the fills, markers and warp on the geometry output's hooks.

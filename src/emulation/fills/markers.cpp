@@ -7,6 +7,7 @@
 #include "emulation/attributes/send.h"
 #include "emulation/geometry/work.h"
 #include "emulation/state.h"
+#include "emulation/view3d/view3d.h"
 
 namespace metaink::emulation {
 namespace {
@@ -84,20 +85,64 @@ void draw_list(EmulationState& emu, MarkerPrimitive primitive, std::int32_t n, P
   }
 }
 
+// The 3-D road's flags for a shape's primitive.
+std::uint32_t road_flags(MarkerPrimitive p) {
+  switch (p) {
+    case MarkerPrimitive::kPolyline:
+      return kV3dOpen;
+    case MarkerPrimitive::kDisjointPolyline:
+      return kV3dPairs;  // drawn a pair at a time: a 3-D driver has no disjoint lines
+    case MarkerPrimitive::kPolygon:
+      return kV3dClosed;
+    case MarkerPrimitive::kPolygonSet:
+      return kV3dFlagged | kV3dClosed;
+    default:
+      return 0;
+  }
+}
+
+// One list of a 3-D marker in design units, through the marker's nodes and the stack below
+// them, then into the capture or along the 3-D road.
+void draw_list3d(EmulationState& emu, std::uint32_t flags, std::span<const Point> design) {
+  if (design.size() < 2) return;
+  if (flags == kV3dPairs) {
+    for (std::size_t i = 0; i + 1 < design.size(); i += 2)
+      draw_list3d(emu, kV3dOpen, design.subspan(i, 2));
+    return;
+  }
+  std::vector<PathPoint>& list = emu.fills.marker3d;
+  if (!geo_fit(emu, list, design.size())) return;
+  for (std::size_t i = 0; i < design.size(); ++i)
+    list[i] = {.x = design[i].x, .y = design[i].y, .z = 0, .flags = design[i].flag};
+  if (emu.core.path_capture) {
+    xf_transform_points(emu, list.data(), list.size(), XfPointKind::kPathPoint);
+    fig_add_path_points(emu, static_cast<std::int32_t>(list.size()), list.data());
+    return;
+  }
+  std::vector<PathPoint>& line = emu.view3d.line;
+  if (!geo_fit(emu, line, list.size())) return;
+  std::copy(list.begin(), list.end(), line.begin());
+  v3d_put_line(emu, flags, true);
+  line.clear();
+}
+
+// The shape of the current marker type, or of the fallback type; its type in `drawn`.
+const MarkerShape* current_shape(const EmulationState& emu, std::int32_t& drawn) {
+  const MarkerArea& marker = emu.attributes.marker;
+  drawn = static_cast<std::int32_t>(bundle_entry(marker.entries, marker.type_selector).type);
+  if (const MarkerShape* shape = marker_shape(drawn)) return shape;
+  drawn = kFallbackType;
+  return marker_shape(kFallbackType);
+}
+
 }  // namespace
 
 void geo_polymarker_out(EmulationState& emu, std::int32_t n, Point* points) {
   if (n < 1) return;
   AttributeState& a = emu.attributes;
   const MarkerArea& marker = a.marker;
-  const auto type =
-      static_cast<std::int32_t>(bundle_entry(marker.entries, marker.type_selector).type);
-  const MarkerShape* shape = marker_shape(type);
-  std::int32_t drawn_type = type;
-  if (shape == nullptr) {
-    drawn_type = kFallbackType;
-    shape = marker_shape(kFallbackType);
-  }
+  std::int32_t drawn_type = 0;
+  const MarkerShape* shape = current_shape(emu, drawn_type);
   if (shape == nullptr || shape->primitive == MarkerPrimitive::kNone) return;
   const double s = bundle_entry(marker.entries, marker.size_selector).width / kMarkerFullSize;
   const double* e = emu.descriptors.vdc_extent;
@@ -129,6 +174,54 @@ void geo_polymarker_out(EmulationState& emu, std::int32_t n, Point* points) {
       if (total > first) draw_list(emu, shape->primitive, total - first, work.data() + first);
     }
     xf_pop_chain(emu.transforms);
+  }
+  if (area) {
+    emu_put_edge_attrs(emu, edge);
+    emu_put_fill_attrs(emu, fill);
+  } else {
+    emu_put_line_attrs(emu, line);
+  }
+}
+
+void geo_marker3d_out(EmulationState& emu, std::int32_t n, const PathPoint* points) {
+  if (n < 1) return;
+  AttributeState& a = emu.attributes;
+  const MarkerArea& marker = a.marker;
+  std::int32_t drawn_type = 0;
+  const MarkerShape* shape = current_shape(emu, drawn_type);
+  if (shape == nullptr || shape->primitive == MarkerPrimitive::kNone) return;
+  // The size is as the binding scaled it, once, for 3-D markers as for others.
+  const double s = bundle_entry(marker.entries, marker.size_selector).width / kMarkerFullSize;
+  const double* e = emu.descriptors.vdc_extent;
+  const double sx = e[2] > e[0] ? s : -s, sy = e[3] > e[1] ? s : -s;
+  if (!load_shape(emu, *shape, marker_points_flagged(drawn_type))) return;
+  const std::vector<Point>& design = emu.fills.shape;
+
+  const bool area = is_area(shape->primitive);
+  const std::uint32_t flags = road_flags(shape->primitive);
+  const LineArea line = a.line;
+  const EdgeArea edge = a.edge;
+  const FillArea fill = a.fill;
+  marker_attributes(emu, area, bundle_entry(marker.entries, marker.colour_selector).colour);
+  const std::span<const Point> all(design);
+  const std::size_t first = shape->first.size();
+  TransformStack& stack = emu.transforms;
+  // The positions are the client's: the marker's nodes compose with the stack in force, unless
+  // its top only shadows a driver that transforms by itself.
+  const bool compose = !stack.nodes.empty() && stack.nodes.back().active;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::size_t depth = stack.nodes.size();
+    const PathPoint& at = points[i];
+    xf_push(stack, xf_translation_node(kMatrix3D, at.x, at.y, at.z), true, compose);
+    xf_push(stack, xf_scale_node(kMatrix3D, sx, sy, 1), true, true);
+    xf_push(stack, xf_translation_node(kMatrix3D, -kMarkerCentre, -kMarkerCentre, 0), true, true);
+    if (area) {
+      draw_list3d(emu, flags, all);
+    } else {
+      draw_list3d(emu, flags, all.first(first));
+      draw_list3d(emu, flags, all.subspan(first));
+    }
+    while (stack.nodes.size() > depth) xf_pop(stack);
   }
   if (area) {
     emu_put_edge_attrs(emu, edge);

@@ -50,18 +50,24 @@ T field(const std::uint8_t* record, std::size_t at) {
   return v;
 }
 
-bool find_definition(const EmulationState& emu, std::int32_t index, PatternDef& out) {
+bool find_definition(EmulationState& emu, std::int32_t index, PatternDef& out) {
   constexpr std::size_t kParams = 24, kCornerP = kParams + 8, kCornerQ = kParams + 32;
-  for (const auto& kept : emu.descriptors.geometric_patterns) {
-    const std::uint8_t* r = kept.data();
-    if (field<std::int32_t>(r, kParams) != index) continue;
-    out.index = index;
-    out.segment = field<std::int32_t>(r, kParams + 4);
-    out.p = {field<double>(r, kCornerP), field<double>(r, kCornerP + 8)};
-    out.q = {field<double>(r, kCornerQ), field<double>(r, kCornerQ + 8)};
-    return true;
+  const auto& kept = emu.descriptors.geometric_patterns;
+  FillState& f = emu.fills;
+  if (f.pattern_positions_of != kept.size()) {
+    f.pattern_position.clear();
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      f.pattern_position.emplace(field<std::int32_t>(kept[i].data(), kParams), i);
+    f.pattern_positions_of = kept.size();
   }
-  return false;
+  const auto found = f.pattern_position.find(index);
+  if (found == f.pattern_position.end()) return false;
+  const std::uint8_t* r = kept[found->second].data();
+  out.index = index;
+  out.segment = field<std::int32_t>(r, kParams + 4);
+  out.p = {field<double>(r, kCornerP), field<double>(r, kCornerP + 8)};
+  out.q = {field<double>(r, kCornerQ), field<double>(r, kCornerQ + 8)};
+  return true;
 }
 
 // The lattice of the pattern in force: the cell vectors, the steps (with the gaps) and the

@@ -113,7 +113,7 @@ void geo_warp_eval(double u, double v, std::int32_t m, std::int32_t n, const Poi
 }
 
 void geo_warp_points(EmulationState& emu, std::int32_t n, Point* points) {
-  const DefinitionState& d = emu_definitions();
+  const DefinitionState& d = emu.replay.definitions;
   for (auto id = d.warp_ids.rbegin(); id != d.warp_ids.rend(); ++id) {
     const auto found = std::find_if(d.patches.begin(), d.patches.end(),
                                     [&](const auto& patch) { return patch->id == *id; });

@@ -809,7 +809,16 @@ void emu_marker3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   const std::span<const std::uint8_t> bytes = e.parameters();
   const std::size_t n = bytes.size() / kPoint3Bytes;
-  if (n == 0 || emu_must_emulate(emu, geocap::kPolymarker) || !emu.core.pass_3d) return;
+  if (n == 0) return;
+  if (emu_must_emulate(emu, geocap::kPolymarker) || !emu.core.pass_3d) {
+    // Drawn by the layer from the client's positions, which its marker nodes compose with the
+    // transformation stack.
+    std::vector<PathPoint> at;
+    if (!geo_fit(emu, at, n)) return;
+    for (std::size_t i = 0; i < n; ++i) at[i] = v3d_point_at(bytes, i * kPoint3Bytes);
+    geo_marker3d_out(emu, static_cast<std::int32_t>(n), at.data());
+    return;
+  }
   std::vector<CgiPoint3> list;
   std::vector<double> xyz;
   if (!geo_fit(emu, list, n) || !geo_fit(emu, xyz, 3 * n)) return;

@@ -264,6 +264,22 @@ TEST(FillClip, FreshIdsSkipEveryHeldRegion) {
   EXPECT_EQ(em::fill_begin_clip_region(emu, 4, square, next), 4);
 }
 
+TEST(FillClip, AClientsRegionDiscardedBelowTheLowestFreeIdIsTakenAgain) {
+  FillLayer l(1000, 1000, [](RecordingDriver& d) { d.capabilities[45] = 0; });
+  for (const std::int32_t client : {0, 1}) {
+    CBegProtRegion(l.ctx, client);
+    CEndProtRegion(l.ctx);
+  }
+  const Point square[4] = {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}};
+  std::int32_t id = em::kFreshRegion;
+  EXPECT_EQ(em::fill_begin_clip_region(l.emu(), 4, square, id), 2);
+  CSetProtRegionInd(l.ctx, 0, 2);  // discards the client's region 0
+  id = em::kFreshRegion;
+  EXPECT_EQ(em::fill_begin_clip_region(l.emu(), 4, square, id), 0);
+  id = em::kFreshRegion;
+  EXPECT_EQ(em::fill_begin_clip_region(l.emu(), 4, square, id), 3);
+}
+
 TEST(FillClip, OnceEveryIdIsTakenASwitchedOffFillClipsIdComesBackNeverAClients) {
   FillLayer l;
   em::EmulationState& emu = l.emu();

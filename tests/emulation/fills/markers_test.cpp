@@ -77,5 +77,52 @@ TEST(Markers, TheFiltersLineComesBackAfterTheMarkers) {
   EXPECT_EQ(l.sent().back(), el::kLineJoinType);
 }
 
+TEST(Markers, AMarkerIsCentredOnItsOnceTransformedPosition) {
+  constexpr std::size_t kLayerTransforms = 63;
+  for (const bool three_d : {false, true}) {
+    FillLayer l(1000, 1000, [](RecordingDriver& d) {
+      no_markers(d);
+      d.capabilities[kLayerTransforms] = 0;
+    });
+    const CgiValue shift[3] = {cgi_f64(100), cgi_f64(0), cgi_f64(5)};
+    if (three_d) {
+      C_SetTranTranslation3D(l.ctx, shift, 0);
+    } else {
+      C_SetTranTranslation2D(l.ctx, shift, 0);
+    }
+    CSetMarkerType(l.ctx, 2);
+    CSetMarkerSize(l.ctx, cgi_f64(10));
+    l.forget();
+    if (three_d) {
+      const CgiPoint3 position = {cgi_f64(50), cgi_f64(50), cgi_f64(7)};
+      C_Marker3D(l.ctx, 1, &position);
+    } else {
+      const CgiPoint position = at(50, 50);
+      CMarker(l.ctx, 1, &position);
+    }
+    // The plus about (150, 50), at z 12 in space: one line a stroke.
+    std::vector<std::vector<double>> strokes;
+    for (const auto& e : l.of(three_d ? el::kPolyline3D : el::kPolyline)) {
+      auto r = e.reader();
+      std::vector<double> xyz;
+      while (r.remaining() >= (three_d ? 32u : 24u)) {
+        if (three_d) {
+          const auto p = r.point3();
+          for (const double v : {p.x, p.y, p.z}) xyz.push_back(v);
+        } else {
+          const auto p = r.point();
+          for (const double v : {p.x, p.y, 12.0}) xyz.push_back(v);
+        }
+      }
+      strokes.push_back(xyz);
+    }
+    EXPECT_EQ(strokes, (std::vector<std::vector<double>>{{150, 55, 12, 150, 45, 12},
+                                                         {145, 50, 12, 155, 50, 12}}))
+        << three_d;
+    EXPECT_TRUE(l.of(el::kPolymarker3D).empty());
+    EXPECT_TRUE(l.of(el::kPolymarker).empty());
+  }
+}
+
 }  // namespace
 }  // namespace metaink::test

@@ -79,7 +79,7 @@ Point warped(em::EmulationState& emu, const em::WarpPatch& w, double x, double y
 
 // Keeps the grid as the layer keeps a patch definition, with its id on the warp stack.
 void push_warp(em::EmulationState& emu, std::uint32_t id, const Grid& grid) {
-  em::DefinitionState& d = em::emu_definitions();
+  em::DefinitionState& d = emu.replay.definitions;
   auto record = std::make_unique<em::PatchRecord>();
   record->id = id;
   record->corners[1] = {100, 100, 0};
@@ -166,6 +166,35 @@ TEST(Warps, ASquareDrawnUnderARegularWarpStaysInPlace) {
   const auto points = points_of(drawn[0]);
   EXPECT_GT(points.size(), 4u);  // the edges were cut so that the warp could bend them
   for (const Point& p : points) {
+    const bool on_edge = std::fabs(p.x - 20) < 1e-6 || std::fabs(p.x - 80) < 1e-6 ||
+                         std::fabs(p.y - 20) < 1e-6 || std::fabs(p.y - 80) < 1e-6;
+    EXPECT_TRUE(on_edge) << p.x << "," << p.y;
+  }
+}
+
+TEST(Warps, APatchDefinedUnderATransformationWarpsInTheSameSpaceAsItsCorners) {
+  constexpr std::size_t kCapPatches = 31, kCapTransforms = 63;
+  FillLayer l(1000, 1000, [](RecordingDriver& d) {
+    d.capabilities[kCapPatches] = 0;
+    d.capabilities[kCapTransforms] = 0;
+  });
+  const CgiValue twice[2] = {cgi_f64(2), cgi_f64(2)};
+  C_SetTranScale2D(l.ctx, twice, 1);
+  // The regular grid of (0, 0)-(50, 50), which the scale makes that of (0, 0)-(100, 100).
+  const CgiPoint corners[2] = {at(0, 0), at(50, 50)};
+  C_BeginPatchDef(l.ctx, 4, corners, 2, 2, 1);
+  for (const double y : {0.0, 25.0, 50.0}) {
+    const CgiPoint row[3] = {at(0, y), at(25, y), at(50, y)};
+    CGDP(l.ctx, -3, 3, row, 0, nullptr);
+  }
+  C_EndPatchDef(l.ctx);
+  C_PushTranWarp(l.ctx, 4);
+  CSetFillIntStyle(l.ctx, 1);
+  l.forget();
+  polygon(l.ctx, {{10, 10}, {40, 10}, {40, 40}, {10, 40}});
+  const auto drawn = l.of(el::kPolygon);
+  ASSERT_EQ(drawn.size(), 1u);
+  for (const Point& p : points_of(drawn[0])) {
     const bool on_edge = std::fabs(p.x - 20) < 1e-6 || std::fabs(p.x - 80) < 1e-6 ||
                          std::fabs(p.y - 20) < 1e-6 || std::fabs(p.y - 80) < 1e-6;
     EXPECT_TRUE(on_edge) << p.x << "," << p.y;
