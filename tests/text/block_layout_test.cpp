@@ -11,6 +11,7 @@
 
 #include "emulation/layer_fixture.h"
 #include "text/charsets.h"
+#include "text/state.h"
 
 namespace metaink::test {
 namespace {
@@ -238,6 +239,47 @@ TEST(BlockLayout, UnderAScaleOfTwoTheBreaksStayAndThePositionsDouble) {
     EXPECT_NEAR(doubled[i].x, 2 * plain[i].x, 1e-9) << plain[i].text;
     EXPECT_NEAR(doubled[i].y, 2 * plain[i].y, 1e-9) << plain[i].text;
   }
+}
+
+// Each run goes out under the set its bytes were collected in, and the text slot is the
+// client's again after the block: text in 16-bit units that the driver takes in 8 bits comes
+// out converted before, inside and after the block.
+TEST(BlockLayout, RunsGoOutInTheirOwnSetsAndTheClientsSetComesBack) {
+  LayerOnRecorder l([](RecordingDriver& d) {
+    no_block_text(d);
+    d.capabilities[95] = text::kCharsetAnsi | text::kCharsetShiftJis;
+  });
+  body(l.ctx);
+  C_SetCharacterSet(l.ctx, text::kCharsetWide | text::kCharsetAnsi, 1);
+  region(l.ctx, Block{});
+  const std::u16string wide = u"wide ";
+  C__BlockText(l.ctx, 0, wide.data(), static_cast<std::uint16_t>(2 * wide.size()));
+  C_SetCharacterSet(l.ctx, text::kCharsetShiftJis, 1);
+  const std::string kana = "\x82\xa0\x82\xa2";  // two hiragana
+  l.forget();
+  C__BlockText(l.ctx, 1, kana.data(), static_cast<std::uint16_t>(kana.size()));
+  C_SetCharacterSet(l.ctx, text::kCharsetWide | text::kCharsetAnsi, 1);
+  const std::u16string after = u"after";
+  const CgiPoint at = pt(500, 50);
+  C_Text(l.ctx, &at, 1, after.data(), static_cast<std::int32_t>(2 * after.size()));
+
+  std::vector<std::uint32_t> sets;  // the text slot's set in force at each piece
+  std::uint32_t in_force = 0;
+  std::vector<std::string> texts;
+  for (const RecordedElement& e : l.driver->elements) {
+    auto r = e.reader();
+    if (e.code() == element::kCharacterSet) {
+      const std::uint32_t mask = r.u32();
+      if (r.word() == 1) in_force = mask;
+    } else if (e.code() == element::kText || e.code() == element::kAppendText) {
+      sets.push_back(in_force);
+    }
+  }
+  for (const Piece& p : pieces_of(*l.driver)) texts.push_back(p.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"wide ", kana, "after"}));
+  EXPECT_EQ(sets, (std::vector<std::uint32_t>{text::kCharsetAnsi, text::kCharsetShiftJis,
+                                              text::kCharsetAnsi}));
+  EXPECT_EQ(l.emu().text.conversions[1].source, text::kCharsetWide | text::kCharsetAnsi);
 }
 
 }  // namespace
