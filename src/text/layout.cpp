@@ -28,11 +28,48 @@ constexpr std::uint16_t kWrapOverflow = 3;     // words are never broken between
 constexpr std::uint16_t kAlignLeft = 1, kAlignRight = 3, kAlignTop = 1, kAlignCap = 2, kAlignBase = 4,
                         kAlignBottom = 5, kAlignContinuous = 6;
 
-bool is_break(char c) {
+bool is_break(std::uint32_t c) {
   return c == kTab || c == kLineFeed || c == kVerticalTab || c == kFormFeed ||
          c == kCarriageReturn || c == kSpace;
 }
-bool is_control(char c) { return is_break(c) && c != kSpace; }
+bool is_control(std::uint32_t c) { return is_break(c) && c != kSpace; }
+
+// Characters of a run's text, whole: a 16-bit unit, or a lead byte with its trail. A break code
+// is never the trail of a double byte, so in 8-bit text it is one byte wherever it stands.
+constexpr std::uint32_t kNoBreak = 0x10000;  // a code that is no break
+
+std::uint32_t code_at(std::string_view t, std::size_t at, std::size_t n, std::uint32_t charset) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(t[i])); };
+  if (charset == text::kCharsetPdfCid) return kNoBreak;  // identifiers, not characters
+  if ((charset & text::kCharsetWide) != 0) return n == 2 ? byte(at) | byte(at + 1) << 8 : kNoBreak;
+  return n == 1 ? byte(at) : kNoBreak;
+}
+
+// The byte length of the character that ends `t`.
+std::size_t last_length(std::string_view t, std::uint32_t charset) {
+  if (t.empty()) return 0;
+  return (charset & text::kCharsetWide) != 0 && t.size() >= 2 ? 2 : 1;
+}
+
+std::uint32_t last_code(std::string_view t, std::uint32_t charset) {
+  const std::size_t n = last_length(t, charset);
+  return n == 0 ? kNoBreak : code_at(t, t.size() - n, n, charset);
+}
+
+// `t` without its last character.
+std::string_view but_last(std::string_view t, std::uint32_t charset) {
+  return t.substr(0, t.size() - last_length(t, charset));
+}
+
+// Where the first character `code` stands in `t`, or npos.
+std::size_t find_code(std::string_view t, std::uint32_t code, std::uint32_t charset) {
+  for (std::size_t at = 0; at < t.size();) {
+    const std::size_t n = std::max<std::size_t>(1, txt_char_length(t.substr(at), charset));
+    if (code_at(t, at, n, charset) == code) return at;
+    at += n;
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -242,11 +279,14 @@ void txt_block_layout(EmulationState& emu) {
   std::vector<Piece> pieces;  // the words, last first: the next is taken from the back
   for (std::size_t r = 0; r < b.runs.size(); ++r) {
     const std::string& t = b.runs[r].text;
+    const std::uint32_t charset = b.runs[r].look.charset;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (!is_break(t[i])) continue;
-      pieces.push_back({r, t.substr(start, i + 1 - start)});
-      start = i + 1;
+    for (std::size_t i = 0; i < t.size();) {
+      const std::size_t n = std::max<std::size_t>(1, txt_char_length(std::string_view(t).substr(i), charset));
+      i += n;
+      if (!is_break(code_at(t, i - n, n, charset))) continue;
+      pieces.push_back({r, t.substr(start, i - start)});
+      start = i;
     }
     if (start < t.size()) pieces.push_back({r, t.substr(start)});
   }
@@ -321,10 +361,10 @@ void txt_block_layout(EmulationState& emu) {
   while (!pieces.empty()) {
     Piece piece = std::move(pieces.back());
     pieces.pop_back();
-    const char last = piece.text.back();
+    const std::uint32_t charset = b.runs[piece.run].look.charset;
+    const std::uint32_t last = last_code(piece.text, charset);
     const std::string_view core =
-        is_break(last) ? std::string_view(piece.text).substr(0, piece.text.size() - 1)
-                       : std::string_view(piece.text);
+        is_break(last) ? but_last(piece.text, charset) : std::string_view(piece.text);
     double width = m.size(piece.run, core).width;
     const bool fresh = line.first == placed.size();
     if (after_tab) {
@@ -335,11 +375,14 @@ void txt_block_layout(EmulationState& emu) {
         for (std::size_t k = pieces.size() + 1; k-- > 0;) {
           const Piece& next = k == pieces.size() ? piece : pieces[k];
           const std::string& t = next.text;
-          const bool ends = is_control(t.back());
-          const bool decimal = tab->kind == kTabDecimal && tab->decimal != 0 &&
-                               t.find(static_cast<char>(tab->decimal)) != std::string::npos;
-          std::string_view part = ends ? std::string_view(t).substr(0, t.size() - 1) : t;
-          if (decimal) part = part.substr(0, part.find(static_cast<char>(tab->decimal)));
+          const std::uint32_t set = b.runs[next.run].look.charset;
+          const bool ends = is_control(last_code(t, set));
+          std::string_view part = ends ? but_last(t, set) : std::string_view(t);
+          const std::size_t point =
+              tab->kind == kTabDecimal && tab->decimal != 0 ? find_code(part, tab->decimal, set)
+                                                           : std::string_view::npos;
+          const bool decimal = point != std::string_view::npos;
+          if (decimal) part = part.substr(0, point);
           width += m.size(next.run, part).width;
           if (ends || decimal) break;
         }
@@ -380,7 +423,6 @@ void txt_block_layout(EmulationState& emu) {
                first_region.word_wrap != kWrapOverflow) {
       // Too wide for a line of its own: broken between characters, at least one on each line.
       // Widths add up character by character, so the head is measured once along the word.
-      const std::uint32_t charset = b.runs[piece.run].look.charset;
       std::size_t cut = txt_char_length(core, charset);
       double head = m.size(piece.run, core.substr(0, cut)).width;
       for (std::size_t next = cut; next < core.size();) {
@@ -618,26 +660,30 @@ void txt_block_layout(EmulationState& emu) {
     const bool justified = (p.line_horizontal == kJustify || p.line_horizontal == kJustifyAll) &&
                            !ln.last_of_paragraph;
     std::size_t spaces = 0;
+    const auto ends_in_space = [&](const Piece& piece) {
+      return last_code(piece.text, b.runs[piece.run].look.charset) == kSpace;
+    };
     if (justified)
       for (std::size_t i = ln.first; i + 1 < ln.end; ++i)
-        if (placed[i].text.back() == kSpace) ++spaces;
+        if (ends_in_space(placed[i])) ++spaces;
     const double stretch = spaces > 0 && line_room > ln.width
                                ? (line_room - ln.width) / static_cast<double>(spaces)
                                : 0;
     double grown = 0;
     for (std::size_t i = ln.first; i < ln.end; ++i) {
       Piece& piece = placed[i];
-      if (stretch > 0 && i > ln.first && placed[i - 1].text.back() == kSpace) {
+      if (stretch > 0 && i > ln.first && ends_in_space(placed[i - 1])) {
         grown += stretch;
         piece.starts = true;
       }
-      std::string text = piece.text;
-      if (!text.empty() && is_control(text.back())) text.pop_back();
+      const std::uint32_t charset = b.runs[piece.run].look.charset;
+      std::string_view text = piece.text;
+      if (is_control(last_code(text, charset))) text = but_last(text, charset);
       // Spaces at the end of a line are not drawn.
       if (i + 1 == ln.end)
-        while (!text.empty() && text.back() == kSpace) text.pop_back();
+        while (!text.empty() && last_code(text, charset) == kSpace) text = but_last(text, charset);
       const bool continued =
-          i + 1 < ln.end && !(placed[i + 1].starts || (stretch > 0 && piece.text.back() == kSpace));
+          i + 1 < ln.end && !(placed[i + 1].starts || (stretch > 0 && ends_in_space(piece)));
       send_at(r, piece.u + grown + shift_u + offset, w, b.runs[piece.run].look, text,
               continued ? 0 : 1, piece.starts);
     }

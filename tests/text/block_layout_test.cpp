@@ -282,5 +282,35 @@ TEST(BlockLayout, RunsGoOutInTheirOwnSetsAndTheClientsSetComesBack) {
   EXPECT_EQ(l.emu().text.conversions[1].source, text::kCharsetWide | text::kCharsetAnsi);
 }
 
+// Text held in 16-bit units is split, broken and ended at whole units: a unit whose bytes read
+// as a space and a line feed is a character like any other.
+TEST(BlockLayout, SixteenBitUnitsStayWhole) {
+  LayerOnRecorder l(no_block_text);  // the driver takes Unicode
+  body(l.ctx);
+  C_SetCharacterSet(l.ctx, text::kCharsetWide | text::kCharsetAnsi, 1);
+  Block b;
+  b.corners[1][0] = 160;  // narrow enough to wrap
+  region(l.ctx, b);
+  const std::u16string wide = u"one tw\u0a20o three four five\nsix";
+  l.forget();
+  C__BlockText(l.ctx, 1, wide.data(), static_cast<std::uint16_t>(2 * wide.size()));
+  std::u16string seen;
+  std::size_t lines = 0;
+  for (const Piece& p : pieces_of(*l.driver)) {
+    ASSERT_EQ(p.text.size() % 2, 0u) << p.text;
+    lines += p.starts ? 1 : 0;
+    std::u16string units(p.text.size() / 2, u' ');
+    std::memcpy(units.data(), p.text.data(), p.text.size());
+    EXPECT_NE(units.back(), u'\n');
+    for (const char16_t c : units)
+      if (c != u' ') seen += c;
+  }
+  EXPECT_GE(lines, 3u);
+  std::u16string wanted;
+  for (const char16_t c : wide)
+    if (c != u' ' && c != u'\n') wanted += c;
+  EXPECT_EQ(seen, wanted);
+}
+
 }  // namespace
 }  // namespace metaink::test
