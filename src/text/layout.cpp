@@ -120,13 +120,13 @@ constexpr std::uint16_t kPathRight = 0, kPathLeft = 1, kPathUp = 2, kPathDown = 
 std::uint16_t path_of(const RegionParameters& r) { return r.path <= kPathDown ? r.path : kPathRight; }
 bool vertical(const RegionParameters& r) { return path_of(r) >= kPathUp; }
 
-// The length along text that goes up or down its path: the driver stacks the characters one
-// character height apart.
+// The length along text that goes up or down its path: the driver stacks the characters a cap
+// advance of the face apart.
 double stacked_length(std::string_view text, const RunAttributes& a) {
   double length = 0;
   for (std::size_t at = 0; at < text.size();) {
     at += std::max<std::size_t>(1, txt_char_length(text.substr(at), a.charset));
-    length += a.height;
+    length += a.height * kCapOfEm;
   }
   return length;
 }
@@ -676,14 +676,17 @@ void txt_block_layout(EmulationState& emu) {
         grown += stretch;
         piece.starts = true;
       }
+      // Up or down a path each word stands at its own place: a driver stacks the characters of
+      // a text from its position, not from the end of the text before it.
+      if (vertical(r)) piece.starts = true;
       const std::uint32_t charset = b.runs[piece.run].look.charset;
       std::string_view text = piece.text;
       if (is_control(last_code(text, charset))) text = but_last(text, charset);
       // Spaces at the end of a line are not drawn.
       if (i + 1 == ln.end)
         while (!text.empty() && last_code(text, charset) == kSpace) text = but_last(text, charset);
-      const bool continued =
-          i + 1 < ln.end && !(placed[i + 1].starts || (stretch > 0 && ends_in_space(piece)));
+      const bool continued = i + 1 < ln.end && !vertical(r) &&
+                             !(placed[i + 1].starts || (stretch > 0 && ends_in_space(piece)));
       send_at(r, piece.u + grown + shift_u + offset, w, b.runs[piece.run].look, text,
               continued ? 0 : 1, piece.starts);
     }
