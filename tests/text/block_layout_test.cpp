@@ -76,7 +76,7 @@ struct Block {
   std::uint16_t line_flow = 0;
   double corners[2][2] = {{100, 900}, {400, 100}};
   double anchor[2] = {250, 500};
-  const char* text = "The quick brown fox jumps over the lazy dog";
+  const char* text = "The quick brown fox jumps over the lazy dog, and then over the fence";
 };
 
 void region(BindingContext* ctx, const Block& b) {
@@ -123,20 +123,29 @@ TEST(BlockLayout, EveryTextPathAndLineFlowStartsAtItsCornerAndStaysInside) {
     b.line_flow = c.flow;
     const auto starts = starts_of(laid_out(b));
     ASSERT_GE(starts.size(), 2u) << c.path << " " << c.flow;
-    std::string all;
+    const double forward = c.path == 1 || c.path == 3 ? -1 : 1;  // along the path
+    std::size_t lines = 0;
     for (std::size_t i = 0; i < starts.size(); ++i) {
       const Piece& p = starts[i];
-      const double along = c.along == 0 ? p.x : p.y, across = c.along == 0 ? p.y : p.x;
+      const auto along = [&](const Piece& q) { return c.along == 0 ? q.x : q.y; };
+      const auto across = [&](const Piece& q) { return c.along == 0 ? q.y : q.x; };
       EXPECT_TRUE(p.x >= 100 && p.x <= 400 && p.y >= 100 && p.y <= 900)
           << c.path << " " << c.flow << " " << p.text << " at " << p.x << ", " << p.y;
-      EXPECT_DOUBLE_EQ(along, c.start) << c.path << " " << c.flow << " " << p.text;
+      if (i > 0 && across(p) == across(starts[i - 1])) {
+        // A word of its own on the line (up or down a path): further along than the one before.
+        EXPECT_GT((along(p) - along(starts[i - 1])) * forward, 10) << c.path << " " << p.text;
+        continue;
+      }
+      ++lines;
+      EXPECT_DOUBLE_EQ(along(p), c.start) << c.path << " " << c.flow << " " << p.text;
       if (i == 0) {
-        EXPECT_LT(std::fabs(across - c.first_line), 40) << c.path << " " << c.flow;
+        EXPECT_LT(std::fabs(across(p) - c.first_line), 40) << c.path << " " << c.flow;
       } else {
-        const double previous = c.along == 0 ? starts[i - 1].y : starts[i - 1].x;
-        EXPECT_GT((across - previous) * c.next_line, 10) << c.path << " " << c.flow << " " << p.text;
+        EXPECT_GT((across(p) - across(starts[i - 1])) * c.next_line, 10)
+            << c.path << " " << c.flow << " " << p.text;
       }
     }
+    EXPECT_GE(lines, 2u) << c.path << " " << c.flow;
   }
 }
 
