@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <optional>
 
 #include "binding/convert.h"
@@ -92,10 +93,11 @@ TextLook look_of(const RunAttributes& a) {
   return {a.height, a.expansion, a.spacing, a.extended.script_mode, a.charset};
 }
 
-// A word: a run's text up to and including its first space or control byte.
+// A word: a run's text up to and including its first space or control byte, or a tab's leader.
+// It views the run's text (or the leader's), so that breaking a long word copies nothing.
 struct Piece {
   std::size_t run = 0;  // the run whose attributes it has
-  std::string text;
+  std::string_view text;
   double u = 0;  // along the line, from the line start
   double width = 0;
   bool starts = false;  // drawn at a position of its own (line start, after a tab)
@@ -145,6 +147,20 @@ struct Measurer {
     TextSize s = txt_measure_run(emu, fonts[run], look_of(runs[run].look), text);
     if (vertical) s.width = stacked_length(text, runs[run].look);
     return s;
+  }
+  // The longest head of `text` that ends by `limit` from `start`, measured no further.
+  TextFit fit(std::size_t run, std::string_view text, double start, double limit) {
+    if (!vertical) return txt_measure_fit(emu, fonts[run], look_of(runs[run].look), text, start, limit);
+    const RunAttributes& a = runs[run].look;
+    TextFit f{0, txt_measure_run(emu, fonts[run], look_of(a), {}), false};
+    for (std::size_t n = 0; f.bytes < text.size(); f.bytes += n) {
+      n = std::max<std::size_t>(1, txt_char_length(text.substr(f.bytes), a.charset));
+      const double next = f.size.width + a.height * kCapOfEm;
+      if (start + next > limit) break;
+      f.size.width = next;
+    }
+    f.whole = f.bytes >= text.size();
+    return f;
   }
 };
 
@@ -276,6 +292,7 @@ void txt_block_layout(EmulationState& emu) {
   Measurer m(emu, b.runs);
 
   // Words, in one pass over each run.
+  std::deque<std::string> leaders;  // the text of the tabs' leaders, which pieces view
   std::vector<Piece> pieces;  // the words, last first: the next is taken from the back
   for (std::size_t r = 0; r < b.runs.size(); ++r) {
     const std::string& t = b.runs[r].text;
@@ -285,10 +302,10 @@ void txt_block_layout(EmulationState& emu) {
       const std::size_t n = std::max<std::size_t>(1, txt_char_length(std::string_view(t).substr(i), charset));
       i += n;
       if (!is_break(code_at(t, i - n, n, charset))) continue;
-      pieces.push_back({r, t.substr(start, i - start)});
+      pieces.push_back({r, std::string_view(t).substr(start, i - start)});
       start = i;
     }
-    if (start < t.size()) pieces.push_back({r, t.substr(start)});
+    if (start < t.size()) pieces.push_back({r, std::string_view(t).substr(start)});
   }
   std::reverse(pieces.begin(), pieces.end());
 
@@ -365,8 +382,8 @@ void txt_block_layout(EmulationState& emu) {
     const std::uint32_t last = last_code(piece.text, charset);
     const std::string_view core =
         is_break(last) ? but_last(piece.text, charset) : std::string_view(piece.text);
-    double width = m.size(piece.run, core).width;
-    const bool fresh = line.first == placed.size();
+    double width = 0;
+    bool fresh = line.first == placed.size();
     if (after_tab) {
       const TabStop* tab = next_tab(b.paragraphs[para], pen);
       if (tab != nullptr && tab->kind != kTabLeft) {
@@ -374,7 +391,7 @@ void txt_block_layout(EmulationState& emu) {
         width = 0;
         for (std::size_t k = pieces.size() + 1; k-- > 0;) {
           const Piece& next = k == pieces.size() ? piece : pieces[k];
-          const std::string& t = next.text;
+          const std::string_view t = next.text;
           const std::uint32_t set = b.runs[next.run].look.charset;
           const bool ends = is_control(last_code(t, set));
           std::string_view part = ends ? but_last(t, set) : std::string_view(t);
@@ -408,44 +425,45 @@ void txt_block_layout(EmulationState& emu) {
         if (leader_width > 0) {
           const auto count =
               std::max<std::size_t>(1, static_cast<std::size_t>((pen - before) / leader_width));
-          Piece leader{leader_run, {}, before, 0, placed.size() == line.first};
-          for (std::size_t k = 0; k < count; ++k) leader.text += tab->leader;
-          placed.push_back(std::move(leader));
+          std::string& text = leaders.emplace_back();
+          for (std::size_t k = 0; k < count; ++k) text += tab->leader;
+          placed.push_back({leader_run, text, before, 0, placed.size() == line.first});
         }
       }
       width = m.size(piece.run, core).width;
       piece.starts = true;
       after_tab = false;
-    } else if (wraps && !fresh && pen + width > limit + kFitTolerance) {
-      close_line(false);
-      open_line();
-    } else if (wraps && fresh && pen + width > limit && core.size() > 1 &&
-               first_region.word_wrap != kWrapOverflow) {
-      // Too wide for a line of its own: broken between characters, at least one on each line.
-      // Widths add up character by character, so the head is measured once along the word.
-      std::size_t cut = txt_char_length(core, charset);
-      double head = m.size(piece.run, core.substr(0, cut)).width;
-      for (std::size_t next = cut; next < core.size();) {
-        const std::size_t n = std::max<std::size_t>(1, txt_char_length(core.substr(next), charset));
-        head += m.size(piece.run, core.substr(next, n)).width;
-        if (pen + head > limit) break;
-        next += n;
-        cut = next;
-      }
-      if (cut < core.size()) {
-        pieces.push_back(Piece{piece.run, piece.text.substr(cut)});  // the rest comes next
-        piece.text = std::string(core.substr(0, cut));
-        width = m.size(piece.run, piece.text).width;
-        piece.u = pen;
-        piece.width = width;
-        piece.starts = fresh;
-        placed.push_back(piece);
-        line.height = std::max(line.height, m.size(piece.run, piece.text).height);
-        line.width = pen + width;
+    } else if (wraps) {
+      // A word that does not fit goes to a fresh line; one too wide for a line of its own is
+      // broken between characters, at least one on each line. Fitting measures only as far as
+      // the line reaches, so a long word costs its length once, however many lines it takes.
+      TextFit fit = m.fit(piece.run, core, pen, fresh ? limit : limit + kFitTolerance);
+      if (!fit.whole && !fresh) {
         close_line(false);
         open_line();
-        continue;
+        fresh = true;
+        fit = m.fit(piece.run, core, pen, limit);
       }
+      if (!fit.whole && core.size() > 1 && first_region.word_wrap != kWrapOverflow) {
+        const std::size_t cut = std::max(fit.bytes, txt_char_length(core, charset));
+        if (cut < core.size()) {
+          pieces.push_back(Piece{piece.run, piece.text.substr(cut)});  // the rest comes next
+          piece.text = core.substr(0, cut);
+          width = cut == fit.bytes ? fit.size.width : m.size(piece.run, piece.text).width;
+          piece.u = pen;
+          piece.width = width;
+          piece.starts = true;
+          placed.push_back(piece);
+          line.height = std::max(line.height, m.size(piece.run, piece.text).height);
+          line.width = pen + width;
+          close_line(false);
+          open_line();
+          continue;
+        }
+      }
+      width = fit.whole ? fit.size.width : m.size(piece.run, core).width;
+    } else {
+      width = m.size(piece.run, core).width;
     }
     piece.starts = piece.starts || line.first == placed.size();
     piece.u = pen;

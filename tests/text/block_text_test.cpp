@@ -204,6 +204,29 @@ TEST(BlockTextFile, ARegionNarrowerThanACharacterEnds) {
   EXPECT_EQ(all, "abcde");  // the space ends a line, where spaces are not drawn
 }
 
+// A word too long for any line is broken at the region's edge also when it starts after other
+// words, and the pieces of it still come out whole and in order.
+TEST(BlockTextFile, ALongWordAfterOthersIsBrokenAtTheEdge) {
+  LayerImport im(kEmf);
+  begin(im);
+  region(im, 100, 900, 300, 100);
+  const std::string word(60, 'm');
+  const std::string text = "go " + word + " on";
+  C__BlockText(im.ctx, 1, text.data(), static_cast<std::uint16_t>(text.size()));
+  const testing::Metafile m = finish(im);
+  std::string all;
+  const auto drawn = texts_of(m, kEmf);
+  ASSERT_GE(drawn.size(), 4u);
+  for (const Drawn& d : drawn) {
+    all += d.text;
+    std::string shown = d.text;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    EXPECT_LE(d.x + device_width(m, shown), 3000 + 1) << d.text;
+  }
+  std::erase(all, ' ');  // spaces that end a line are not drawn
+  EXPECT_EQ(all, "go" + word + "on");
+}
+
 // NEW REGION inside the definition gives the block a second region, which a form feed moves to.
 TEST(BlockTextFile, AFormFeedMovesToTheNextRegion) {
   LayerImport im(kEmf);
