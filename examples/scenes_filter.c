@@ -716,10 +716,9 @@ static void turned_text(BindingContext* ctx) {
   /* The region as it stands before the turn, from its anchor; turned, it fills the frame. */
   enum { kAnchorX = 1850, kAnchorY = 100, kLength = 800, kDepth = 450 };
   const CgiColour grey = colour(150, 150, 150), green = colour(0, 130, 60);
-  const CgiPoint frame[5] = {at(kAnchorX - kDepth, kAnchorY), at(kAnchorX, kAnchorY),
-                             at(kAnchorX, kAnchorY + kLength),
-                             at(kAnchorX - kDepth, kAnchorY + kLength),
-                             at(kAnchorX - kDepth, kAnchorY)};
+  const CgiPoint frame[5] = {
+      at(kAnchorX - kDepth, kAnchorY), at(kAnchorX, kAnchorY), at(kAnchorX, kAnchorY + kLength),
+      at(kAnchorX - kDepth, kAnchorY + kLength), at(kAnchorX - kDepth, kAnchorY)};
   const CgiPoint corners[2] = {at(kAnchorX, kAnchorY + kDepth), at(kAnchorX + kLength, kAnchorY)};
   const CgiPoint anchor = at(kAnchorX, kAnchorY);
   const CgiValue margins[4] = {cgi_i16(20), cgi_i16(20), cgi_i16(20), cgi_i16(20)};

@@ -312,8 +312,8 @@ void pass_bullet_on(EmulationState& emu, std::int32_t level, const BulletDef& d)
   }
   if (d.kind == kBulletCharacters) {
     const std::string converted = txt_convert_string(emu, bytes_of(d.characters), text::kTextSlot);
-    const std::size_t n = text::cs_whole_characters(
-        converted, kBulletTextBytes, emu.text.conversions[text::kTextSlot].target);
+    const std::size_t n = text::cs_whole_characters(converted, kBulletTextBytes,
+                                                    emu.text.conversions[text::kTextSlot].target);
     std::memcpy(b.u.font.tail.characters, converted.data(), n);
   } else if (d.kind == kBulletNumber) {
     b.u.font.tail.numbering.integers[0] = d.start;
@@ -550,8 +550,13 @@ void txt_block_collect(EmulationState& emu, std::string_view text, std::uint16_t
   txt_block_add_para(emu);
   const TextLayoutMode mode = b.mode;
   b.mode = TextLayoutMode::kNone;
+  // The runs tell the driver the sets they were collected in; the text slot is the client's
+  // again after them.
+  const std::uint32_t client_set = emu.text.conversions[text::kTextSlot].source;
   if (mode == TextLayoutMode::kBlockText) txt_block_layout(emu);
   if (mode == TextLayoutMode::kPath) txt_path_layout(emu);
+  if (emu.text.conversions[text::kTextSlot].source != client_set)
+    emu_apply_character_set(emu, client_set, text::kTextSlot);
   b.phase = kPhaseIdle;
   txt_block_free(emu);
 }

@@ -26,8 +26,8 @@ constexpr double kFitTolerance = 1e-9;         // VDC: a word that ends at the l
 constexpr std::uint16_t kWrapNever = 2;        // the current word wrap: lines end only at breaks
 constexpr std::uint16_t kRegionWrapNever = 1;  // the same, given for the first region
 constexpr std::uint16_t kWrapOverflow = 3;     // words are never broken between characters
-constexpr std::uint16_t kAlignLeft = 1, kAlignRight = 3, kAlignTop = 1, kAlignCap = 2, kAlignBase = 4,
-                        kAlignBottom = 5, kAlignContinuous = 6;
+constexpr std::uint16_t kAlignLeft = 1, kAlignRight = 3, kAlignTop = 1, kAlignCap = 2,
+                        kAlignBase = 4, kAlignBottom = 5, kAlignContinuous = 6;
 
 bool is_break(std::uint32_t c) {
   return c == kTab || c == kLineFeed || c == kVerticalTab || c == kFormFeed ||
@@ -40,7 +40,9 @@ bool is_control(std::uint32_t c) { return is_break(c) && c != kSpace; }
 constexpr std::uint32_t kNoBreak = 0x10000;  // a code that is no break
 
 std::uint32_t code_at(std::string_view t, std::size_t at, std::size_t n, std::uint32_t charset) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(t[i])); };
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(t[i]));
+  };
   if (charset == text::kCharsetPdfCid) return kNoBreak;  // identifiers, not characters
   if ((charset & text::kCharsetWide) != 0) return n == 2 ? byte(at) | byte(at + 1) << 8 : kNoBreak;
   return n == 1 ? byte(at) : kNoBreak;
@@ -119,7 +121,9 @@ struct Line {
 // Text paths: along x (right, left) or along y (up, down).
 constexpr std::uint16_t kPathRight = 0, kPathLeft = 1, kPathUp = 2, kPathDown = 3;
 
-std::uint16_t path_of(const RegionParameters& r) { return r.path <= kPathDown ? r.path : kPathRight; }
+std::uint16_t path_of(const RegionParameters& r) {
+  return r.path <= kPathDown ? r.path : kPathRight;
+}
 bool vertical(const RegionParameters& r) { return path_of(r) >= kPathUp; }
 
 // The length along text that goes up or down its path: the driver stacks the characters a cap
@@ -150,7 +154,8 @@ struct Measurer {
   }
   // The longest head of `text` that ends by `limit` from `start`, measured no further.
   TextFit fit(std::size_t run, std::string_view text, double start, double limit) {
-    if (!vertical) return txt_measure_fit(emu, fonts[run], look_of(runs[run].look), text, start, limit);
+    if (!vertical)
+      return txt_measure_fit(emu, fonts[run], look_of(runs[run].look), text, start, limit);
     const RunAttributes& a = runs[run].look;
     TextFit f{0, txt_measure_run(emu, fonts[run], look_of(a), {}), false};
     for (std::size_t n = 0; f.bytes < text.size(); f.bytes += n) {
@@ -293,13 +298,14 @@ void txt_block_layout(EmulationState& emu) {
 
   // Words, in one pass over each run.
   std::deque<std::string> leaders;  // the text of the tabs' leaders, which pieces view
-  std::vector<Piece> pieces;  // the words, last first: the next is taken from the back
+  std::vector<Piece> pieces;        // the words, last first: the next is taken from the back
   for (std::size_t r = 0; r < b.runs.size(); ++r) {
     const std::string& t = b.runs[r].text;
     const std::uint32_t charset = b.runs[r].look.charset;
     std::size_t start = 0;
     for (std::size_t i = 0; i < t.size();) {
-      const std::size_t n = std::max<std::size_t>(1, txt_char_length(std::string_view(t).substr(i), charset));
+      const std::size_t n =
+          std::max<std::size_t>(1, txt_char_length(std::string_view(t).substr(i), charset));
       i += n;
       if (!is_break(code_at(t, i - n, n, charset))) continue;
       pieces.push_back({r, std::string_view(t).substr(start, i - start)});
@@ -395,9 +401,9 @@ void txt_block_layout(EmulationState& emu) {
           const std::uint32_t set = b.runs[next.run].look.charset;
           const bool ends = is_control(last_code(t, set));
           std::string_view part = ends ? but_last(t, set) : std::string_view(t);
-          const std::size_t point =
-              tab->kind == kTabDecimal && tab->decimal != 0 ? find_code(part, tab->decimal, set)
-                                                           : std::string_view::npos;
+          const std::size_t point = tab->kind == kTabDecimal && tab->decimal != 0
+                                        ? find_code(part, tab->decimal, set)
+                                        : std::string_view::npos;
           const bool decimal = point != std::string_view::npos;
           if (decimal) part = part.substr(0, point);
           width += m.size(next.run, part).width;
@@ -600,8 +606,6 @@ void txt_block_layout(EmulationState& emu) {
   };
 
   if (emu_must_emulate(emu, 4) || (emu.core.spool_mode & kSpoolExtentPass) != 0) return;
-  // Runs and bullets tell the driver their own sets; the text slot is the client's again after.
-  const std::uint32_t client_set = emu.text.conversions[text::kTextSlot].source;
   std::optional<std::uint16_t> path_sent;
   for (const Line& ln : lines) {
     const RegionParameters& r = b.regions[ln.region];
@@ -709,8 +713,6 @@ void txt_block_layout(EmulationState& emu) {
               continued ? 0 : 1, piece.starts);
     }
   }
-  if (emu.text.conversions[text::kTextSlot].source != client_set)
-    emu_apply_character_set(emu, client_set, text::kTextSlot);
 }
 
 }  // namespace metaink::emulation

@@ -86,8 +86,8 @@ std::size_t txt_char_length(std::string_view text, std::uint32_t charset) {
   return std::min<std::size_t>(2, text.size());
 }
 
-TextFit txt_measure_fit(EmulationState& emu, const text::FontAttributes& font,
-                        const TextLook& look, std::string_view text, double start, double limit) {
+TextFit txt_measure_fit(EmulationState& emu, const text::FontAttributes& font, const TextLook& look,
+                        std::string_view text, double start, double limit) {
   const double scale = txt_measuring_scale(emu);
   double device_height = std::fabs(look.height) * scale;
   if (look.script_mode != 0) device_height *= 0.5;  // sub- and superscripts are half as high
@@ -119,8 +119,8 @@ TextFit txt_measure_fit(EmulationState& emu, const text::FontAttributes& font,
     i += std::max<std::size_t>(n, 1);
   }
   const platform::FontMetrics& m = measured.metrics;
-  return {i, {width / scale, m.height / scale, m.ascent / scale, m.descent / scale},
-          i >= text.size()};
+  return {
+      i, {width / scale, m.height / scale, m.ascent / scale, m.descent / scale}, i >= text.size()};
 }
 
 TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,

@@ -71,8 +71,8 @@ struct TextFit {
   TextSize size;
   bool whole = false;  // the whole text fits
 };
-TextFit txt_measure_fit(EmulationState& emu, const text::FontAttributes& font,
-                        const TextLook& look, std::string_view text, double start, double limit);
+TextFit txt_measure_fit(EmulationState& emu, const text::FontAttributes& font, const TextLook& look,
+                        std::string_view text, double start, double limit);
 
 // The byte length of the character that starts `text` (a lead byte and its trail byte, or a
 // 16-bit unit, are one character); 0 for an empty text.

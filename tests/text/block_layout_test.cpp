@@ -91,7 +91,8 @@ void region(BindingContext* ctx, const Block& b) {
   C_EndBlockTextRegion(ctx);
 }
 
-std::vector<Piece> laid_out(const Block& b, const std::function<void(BindingContext*)>& before = {}) {
+std::vector<Piece> laid_out(const Block& b,
+                            const std::function<void(BindingContext*)>& before = {}) {
   LayerOnRecorder l(no_block_text);
   body(l.ctx);
   if (before) before(l.ctx);
@@ -107,10 +108,10 @@ std::vector<Piece> laid_out(const Block& b, const std::function<void(BindingCont
 TEST(BlockLayout, EveryTextPathAndLineFlowStartsAtItsCornerAndStaysInside) {
   struct Case {
     std::uint16_t path, flow;
-    int along;           // the coordinate along the path: 0 x, 1 y
-    double start;        // where lines start along it
-    double first_line;   // the edge that the first line lies nearest to, across the path
-    double next_line;    // +1 or -1: where the next line lies
+    int along;          // the coordinate along the path: 0 x, 1 y
+    double start;       // where lines start along it
+    double first_line;  // the edge that the first line lies nearest to, across the path
+    double next_line;   // +1 or -1: where the next line lies
   };
   const Case cases[] = {
       {0, 0, 0, 100, 900, -1}, {1, 0, 0, 400, 900, -1}, {2, 0, 1, 100, 100, 1},
@@ -319,6 +320,30 @@ TEST(BlockLayout, SixteenBitUnitsStayWhole) {
   for (const char16_t c : wide)
     if (c != u' ' && c != u'\n') wanted += c;
   EXPECT_EQ(seen, wanted);
+}
+
+// Text on a path is collected and sent as block text is: after it the client's set holds again.
+TEST(BlockLayout, AfterTextOnAPathTheClientsSetHoldsAgain) {
+  LayerOnRecorder l([](RecordingDriver& d) {
+    no_block_text(d);
+    d.capabilities[44] = 0;  // no compound text path
+    d.capabilities[95] = text::kCharsetAnsi;
+  });
+  body(l.ctx);
+  C_SetCharacterSet(l.ctx, text::kCharsetWide | text::kCharsetAnsi, 1);
+  const std::u16string along = u"arc", after = u"after";
+  const CgiPoint path[3] = {pt(100, 100), pt(300, 300), pt(500, 100)};
+  CBeginCompoundTextPath(l.ctx);
+  CLine(l.ctx, 3, path);
+  const CgiPoint anywhere = pt(0, 0);
+  C_Text(l.ctx, &anywhere, 1, along.data(), static_cast<std::int32_t>(2 * along.size()));
+  CEndCompoundTextPath(l.ctx);
+  l.forget();
+  const CgiPoint at = pt(500, 50);
+  C_Text(l.ctx, &at, 1, after.data(), static_cast<std::int32_t>(2 * after.size()));
+  const auto pieces = pieces_of(*l.driver);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].text, "after");
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST(BlockTextState, ABulletPassedOnNamesItsFaceAsTheTextFontDoes) {
   bullet.u.font.height = cgi_f64(12);
   std::memcpy(bullet.u.font.tail.characters, "*", 1);
   C_SetBlockTextParaBullet(l.ctx, 3, &bullet);
-  ASSERT_EQ(l.sent(), (std::vector<element::Code>{element::kTextFontByName,
-                                                  element::kBlockTextParaBullet}));
+  ASSERT_EQ(l.sent(),
+            (std::vector<element::Code>{element::kTextFontByName, element::kBlockTextParaBullet}));
   constexpr std::size_t kFontRecord = 68;
   auto text_font = l.driver->elements[0].reader();
   const auto sent_face = text_font.raw(kFontRecord);
