@@ -382,7 +382,7 @@ void txt_block_layout(EmulationState& emu) {
 
   open_line();
   while (!pieces.empty()) {
-    Piece piece = std::move(pieces.back());
+    Piece piece = pieces.back();
     pieces.pop_back();
     const std::uint32_t charset = b.runs[piece.run].look.charset;
     const std::uint32_t last = last_code(piece.text, charset);
