@@ -237,6 +237,23 @@ std::vector<Piece> listed_block(double scale) {
   return pieces_of(*l.driver);
 }
 
+// A carriage return in the text starts a line of the full width: the lines after it break as
+// they do without it.
+TEST(BlockLayout, ACarriageReturnStartsAFullLine) {
+  Block plain, returned;
+  const std::string sentence = Block{}.text;
+  const std::string with_return = "Lead in\r" + sentence;
+  returned.text = with_return.c_str();
+  const auto alone = starts_of(laid_out(plain));
+  const auto after = starts_of(laid_out(returned));
+  ASSERT_EQ(after.size(), alone.size() + 1);
+  EXPECT_EQ(after[0].text, "Lead ");
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(after[i + 1].text, alone[i].text);
+    EXPECT_EQ(after[i + 1].x, alone[i].x);
+  }
+}
+
 // Under a scale of 2 the block breaks where it does without one, and every position doubles.
 TEST(BlockLayout, UnderAScaleOfTwoTheBreaksStayAndThePositionsDouble) {
   const auto plain = listed_block(1);
