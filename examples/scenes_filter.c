@@ -745,7 +745,8 @@ static void warp(BindingContext* ctx) {
 }
 
 /* Block text in a framed region: a heading, a numbered list on two levels, a line with a right
- * tab, and a paragraph that the region wraps; the layer lays it out for the driver. */
+ * tab, and a paragraph that the region wraps; beside it a region turned a quarter turn about
+ * its anchor. The layer lays both out for the driver. */
 static void paragraph_text(BindingContext* ctx, uint16_t final_flag, const char* text) {
   C__BlockText(ctx, final_flag, text, (uint16_t)strlen(text));
 }
@@ -762,6 +763,34 @@ static void numbering(CgiBullet* b, uint16_t single_level) {
   b->u.font.tail.numbering.integers[1] = 1;
   b->u.font.tail.numbering.words[2] = single_level;
   b->u.font.tail.numbering.second = '.';
+}
+
+static void turned_text(BindingContext* ctx) {
+  /* The region as it stands before the turn, from its anchor; turned, it fills the frame. */
+  enum { kAnchorX = 1850, kAnchorY = 100, kLength = 800, kDepth = 450 };
+  const CgiColour grey = colour(150, 150, 150), green = colour(0, 130, 60);
+  const CgiPoint frame[5] = {
+      at(kAnchorX - kDepth, kAnchorY), at(kAnchorX, kAnchorY), at(kAnchorX, kAnchorY + kLength),
+      at(kAnchorX - kDepth, kAnchorY + kLength), at(kAnchorX - kDepth, kAnchorY)};
+  const CgiPoint corners[2] = {at(kAnchorX, kAnchorY + kDepth), at(kAnchorX + kLength, kAnchorY)};
+  const CgiPoint anchor = at(kAnchorX, kAnchorY);
+  const CgiValue margins[4] = {cgi_i16(20), cgi_i16(20), cgi_i16(20), cgi_i16(20)};
+  const CgiValue up[4] = {cgi_i16(-1), cgi_i16(0), cgi_i16(0), cgi_i16(1)};
+  const CgiValue upright[4] = {cgi_i16(0), cgi_i16(1), cgi_i16(1), cgi_i16(0)};
+  CSetLineColr(ctx, &grey);
+  CLine(ctx, 5, frame);
+  CSetTextColr(ctx, &green);
+  CSetCharHt(ctx, cgi_i16(40));
+  CSetCharOri(ctx, up);
+  C_BeginBlockTextRegion(ctx, 0);
+  QUEN_CRect(ctx, corners);
+  C_SetBlockTextRegionMargins(ctx, margins);
+  C_SetBlockTextRegionAnchor(ctx, &anchor);
+  C_EndBlockTextRegion(ctx);
+  paragraph_text(ctx, 1,
+                 "A region turned by its character orientation: its lines run up the page, "
+                 "the first on the left.");
+  CSetCharOri(ctx, upright);
 }
 
 static void block_text(BindingContext* ctx) {
@@ -817,6 +846,7 @@ static void block_text(BindingContext* ctx) {
   paragraph_text(ctx, 1,
                  "The last paragraph is long enough to wrap: every word appears once, in order, "
                  "and no line runs past the frame on the right.");
+  turned_text(ctx);
   end(ctx);
 }
 

@@ -15,6 +15,7 @@
 #include "emulation/geometry/transform.h"
 #include "emulation/state.h"
 #include "metaink/binding.h"
+#include "text/block_text.h"
 #include "text/charsets.h"
 #include "text/fonts.h"
 #include "text/text.h"
@@ -160,7 +161,6 @@ constexpr EmuHandler emu_set_char_expan_factor = one_value<emu_apply_char_expan_
 constexpr EmuHandler emu_set_char_space = one_value<emu_apply_char_space, real_of>;
 constexpr EmuHandler emu_set_text_colr = one_value<emu_apply_text_colr, colour_at>;
 constexpr EmuHandler emu_set_char_ht = one_value<emu_apply_char_ht, vdc_of>;
-constexpr EmuHandler emu_set_text_path = one_value<emu_apply_text_path, word_of>;
 constexpr EmuHandler emu_set_char_set_ind = one_value<emu_apply_char_set_ind, index_of>;
 constexpr EmuHandler emu_set_text_font_name = one_value<apply_font_converted, font_at>;
 constexpr EmuHandler emu_set_script_mode = one_value<emu_apply_script_mode, word_of>;
@@ -187,6 +187,18 @@ void emu_set_char_mode(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t mode = r.word();
   const std::uint16_t flag = r.word();
   emu_apply_char_mode(emu, mode, flag, colour_at(r));
+}
+
+// While the layer collects block text or text on a path, a text path given inside a region's
+// definition is that region's; elsewhere in the collection it counts for nothing. Neither is
+// stored as the text's path nor sent: the layout sends each region's path itself.
+void emu_set_text_path(EmulationState& emu, const EmuElement& e) {
+  if (!take(emu, e)) return;
+  auto r = e.reader();
+  const std::uint16_t path = r.word();
+  BlockTextState& block = emu.text.block;
+  if (block.mode == TextLayoutMode::kNone) return emu_apply_text_path(emu, path);
+  if (block.phase == kPhaseRegion) block.region.path = path;
 }
 
 void emu_set_text_align(EmulationState& emu, const EmuElement& e) {
@@ -240,6 +252,9 @@ void emu_set_char_ori(EmulationState& emu, const EmuElement& e) {
   if (!take(emu, e)) return;
   auto r = e.reader();
   double v[4] = {r.vdc(), r.vdc(), r.vdc(), r.vdc()};  // up x, y; base x, y
+  // Block text is laid out before the transformation: its regions keep the vectors as given,
+  // (0, 0) included.
+  emu.text.block.region.orientation = {{v[0], v[1]}, {v[2], v[3]}};
   xf_transform_points(emu, v, 2, XfPointKind::kVector2);
   TextArea& t = emu_text_area(emu);
   const bool up_zero = v[0] == 0 && v[1] == 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "binding/convert.h"
 #include "element/codes.h"
 #include "emulation/dispatch.h"
 #include "emulation/geometry/output.h"
@@ -14,6 +15,7 @@
 #include "metaink/binding.h"
 #include "text/attributes.h"
 #include "text/charsets.h"
+#include "text/fonts.h"
 #include "text/text.h"
 
 namespace metaink::emulation {
@@ -32,6 +34,10 @@ bool extent_pass(const EmulationState& emu) {
 }
 
 BlockTextState& block(EmulationState& emu) { return emu.text.block; }
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 // Whether the driver takes block text itself: then every element goes on as it came.
 bool passes(const EmulationState& emu) {
@@ -100,11 +106,10 @@ void emu_bt_begin_region(EmulationState& emu, const EmuElement& e) {
   b.phase = kPhaseRegion;
 }
 
-// Appends the region parameters as they stand, with the text's orientation and path.
+// Appends the region parameters as they stand (the text path and the vectors among them, kept
+// by the text attribute handlers).
 void close_region(EmulationState& emu) {
   BlockTextState& b = block(emu);
-  b.region.orientation = emu.attributes.text.current.orientation;
-  b.region.path = emu.attributes.text.current.path;
   b.regions.push_back(b.region);
 }
 
@@ -248,11 +253,9 @@ FontRecord font_at(Fields& f, std::size_t offset) {
   return r;
 }
 
-void emu_bt_bullet(EmulationState& emu, const EmuElement& e) {
-  if (!take(emu, e) || !in_phase(emu, kPhaseBetweenParagraphs)) return;
-  Fields f = fields_of(e);
-  const std::int32_t level = f.at<std::int32_t>(24);
-  if (level >= static_cast<std::int32_t>(kBulletLevels)) return;
+// A bullet as the record holds it, read by its kind; the characters of kind 1 as given (up to
+// the field's 20 bytes). `ok` is false when the record is shorter than its kind announces.
+BulletDef bullet_of(Fields& f) {
   BulletDef d;
   d.kind = f.at<std::uint16_t>(28);
   d.indent = f.at<double>(32);
@@ -269,10 +272,8 @@ void emu_bt_bullet(EmulationState& emu, const EmuElement& e) {
     const std::uint32_t n =
         std::min<std::uint32_t>(f.at<std::uint32_t>(kBulletTextLength), kBulletTextBytes);
     const auto bytes = f.bytes(kBulletText, n);
-    std::string raw(bytes.begin(), bytes.end());
-    raw.resize(strnlen(raw.data(), raw.size()));
-    d.characters = txt_convert_string(
-        emu, {reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()}, text::kTextSlot);
+    d.characters.assign(bytes.begin(), bytes.end());
+    d.characters.resize(strnlen(d.characters.data(), d.characters.size()));
   } else if (d.kind == kBulletNumber) {
     d.start = f.at<std::int32_t>(kBulletStart);
     d.increment = f.at<std::int32_t>(kBulletIncrement);
@@ -287,7 +288,59 @@ void emu_bt_bullet(EmulationState& emu, const EmuElement& e) {
     d.marker_type = f.at<std::uint32_t>(kMarkerType);
     d.marker_colour = colour_at(f, kMarkerColour);
   }
+  return d;
+}
+
+// A driver that lays block text out gets the bullet in its own forms: the face's family in its
+// name set, the characters in its text set (still at most the field's 20 bytes, cut at a whole
+// character), colours as it takes them.
+void pass_bullet_on(EmulationState& emu, std::int32_t level, const BulletDef& d) {
+  binding::Context& out = *emu.core.output;
+  CgiBullet b{};
+  b.kind = static_cast<std::int16_t>(d.kind);
+  b.size = binding::vdc_value(out, d.indent);
+  b.words[0] = d.vertical;
+  b.words[1] = d.horizontal;
+  if (d.kind == kBulletCharacters || d.kind == kBulletNumber) {
+    const FontRecord font = txt_block_convert_bullet(emu, d.font);
+    b.u.font.font.index = static_cast<std::int32_t>(font.length);
+    std::memcpy(b.u.font.font.name, font.name, sizeof font.name);
+    b.u.font.height = binding::vdc_value(out, d.height);
+    b.u.font.colour = emu_colr_to_output(emu, d.colour);
+    b.u.font.mode = d.underline;
+    b.u.font.second_colour = emu_colr_to_output(emu, d.underline_colour);
+  }
+  if (d.kind == kBulletCharacters) {
+    const std::string converted = txt_convert_string(emu, bytes_of(d.characters), text::kTextSlot);
+    const std::size_t n = text::cs_whole_characters(converted, kBulletTextBytes,
+                                                    emu.text.conversions[text::kTextSlot].target);
+    std::memcpy(b.u.font.tail.characters, converted.data(), n);
+  } else if (d.kind == kBulletNumber) {
+    b.u.font.tail.numbering.integers[0] = d.start;
+    b.u.font.tail.numbering.integers[1] = d.increment;
+    b.u.font.tail.numbering.words[0] = static_cast<std::uint16_t>(d.style);
+    b.u.font.tail.numbering.words[1] = d.count_down;
+    b.u.font.tail.numbering.words[2] = d.single_level;
+    b.u.font.tail.numbering.first = d.prefix;
+    b.u.font.tail.numbering.second = d.suffix;
+  } else if (d.kind == kBulletMarker) {
+    b.u.marker.size = binding::vdc_value(out, d.size);
+    b.u.marker.index = static_cast<std::int32_t>(d.marker_type);
+    b.u.marker.colour = emu_colr_to_output(emu, d.marker_colour);
+  }
+  C_SetBlockTextParaBullet(&out, static_cast<std::uint32_t>(level), &b);
+}
+
+void emu_bt_bullet(EmulationState& emu, const EmuElement& e) {
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
+  Fields f = fields_of(e);
+  const std::int32_t level = f.at<std::int32_t>(24);
+  BulletDef d = bullet_of(f);
   if (!f.ok) return;  // shorter than its kind announces
+  if (passes(emu)) return pass_bullet_on(emu, level, d);
+  if (!in_phase(emu, kPhaseBetweenParagraphs)) return;
+  if (level >= static_cast<std::int32_t>(kBulletLevels)) return;
+  d.characters = txt_convert_string(emu, bytes_of(d.characters), text::kTextSlot);
   ParagraphAttributes& p = block(emu).paragraph;
   const std::uint32_t charset = emu.text.conversions[text::kTextSlot].target;
   if (level < 0) {
@@ -315,10 +368,6 @@ bool collecting(EmulationState& emu) {
   // A driver that lays out block text or follows a text path takes the pieces as they come.
   return extent_pass(emu) || emu_must_emulate(emu, kCapabilityBlockText) ||
          emu_must_emulate(emu, kCapabilityCompoundTextPath);
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 void collect_piece(EmulationState& emu, const EmuElement& e, std::uint16_t final_flag,
@@ -462,6 +511,20 @@ void txt_block_add_run(EmulationState& emu, std::string_view text) {
   block(emu).runs.push_back(std::move(run));
 }
 
+FontRecord txt_block_convert_bullet(EmulationState& emu, const FontRecord& font) {
+  const std::size_t n = font.length >= 1 && font.length <= sizeof font.name
+                            ? font.length
+                            : strnlen(font.name, sizeof font.name);
+  const auto converted = text::font_convert_name(emu, {font.name, n}, 0);
+  if (!converted) return font;
+  FontRecord out;
+  const std::size_t kept = text::cs_whole_characters(
+      *converted, sizeof out.name, emu.text.conversions[text::kFontNameSlot].target);
+  std::memcpy(out.name, converted->data(), kept);
+  out.length = static_cast<std::uint32_t>(kept);
+  return out;
+}
+
 void txt_block_add_para(EmulationState& emu) {
   BlockTextState& b = block(emu);
   b.paragraphs.push_back(b.paragraph);
@@ -487,8 +550,13 @@ void txt_block_collect(EmulationState& emu, std::string_view text, std::uint16_t
   txt_block_add_para(emu);
   const TextLayoutMode mode = b.mode;
   b.mode = TextLayoutMode::kNone;
+  // The runs tell the driver the sets they were collected in; the text slot is the client's
+  // again after them.
+  const std::uint32_t client_set = emu.text.conversions[text::kTextSlot].source;
   if (mode == TextLayoutMode::kBlockText) txt_block_layout(emu);
   if (mode == TextLayoutMode::kPath) txt_path_layout(emu);
+  if (emu.text.conversions[text::kTextSlot].source != client_set)
+    emu_apply_character_set(emu, client_set, text::kTextSlot);
   b.phase = kPhaseIdle;
   txt_block_free(emu);
 }

@@ -165,6 +165,9 @@ void txt_block_collect(EmulationState& emu, std::string_view text, std::uint16_t
 void txt_block_add_run(EmulationState& emu, std::string_view text);
 void txt_block_add_para(EmulationState& emu);
 void txt_block_free(EmulationState& emu);
+// A bullet's font record with its family converted into the driver's name set (unchanged when
+// the name needs no conversion), cut at a whole character to the record's name field.
+FontRecord txt_block_convert_bullet(EmulationState& emu, const FontRecord& font);
 
 // Lays out and draws the collected block (layout.cpp).
 void txt_block_layout(EmulationState& emu);

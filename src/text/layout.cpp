@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <optional>
 
 #include "binding/convert.h"
 #include "emulation/geometry/transform.h"
@@ -11,6 +13,7 @@
 #include "metaink/binding.h"
 #include "text/attributes.h"
 #include "text/fonts.h"
+#include "text/state.h"
 
 namespace metaink::emulation {
 namespace {
@@ -23,14 +26,53 @@ constexpr double kFitTolerance = 1e-9;         // VDC: a word that ends at the l
 constexpr std::uint16_t kWrapNever = 2;        // the current word wrap: lines end only at breaks
 constexpr std::uint16_t kRegionWrapNever = 1;  // the same, given for the first region
 constexpr std::uint16_t kWrapOverflow = 3;     // words are never broken between characters
-constexpr std::uint16_t kAlignLeft = 1, kAlignTop = 1, kAlignCap = 2, kAlignBase = 4,
-                        kAlignBottom = 5, kAlignContinuous = 6;
+constexpr std::uint16_t kAlignLeft = 1, kAlignRight = 3, kAlignTop = 1, kAlignCap = 2,
+                        kAlignBase = 4, kAlignBottom = 5, kAlignContinuous = 6;
 
-bool is_break(char c) {
+bool is_break(std::uint32_t c) {
   return c == kTab || c == kLineFeed || c == kVerticalTab || c == kFormFeed ||
          c == kCarriageReturn || c == kSpace;
 }
-bool is_control(char c) { return is_break(c) && c != kSpace; }
+bool is_control(std::uint32_t c) { return is_break(c) && c != kSpace; }
+
+// Characters of a run's text, whole: a 16-bit unit, or a lead byte with its trail. A break code
+// is never the trail of a double byte, so in 8-bit text it is one byte wherever it stands.
+constexpr std::uint32_t kNoBreak = 0x10000;  // a code that is no break
+
+std::uint32_t code_at(std::string_view t, std::size_t at, std::size_t n, std::uint32_t charset) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(t[i]));
+  };
+  if (charset == text::kCharsetPdfCid) return kNoBreak;  // identifiers, not characters
+  if ((charset & text::kCharsetWide) != 0) return n == 2 ? byte(at) | byte(at + 1) << 8 : kNoBreak;
+  return n == 1 ? byte(at) : kNoBreak;
+}
+
+// The byte length of the character that ends `t`.
+std::size_t last_length(std::string_view t, std::uint32_t charset) {
+  if (t.empty()) return 0;
+  return (charset & text::kCharsetWide) != 0 && t.size() >= 2 ? 2 : 1;
+}
+
+std::uint32_t last_code(std::string_view t, std::uint32_t charset) {
+  const std::size_t n = last_length(t, charset);
+  return n == 0 ? kNoBreak : code_at(t, t.size() - n, n, charset);
+}
+
+// `t` without its last character.
+std::string_view but_last(std::string_view t, std::uint32_t charset) {
+  return t.substr(0, t.size() - last_length(t, charset));
+}
+
+// Where the first character `code` stands in `t`, or npos.
+std::size_t find_code(std::string_view t, std::uint32_t code, std::uint32_t charset) {
+  for (std::size_t at = 0; at < t.size();) {
+    const std::size_t n = std::max<std::size_t>(1, txt_char_length(t.substr(at), charset));
+    if (code_at(t, at, n, charset) == code) return at;
+    at += n;
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -53,10 +95,11 @@ TextLook look_of(const RunAttributes& a) {
   return {a.height, a.expansion, a.spacing, a.extended.script_mode, a.charset};
 }
 
-// A word: a run's text up to and including its first space or control byte.
+// A word: a run's text up to and including its first space or control byte, or a tab's leader.
+// It views the run's text (or the leader's), so that breaking a long word copies nothing.
 struct Piece {
   std::size_t run = 0;  // the run whose attributes it has
-  std::string text;
+  std::string_view text;
   double u = 0;  // along the line, from the line start
   double width = 0;
   bool starts = false;  // drawn at a position of its own (line start, after a tab)
@@ -75,17 +118,54 @@ struct Line {
   double bullet_u = 0;
 };
 
+// Text paths: along x (right, left) or along y (up, down).
+constexpr std::uint16_t kPathRight = 0, kPathLeft = 1, kPathUp = 2, kPathDown = 3;
+
+std::uint16_t path_of(const RegionParameters& r) {
+  return r.path <= kPathDown ? r.path : kPathRight;
+}
+bool vertical(const RegionParameters& r) { return path_of(r) >= kPathUp; }
+
+// The length along text that goes up or down its path: the driver stacks the characters a cap
+// advance of the face apart.
+double stacked_length(std::string_view text, const RunAttributes& a) {
+  double length = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    at += std::max<std::size_t>(1, txt_char_length(text.substr(at), a.charset));
+    length += a.height * kCapOfEm;
+  }
+  return length;
+}
+
 struct Measurer {
   EmulationState& emu;
   std::vector<text::FontAttributes> fonts;  // by run
   const std::vector<BlockTextRun>& runs;
+  bool vertical = false;  // the text goes up or down: widths are stacked character heights
 
   Measurer(EmulationState& e, const std::vector<BlockTextRun>& r) : emu(e), runs(r) {
     for (const BlockTextRun& run : r)
       fonts.push_back(text::font_parse_name(txt_font_name_for_parsing(run.look.font)));
   }
   TextSize size(std::size_t run, std::string_view text) {
-    return txt_measure_run(emu, fonts[run], look_of(runs[run].look), text);
+    TextSize s = txt_measure_run(emu, fonts[run], look_of(runs[run].look), text);
+    if (vertical) s.width = stacked_length(text, runs[run].look);
+    return s;
+  }
+  // The longest head of `text` that ends by `limit` from `start`, measured no further.
+  TextFit fit(std::size_t run, std::string_view text, double start, double limit) {
+    if (!vertical)
+      return txt_measure_fit(emu, fonts[run], look_of(runs[run].look), text, start, limit);
+    const RunAttributes& a = runs[run].look;
+    TextFit f{0, txt_measure_run(emu, fonts[run], look_of(a), {}), false};
+    for (std::size_t n = 0; f.bytes < text.size(); f.bytes += n) {
+      n = std::max<std::size_t>(1, txt_char_length(text.substr(f.bytes), a.charset));
+      const double next = f.size.width + a.height * kCapOfEm;
+      if (start + next > limit) break;
+      f.size.width = next;
+    }
+    f.whole = f.bytes >= text.size();
+    return f;
   }
 };
 
@@ -97,12 +177,6 @@ const TabStop* next_tab(const ParagraphAttributes& p, double u) {
   return best;
 }
 
-TextLook bullet_look(const BulletDef& b, const RunAttributes& base) {
-  TextLook look = look_of(base);
-  look.height = b.height;
-  return look;
-}
-
 bool same_font(const FontRecord& a, const FontRecord& b) {
   return a.length == b.length && std::memcmp(a.name, b.name, sizeof a.name) == 0;
 }
@@ -111,6 +185,10 @@ bool same_font(const FontRecord& a, const FontRecord& b) {
 
 void txt_block_put_run_attrs(EmulationState& emu, const RunAttributes& a) {
   TextArea& t = emu.attributes.text;
+  // The run's bytes are in the set that the text slot converted them into when it was
+  // collected; the driver is told so, and nothing converts them again.
+  if (a.charset != 0 && emu.text.conversions[text::kTextSlot].source != a.charset)
+    emu_apply_character_set(emu, a.charset, text::kTextSlot);
   if (!same_font(bundle_entry(t.entries, t.font_selector).font, a.font))
     emu_apply_text_font_name(emu, a.font, 0);
   if (bundle_entry(t.entries, t.expansion_selector).expansion != a.expansion)
@@ -219,16 +297,21 @@ void txt_block_layout(EmulationState& emu) {
   Measurer m(emu, b.runs);
 
   // Words, in one pass over each run.
-  std::vector<Piece> pieces;  // the words, last first: the next is taken from the back
+  std::deque<std::string> leaders;  // the text of the tabs' leaders, which pieces view
+  std::vector<Piece> pieces;        // the words, last first: the next is taken from the back
   for (std::size_t r = 0; r < b.runs.size(); ++r) {
     const std::string& t = b.runs[r].text;
+    const std::uint32_t charset = b.runs[r].look.charset;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (!is_break(t[i])) continue;
-      pieces.push_back({r, t.substr(start, i + 1 - start)});
-      start = i + 1;
+    for (std::size_t i = 0; i < t.size();) {
+      const std::size_t n =
+          std::max<std::size_t>(1, txt_char_length(std::string_view(t).substr(i), charset));
+      i += n;
+      if (!is_break(code_at(t, i - n, n, charset))) continue;
+      pieces.push_back({r, std::string_view(t).substr(start, i - start)});
+      start = i;
     }
-    if (start < t.size()) pieces.push_back({r, t.substr(start)});
+    if (start < t.size()) pieces.push_back({r, std::string_view(t).substr(start)});
   }
   std::reverse(pieces.begin(), pieces.end());
 
@@ -241,9 +324,18 @@ void txt_block_layout(EmulationState& emu) {
   double pen = 0, limit = 0;
   Line line;
 
+  // The room of a region along the text, and across it for the lines, within its margins.
   const auto region_width = [&](const RegionParameters& r) {
-    return std::fabs(r.corners[0][0] - r.corners[1][0]) - r.margins[kMarginLeft] -
-           r.margins[kMarginRight];
+    return vertical(r) ? std::fabs(r.corners[0][1] - r.corners[1][1]) - r.margins[kMarginTop] -
+                             r.margins[kMarginBottom]
+                       : std::fabs(r.corners[0][0] - r.corners[1][0]) - r.margins[kMarginLeft] -
+                             r.margins[kMarginRight];
+  };
+  const auto region_height = [&](const RegionParameters& r) {
+    return vertical(r) ? std::fabs(r.corners[0][0] - r.corners[1][0]) - r.margins[kMarginLeft] -
+                             r.margins[kMarginRight]
+                       : std::fabs(r.corners[0][1] - r.corners[1][1]) - r.margins[kMarginTop] -
+                             r.margins[kMarginBottom];
   };
   const auto open_line = [&] {
     line = Line{};
@@ -252,6 +344,7 @@ void txt_block_layout(EmulationState& emu) {
     line.region = region;
     line.first_of_paragraph = paragraph_start;
     ParagraphAttributes& p = b.paragraphs[para];
+    m.vertical = vertical(b.regions[region]);
     limit = region_width(b.regions[region]) - p.right_indent;
     pen = paragraph_start ? p.first_indent : p.left_indent;
     if (paragraph_start && p.bullet_level >= 0) {
@@ -261,8 +354,11 @@ void txt_block_layout(EmulationState& emu) {
       double width = 0;
       if (d.kind == kBulletCharacters || d.kind == kBulletNumber) {
         const text::FontAttributes font = text::font_parse_name(txt_font_name_for_parsing(d.font));
-        const TextSize s = txt_measure_run(emu, font, bullet_look(d, b.runs.front().look), text);
-        width = s.width;
+        RunAttributes look = b.runs.front().look;
+        look.height = d.height;
+        look.charset = p.bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
+        const TextSize s = txt_measure_run(emu, font, look_of(look), text);
+        width = m.vertical ? stacked_length(text, look) : s.width;
         line.height = s.height;
         line.bullet = text;
         line.bullet_def = &d;
@@ -286,14 +382,14 @@ void txt_block_layout(EmulationState& emu) {
 
   open_line();
   while (!pieces.empty()) {
-    Piece piece = std::move(pieces.back());
+    Piece piece = pieces.back();
     pieces.pop_back();
-    const char last = piece.text.back();
+    const std::uint32_t charset = b.runs[piece.run].look.charset;
+    const std::uint32_t last = last_code(piece.text, charset);
     const std::string_view core =
-        is_break(last) ? std::string_view(piece.text).substr(0, piece.text.size() - 1)
-                       : std::string_view(piece.text);
-    double width = m.size(piece.run, core).width;
-    const bool fresh = line.first == placed.size();
+        is_break(last) ? but_last(piece.text, charset) : std::string_view(piece.text);
+    double width = 0;
+    bool fresh = line.first == placed.size();
     if (after_tab) {
       const TabStop* tab = next_tab(b.paragraphs[para], pen);
       if (tab != nullptr && tab->kind != kTabLeft) {
@@ -301,12 +397,15 @@ void txt_block_layout(EmulationState& emu) {
         width = 0;
         for (std::size_t k = pieces.size() + 1; k-- > 0;) {
           const Piece& next = k == pieces.size() ? piece : pieces[k];
-          const std::string& t = next.text;
-          const bool ends = is_control(t.back());
-          const bool decimal = tab->kind == kTabDecimal && tab->decimal != 0 &&
-                               t.find(static_cast<char>(tab->decimal)) != std::string::npos;
-          std::string_view part = ends ? std::string_view(t).substr(0, t.size() - 1) : t;
-          if (decimal) part = part.substr(0, part.find(static_cast<char>(tab->decimal)));
+          const std::string_view t = next.text;
+          const std::uint32_t set = b.runs[next.run].look.charset;
+          const bool ends = is_control(last_code(t, set));
+          std::string_view part = ends ? but_last(t, set) : std::string_view(t);
+          const std::size_t point = tab->kind == kTabDecimal && tab->decimal != 0
+                                        ? find_code(part, tab->decimal, set)
+                                        : std::string_view::npos;
+          const bool decimal = point != std::string_view::npos;
+          if (decimal) part = part.substr(0, point);
           width += m.size(next.run, part).width;
           if (ends || decimal) break;
         }
@@ -332,45 +431,45 @@ void txt_block_layout(EmulationState& emu) {
         if (leader_width > 0) {
           const auto count =
               std::max<std::size_t>(1, static_cast<std::size_t>((pen - before) / leader_width));
-          Piece leader{leader_run, {}, before, 0, placed.size() == line.first};
-          for (std::size_t k = 0; k < count; ++k) leader.text += tab->leader;
-          placed.push_back(std::move(leader));
+          std::string& text = leaders.emplace_back();
+          for (std::size_t k = 0; k < count; ++k) text += tab->leader;
+          placed.push_back({leader_run, text, before, 0, placed.size() == line.first});
         }
       }
       width = m.size(piece.run, core).width;
       piece.starts = true;
       after_tab = false;
-    } else if (wraps && !fresh && pen + width > limit + kFitTolerance) {
-      close_line(false);
-      open_line();
-    } else if (wraps && fresh && pen + width > limit && core.size() > 1 &&
-               first_region.word_wrap != kWrapOverflow) {
-      // Too wide for a line of its own: broken between characters, at least one on each line.
-      // Widths add up character by character, so the head is measured once along the word.
-      const std::uint32_t charset = b.runs[piece.run].look.charset;
-      std::size_t cut = txt_char_length(core, charset);
-      double head = m.size(piece.run, core.substr(0, cut)).width;
-      for (std::size_t next = cut; next < core.size();) {
-        const std::size_t n = std::max<std::size_t>(1, txt_char_length(core.substr(next), charset));
-        head += m.size(piece.run, core.substr(next, n)).width;
-        if (pen + head > limit) break;
-        next += n;
-        cut = next;
-      }
-      if (cut < core.size()) {
-        pieces.push_back(Piece{piece.run, piece.text.substr(cut)});  // the rest comes next
-        piece.text = std::string(core.substr(0, cut));
-        width = m.size(piece.run, piece.text).width;
-        piece.u = pen;
-        piece.width = width;
-        piece.starts = fresh;
-        placed.push_back(piece);
-        line.height = std::max(line.height, m.size(piece.run, piece.text).height);
-        line.width = pen + width;
+    } else if (wraps) {
+      // A word that does not fit goes to a fresh line; one too wide for a line of its own is
+      // broken between characters, at least one on each line. Fitting measures only as far as
+      // the line reaches, so a long word costs its length once, however many lines it takes.
+      TextFit fit = m.fit(piece.run, core, pen, fresh ? limit : limit + kFitTolerance);
+      if (!fit.whole && !fresh) {
         close_line(false);
         open_line();
-        continue;
+        fresh = true;
+        fit = m.fit(piece.run, core, pen, limit);
       }
+      if (!fit.whole && core.size() > 1 && first_region.word_wrap != kWrapOverflow) {
+        const std::size_t cut = std::max(fit.bytes, txt_char_length(core, charset));
+        if (cut < core.size()) {
+          pieces.push_back(Piece{piece.run, piece.text.substr(cut)});  // the rest comes next
+          piece.text = core.substr(0, cut);
+          width = cut == fit.bytes ? fit.size.width : m.size(piece.run, piece.text).width;
+          piece.u = pen;
+          piece.width = width;
+          piece.starts = true;
+          placed.push_back(piece);
+          line.height = std::max(line.height, m.size(piece.run, piece.text).height);
+          line.width = pen + width;
+          close_line(false);
+          open_line();
+          continue;
+        }
+      }
+      width = fit.whole ? fit.size.width : m.size(piece.run, core).width;
+    } else {
+      width = m.size(piece.run, core).width;
     }
     piece.starts = piece.starts || line.first == placed.size();
     piece.u = pen;
@@ -426,48 +525,73 @@ void txt_block_layout(EmulationState& emu) {
 
   // The block in its region, then each line in the block; then the pieces go out.
   const double* extent = emu.descriptors.vdc_extent;
-  const double dir_x = extent[2] >= extent[0] ? 1 : -1;
-  const double dir_y = extent[3] >= extent[1] ? 1 : -1;
+  const double dir_x = extent[2] > extent[0] ? 1 : -1;
+  const double dir_y = extent[3] > extent[1] ? 1 : -1;
   binding::Context& out = *emu.core.output;
-  // A point of the region's layout space (along the line, down from the top), turned about the
-  // region's anchor and transformed, in the output's VDC.
-  const auto place = [&](const RegionParameters& r, double u, double vv) {
-    const bool near_first_x =
-        std::fabs(r.corners[0][0] - extent[0]) <= std::fabs(r.corners[1][0] - extent[0]);
-    const bool near_first_y =
-        std::fabs(r.corners[0][1] - extent[1]) <= std::fabs(r.corners[1][1] - extent[1]);
-    const double near_x =
-        near_first_x && r.corners[0][0] != r.corners[1][0] ? r.corners[0][0] : r.corners[1][0];
-    const double far_y = near_first_y ? r.corners[1][1] : r.corners[0][1];
-    double point[3] = {near_x + dir_x * (r.margins[kMarginLeft] + u),
-                       far_y - dir_y * (r.margins[kMarginTop] + vv), 0};
+  // A point of a region's layout space, turned about the region's anchor and transformed, in
+  // the output's VDC: `u` along the text from the line start, `w` across the lines from the
+  // edge where they start. Lines start at the top (text going right or left) or on the left
+  // (text going up or down); a line flow other than 0 starts them at the opposite edge, without
+  // margins.
+  const auto place = [&](const RegionParameters& r, double u, double w) {
+    // The corner coordinate nearer to the extent's first corner; the second's on a tie.
+    const auto near = [](double a, double b, double first) {
+      return std::fabs(a - first) < std::fabs(b - first) ? a : b;
+    };
+    const double near_x = near(r.corners[0][0], r.corners[1][0], extent[0]);
+    const double far_x = near_x == r.corners[1][0] ? r.corners[0][0] : r.corners[1][0];
+    const double near_y = near(r.corners[0][1], r.corners[1][1], extent[1]);
+    const double far_y = near_y == r.corners[1][1] ? r.corners[0][1] : r.corners[1][1];
+    const bool usual = r.line_flow == 0;  // lines in the usual order, inside the margins
+    const double* margin = r.margins;
+    double point[3] = {0, 0, 0};
+    switch (path_of(r)) {
+      case kPathLeft:
+        point[0] = far_x - dir_x * ((usual ? margin[kMarginRight] : 0) + u);
+        break;
+      case kPathUp:
+        point[1] = near_y + dir_y * ((usual ? margin[kMarginBottom] : 0) + u);
+        break;
+      case kPathDown:
+        point[1] = far_y - dir_y * ((usual ? margin[kMarginTop] : 0) + u);
+        break;
+      default:
+        point[0] = near_x + dir_x * ((usual ? margin[kMarginLeft] : 0) + u);
+        break;
+    }
+    if (vertical(r)) {
+      point[0] = usual ? near_x + dir_x * (margin[kMarginLeft] + w) : far_x - dir_x * w;
+    } else {
+      point[1] = usual ? far_y - dir_y * (margin[kMarginTop] + w) : near_y + dir_y * w;
+    }
     const Vector2 base = r.orientation.base;
     if (base.x != 0 || base.y != 0) {
-      const double angle = std::atan2(base.y, base.x);
-      const double dx = point[0] - r.anchor[0], dy = point[1] - r.anchor[1];
+      const auto angle = static_cast<float>(std::atan2(base.y, base.x));
+      const auto dx = static_cast<float>(point[0] - r.anchor[0]);
+      const auto dy = static_cast<float>(point[1] - r.anchor[1]);
       point[0] = std::cos(angle) * dx - std::sin(angle) * dy + r.anchor[0];
       point[1] = std::sin(angle) * dx + std::cos(angle) * dy + r.anchor[1];
     }
     xf_transform_points(emu, point, 1, XfPointKind::kPoint);
     return CgiPoint{binding::vdc_value(out, point[0]), binding::vdc_value(out, point[1])};
   };
-  const auto send_at = [&](const RegionParameters& r, double u, double vv, const RunAttributes& a,
+  const auto send_at = [&](const RegionParameters& r, double u, double w, const RunAttributes& a,
                            std::string_view text, std::uint16_t final_flag, bool start) {
     txt_block_put_run_attrs(emu, a);
     if (!start) {
       C_AppendText(&out, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
       return;
     }
-    const CgiPoint at = place(r, u, vv);
+    const CgiPoint at = place(r, u, w);
     C_Text(&out, &at, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
   };
   // A marker bullet in the middle of its square, in the bullet's type, size and colour; the
   // layer's own marker attributes go out again after it.
-  const auto send_marker = [&](const RegionParameters& r, double u, double vv, const BulletDef& d) {
+  const auto send_marker = [&](const RegionParameters& r, double u, double w, const BulletDef& d) {
     double axis[2] = {1, 0};
     xf_transform_points(emu, axis, 1, XfPointKind::kVector2);
     const double scale = std::hypot(axis[0], axis[1]);
-    const CgiPoint at = place(r, u + d.size * 0.5, vv + d.size * 0.5);
+    const CgiPoint at = place(r, u + d.size * 0.5, w);
     const CgiColour colour = emu_colr_to_output(emu, d.marker_colour);
     CSetMarkerType(&out, static_cast<std::int32_t>(d.marker_type));
     CSetMarkerSize(&out, binding::vdc_value(out, d.size * scale));
@@ -482,13 +606,15 @@ void txt_block_layout(EmulationState& emu) {
   };
 
   if (emu_must_emulate(emu, 4) || (emu.core.spool_mode & kSpoolExtentPass) != 0) return;
-  emu_apply_text_path(emu, 0);
+  std::optional<std::uint16_t> path_sent;
   for (const Line& ln : lines) {
     const RegionParameters& r = b.regions[ln.region];
     const ParagraphAttributes& p = b.paragraphs[ln.paragraph];
+    const std::uint16_t path = path_of(r);
+    if (path_sent != path) emu_apply_text_path(emu, path);
+    path_sent = path;
     const double available = region_width(r);
-    const double height = std::fabs(r.corners[0][1] - r.corners[1][1]) - r.margins[kMarginTop] -
-                          r.margins[kMarginBottom];
+    const double height = region_height(r);
     const double h_slack = std::fabs(available - text_width);
     const double v_slack = text_height > height ? 0 : height - text_height;
     const double shift_u = r.horizontal == 0 ? 0 : r.horizontal == 2 ? h_slack * 0.5 : h_slack;
@@ -497,12 +623,14 @@ void txt_block_layout(EmulationState& emu) {
     const double offset = p.line_horizontal == 1   ? line_room - ln.width
                           : p.line_horizontal == 2 ? (line_room - ln.width) * 0.5
                                                    : 0;
-    // The line's top is where its text hangs from; the line vertical alignment moves it.
+    // A line going right or left hangs from its top, which the line vertical alignment moves
+    // together with the text's own alignment; text going left is placed by its right end. A line
+    // going up or down is a column, placed by its middle.
     const double first_height =
         ln.first < ln.end ? b.runs[placed[ln.first].run].look.height : ln.height;
-    TextAlignment align{kAlignLeft, kAlignTop, 0, 0};
+    TextAlignment align{path == kPathLeft ? kAlignRight : kAlignLeft, kAlignTop, 0, 0};
     double drop = 0;
-    switch (p.line_vertical) {
+    switch (vertical(r) ? 0 : p.line_vertical) {
       case 1:
         drop = 0.125 * first_height;
         align.vertical = kAlignCap;
@@ -524,49 +652,64 @@ void txt_block_layout(EmulationState& emu) {
         break;
     }
     emu_apply_text_align(emu, align);
-    const double vv = ln.v + shift_v + drop;
-    if (ln.bullet_def != nullptr && ln.bullet_def->kind == kBulletMarker)
-      send_marker(r, ln.bullet_u + shift_u + offset, vv, *ln.bullet_def);
-    if (ln.bullet_def != nullptr && !ln.bullet.empty()) {
+    const double top = ln.v + shift_v;  // the line's near side, from where the lines start
+    const double w = vertical(r)        ? top + ln.height * 0.5
+                     : r.line_flow == 0 ? top + drop
+                                        : top + ln.height - drop;
+    const BulletDef* bullet = ln.bullet_def;
+    if (bullet != nullptr && bullet->kind == kBulletMarker) {
+      const double middle = vertical(r) || r.line_flow == 0 ? top + bullet->size * 0.5
+                                                            : top + ln.height - bullet->size * 0.5;
+      send_marker(r, ln.bullet_u + shift_u + offset, vertical(r) ? w : middle, *bullet);
+    }
+    if (bullet != nullptr && !ln.bullet.empty()) {
       RunAttributes a =
           b.runs[placed.empty() ? 0 : placed[ln.first < placed.size() ? ln.first : 0].run].look;
-      a.font = ln.bullet_def->font;
-      a.height = ln.bullet_def->height;
+      a.font = txt_block_convert_bullet(emu, bullet->font);
+      a.height = bullet->height;
       a.height_transformed =
           a.height * (b.runs.front().look.height != 0
                           ? b.runs.front().look.height_transformed / b.runs.front().look.height
                           : 1);
-      a.colour = ln.bullet_def->colour;
-      a.extended.underline_mode = ln.bullet_def->underline;
-      a.extended.underline_colour = ln.bullet_def->underline_colour;
-      send_at(r, ln.bullet_u + shift_u + offset, vv, a, ln.bullet, 1, true);
+      a.colour = bullet->colour;
+      a.extended.underline_mode = bullet->underline;
+      a.extended.underline_colour = bullet->underline_colour;
+      a.charset = p.bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
+      send_at(r, ln.bullet_u + shift_u + offset, w, a, ln.bullet, 1, true);
     }
     // A justified line but the last of its paragraph grows at its spaces to the line's end:
     // each word after a space then stands at a position of its own.
     const bool justified = (p.line_horizontal == kJustify || p.line_horizontal == kJustifyAll) &&
                            !ln.last_of_paragraph;
     std::size_t spaces = 0;
+    const auto ends_in_space = [&](const Piece& piece) {
+      return last_code(piece.text, b.runs[piece.run].look.charset) == kSpace;
+    };
     if (justified)
       for (std::size_t i = ln.first; i + 1 < ln.end; ++i)
-        if (placed[i].text.back() == kSpace) ++spaces;
+        if (ends_in_space(placed[i])) ++spaces;
     const double stretch = spaces > 0 && line_room > ln.width
                                ? (line_room - ln.width) / static_cast<double>(spaces)
                                : 0;
     double grown = 0;
     for (std::size_t i = ln.first; i < ln.end; ++i) {
       Piece& piece = placed[i];
-      if (stretch > 0 && i > ln.first && placed[i - 1].text.back() == kSpace) {
+      if (stretch > 0 && i > ln.first && ends_in_space(placed[i - 1])) {
         grown += stretch;
         piece.starts = true;
       }
-      std::string text = piece.text;
-      if (!text.empty() && is_control(text.back())) text.pop_back();
+      // Up or down a path each word stands at its own place: a driver stacks the characters of
+      // a text from its position, not from the end of the text before it.
+      if (vertical(r)) piece.starts = true;
+      const std::uint32_t charset = b.runs[piece.run].look.charset;
+      std::string_view text = piece.text;
+      if (is_control(last_code(text, charset))) text = but_last(text, charset);
       // Spaces at the end of a line are not drawn.
       if (i + 1 == ln.end)
-        while (!text.empty() && text.back() == kSpace) text.pop_back();
-      const bool continued =
-          i + 1 < ln.end && !(placed[i + 1].starts || (stretch > 0 && piece.text.back() == kSpace));
-      send_at(r, piece.u + grown + shift_u + offset, vv, b.runs[piece.run].look, text,
+        while (!text.empty() && last_code(text, charset) == kSpace) text = but_last(text, charset);
+      const bool continued = i + 1 < ln.end && !vertical(r) &&
+                             !(placed[i + 1].starts || (stretch > 0 && ends_in_space(piece)));
+      send_at(r, piece.u + grown + shift_u + offset, w, b.runs[piece.run].look, text,
               continued ? 0 : 1, piece.starts);
     }
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "emulation/state.h"
 #include "text/charsets.h"
@@ -107,8 +108,8 @@ std::size_t txt_char_length(std::string_view text, std::uint32_t charset) {
   return std::min<std::size_t>(2, text.size());
 }
 
-TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
-                         const TextLook& look, std::string_view text) {
+TextFit txt_measure_fit(EmulationState& emu, const text::FontAttributes& font, const TextLook& look,
+                        std::string_view text, double start, double limit) {
   const double scale = txt_measuring_scale(emu);
   double device_height = std::fabs(look.height) * scale;
   if (look.script_mode != 0) device_height *= 0.5;  // sub- and superscripts are half as high
@@ -120,7 +121,8 @@ TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
   const double em = std::fabs(static_cast<double>(request.height));
   double width = 0;
   const bool wide = (look.charset & text::kCharsetWide) != 0;
-  for (std::size_t i = 0; i < text.size();) {
+  std::size_t i = 0;
+  while (i < text.size()) {
     const std::size_t n = txt_char_length(text.substr(i), look.charset);
     double advance = 0;
     if (wide && n == 2) {
@@ -133,11 +135,19 @@ TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
     } else {
       advance = measured.advances[static_cast<std::uint8_t>(text[i])];
     }
-    width += std::round((advance + extra) * factor);
+    const double next = width + std::round((advance + extra) * factor);
+    if (start + next / scale > limit) break;
+    width = next;
     i += std::max<std::size_t>(n, 1);
   }
   const platform::FontMetrics& m = measured.metrics;
-  return {width / scale, m.height / scale, m.ascent / scale, m.descent / scale};
+  return {
+      i, {width / scale, m.height / scale, m.ascent / scale, m.descent / scale}, i >= text.size()};
+}
+
+TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
+                         const TextLook& look, std::string_view text) {
+  return txt_measure_fit(emu, font, look, text, 0, std::numeric_limits<double>::infinity()).size;
 }
 
 }  // namespace metaink::emulation

@@ -81,6 +81,18 @@ double txt_measuring_scale(const EmulationState& emu);
 TextSize txt_measure_run(EmulationState& emu, const text::FontAttributes& font,
                          const TextLook& look, std::string_view text);
 
+// The longest head of `text`, in whole characters, that ends at most at `limit` when it starts
+// at `start` (VDC along the text), and its size. Measuring stops at the first character beyond
+// the limit, so fitting a long text costs what its head does; the head's size is what
+// `txt_measure_run` gives for it.
+struct TextFit {
+  std::size_t bytes = 0;
+  TextSize size;
+  bool whole = false;  // the whole text fits
+};
+TextFit txt_measure_fit(EmulationState& emu, const text::FontAttributes& font, const TextLook& look,
+                        std::string_view text, double start, double limit);
+
 // The byte length of the character that starts `text` (a lead byte and its trail byte, or a
 // 16-bit unit, are one character); 0 for an empty text.
 std::size_t txt_char_length(std::string_view text, std::uint32_t charset);

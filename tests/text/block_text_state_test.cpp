@@ -1,6 +1,7 @@
 // What the layer keeps of block-text elements, and when it passes them on instead.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "emulation/layer_fixture.h"
@@ -78,6 +79,44 @@ TEST(BlockTextState, ADriverWithBlockTextGetsTheElements) {
   EXPECT_EQ(l.sent(), (std::vector<element::Code>{
                           element::kBeginBlockTextRegion, element::kBlockTextRegionMargins,
                           element::kEndBlockTextRegion, element::kBlockText}));
+}
+
+// A driver that lays block text out gets a bullet's face in the form it gets every face in:
+// here in 16-bit units, as the text font element sends the same name.
+TEST(BlockTextState, ABulletPassedOnNamesItsFaceAsTheTextFontDoes) {
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[97] = 0x20010000; });  // Unicode names
+  body(l.ctx);
+  CSetFontSelMode(l.ctx, 1);
+  C_SetCharacterSet(l.ctx, 1, 2);  // names arrive in WINDOWS-ANSI
+  CgiFont font{};
+  font.index = 5;
+  std::strcpy(font.name, "Arial");
+  l.forget();
+  CSetTextFont(l.ctx, &font);
+  CgiBullet bullet{};
+  bullet.kind = 1;
+  bullet.size = cgi_f64(25);
+  bullet.u.font.font = font;
+  bullet.u.font.height = cgi_f64(12);
+  std::memcpy(bullet.u.font.tail.characters, "*", 1);
+  C_SetBlockTextParaBullet(l.ctx, 3, &bullet);
+  ASSERT_EQ(l.sent(),
+            (std::vector<element::Code>{element::kTextFontByName, element::kBlockTextParaBullet}));
+  constexpr std::size_t kFontRecord = 68;
+  auto text_font = l.driver->elements[0].reader();
+  const auto sent_face = text_font.raw(kFontRecord);
+  const std::vector<std::uint8_t> wanted(sent_face.begin(), sent_face.end());
+  ASSERT_TRUE(wanted[5] == 0 && wanted[6] != 0);  // the name in 16-bit units
+  auto r = l.driver->elements[1].reader();
+  EXPECT_EQ(r.index(), 3);
+  EXPECT_EQ(r.word(), 1);  // kind
+  r.align(8);
+  EXPECT_EQ(r.vdc(), 25);  // indent
+  r.word();
+  r.word();
+  r.align(8);
+  const auto face = r.raw(kFontRecord);
+  EXPECT_EQ(std::vector<std::uint8_t>(face.begin(), face.end()), wanted);
 }
 
 // A marker bullet is drawn in its own type, and the layer's marker type goes out again after it.

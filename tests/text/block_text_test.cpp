@@ -204,6 +204,29 @@ TEST(BlockTextFile, ARegionNarrowerThanACharacterEnds) {
   EXPECT_EQ(all, "abcde");  // the space ends a line, where spaces are not drawn
 }
 
+// A word too long for any line is broken at the region's edge also when it starts after other
+// words, and the pieces of it still come out whole and in order.
+TEST(BlockTextFile, ALongWordAfterOthersIsBrokenAtTheEdge) {
+  LayerImport im(kEmf);
+  begin(im);
+  region(im, 100, 900, 300, 100);
+  const std::string word(60, 'm');
+  const std::string text = "go " + word + " on";
+  C__BlockText(im.ctx, 1, text.data(), static_cast<std::uint16_t>(text.size()));
+  const testing::Metafile m = finish(im);
+  std::string all;
+  const auto drawn = texts_of(m, kEmf);
+  ASSERT_GE(drawn.size(), 4u);
+  for (const Drawn& d : drawn) {
+    all += d.text;
+    std::string shown = d.text;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    EXPECT_LE(d.x + device_width(m, shown), 3000 + 1) << d.text;
+  }
+  std::erase(all, ' ');  // spaces that end a line are not drawn
+  EXPECT_EQ(all, "go" + word + "on");
+}
+
 // NEW REGION inside the definition gives the block a second region, which a form feed moves to.
 TEST(BlockTextFile, AFormFeedMovesToTheNextRegion) {
   LayerImport im(kEmf);
@@ -285,6 +308,120 @@ TEST(BlockTextFile, NumberedParagraphsAndARightTab) {
   // The number stands at the line start, the text at the indent.
   EXPECT_NEAR(drawn[0].x, 100 * kDevicePerVdc, kDevicePerVdc);
   EXPECT_NEAR(drawn[1].x, 160 * kDevicePerVdc, kDevicePerVdc);
+}
+
+constexpr std::uint32_t kWmfCreateFont = 0x02FB, kWmfPolyline = 0x0325, kEmfPolyline16 = 87;
+constexpr std::size_t kWmfFace = 18, kEmfFace = 32;
+
+// The fonts that the file creates for its text: face (UTF-16 narrowed for EMF) and height.
+struct FileFont {
+  std::string face;
+  std::int32_t height = 0;
+};
+std::vector<FileFont> fonts_of(const testing::Metafile& m, int kind) {
+  std::vector<FileFont> out;
+  const bool emf = kind == kEmf;
+  for (const testing::MetaRecord* r : m.all(emf ? kEmfExtCreateFont : kWmfCreateFont)) {
+    FileFont f;
+    f.height = emf ? r->i32(kEmfHeight) : r->i16(0);
+    if (f.height == 0) continue;  // the stock font that a WMF selects to free its own
+    for (std::size_t i = emf ? kEmfFace : kWmfFace; i + (emf ? 1 : 0) < r->data.size();
+         i += emf ? 2 : 1) {
+      const std::uint32_t unit = emf ? r->u16(i) : r->u8(i);
+      if (unit == 0) break;
+      f.face.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
+// The sum of the platform's advances of `text` in Arial at a file font's height.
+double advances(std::int32_t height, const std::string& text) {
+  platform::FontRequest r;
+  r.face = u"Arial";
+  r.height = height;
+  double sum = 0;
+  for (const std::int32_t a : platform::font_advances(r, std::u16string(text.begin(), text.end())))
+    sum += a;
+  return sum;
+}
+
+// Two paragraphs in a narrow region, numbered on two levels, the second with a right tab, and
+// ordinary text after them; a line under the region marks its two edges in device units.
+TEST(BlockTextFile, ANarrowNumberedBlockWithATabKeepsItsWordsInsideAndTheTextAfterIt) {
+  constexpr double kLeft = 100, kRight = 330;
+  const std::string first = "Numbered paragraphs wrap inside a rather narrow region\n";
+  const std::string second = "Total\t12.50";
+  for (const int kind : {kStandardWmf, kEmf}) {
+    LayerImport im(kind);
+    begin(im);
+    const CgiPoint edges[2] = {pt(kLeft, 80), pt(kRight, 80)};
+    CLine(im.ctx, 2, edges);
+    region(im, kLeft, 900, kRight, 100);
+    const CgiBullet number = numbered(0);
+    C_SetBlockTextParaBullet(im.ctx, 0, &number);
+    C_SetBlockTextParaBullet(im.ctx, 1, &number);
+    const CgiValue indents[3] = {cgi_f64(50), cgi_f64(50), cgi_f64(0)};
+    C_SetBlockTextParaIndent(im.ctx, indents);
+    CgiTab tab{};
+    tab.kind = 3;
+    tab.position = cgi_f64(220);
+    C_SetBlockTextParaTabs(im.ctx, 1, &tab);
+    C_SetBlockTextParaBulletLevel(im.ctx, 0);
+    C__BlockText(im.ctx, 0, first.data(), static_cast<std::uint16_t>(first.size()));
+    C_SetBlockTextParaBulletLevel(im.ctx, 1);
+    C__BlockText(im.ctx, 1, second.data(), static_cast<std::uint16_t>(second.size()));
+    const CgiPoint after = pt(500, 50);
+    CText(im.ctx, &after, 1, "after");
+    const testing::Metafile m = finish(im);
+
+    std::pair<std::int32_t, std::int32_t> left{}, right{};
+    for (const testing::MetaRecord& r : m.records)
+      if (r.type == (kind == kEmf ? kEmfPolyline16 : kWmfPolyline)) {
+        const auto points = testing::points_of(r, kind == kEmf ? Format::kEmf : Format::kWmf);
+        ASSERT_EQ(points.size(), 2u);
+        left = points[0];
+        right = points[1];
+      }
+    ASSERT_NE(left.first, right.first) << kind;
+    const double device_per_vdc = (right.first - left.first) / (kRight - kLeft);
+
+    const auto fonts = fonts_of(m, kind);
+    ASSERT_FALSE(fonts.empty());
+    for (const FileFont& f : fonts) {
+      EXPECT_EQ(f.face, "Arial") << kind;  // the numbers' font too
+      EXPECT_EQ(f.height, fonts.front().height) << kind;
+    }
+    const auto drawn = texts_of(m, kind);
+    ASSERT_FALSE(drawn.empty()) << kind;
+    EXPECT_EQ(drawn.back().text, "after") << kind;
+    EXPECT_NEAR(drawn.back().x, left.first + (500 - kLeft) * device_per_vdc, 1) << kind;
+
+    std::vector<std::string> words;
+    const auto lines = lines_of(std::vector<Drawn>(drawn.begin(), drawn.end() - 1));
+    ASSERT_GE(lines.size(), 4u) << kind;
+    for (const auto& line : lines) {
+      EXPECT_GE(line.front().x, left.first - 1) << kind << " " << line.front().text;
+      std::string text;
+      for (const Drawn& d : line) {
+        for (const std::string& w : words_of(d.text)) words.push_back(w);
+        text = d.text;
+      }
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      const double end = line.back().x + advances(fonts.front().height, text);
+      EXPECT_LE(end, right.first + 1) << kind << " " << line.back().text;
+    }
+    std::vector<std::string> wanted = {"1."};
+    for (const std::string& w : words_of(first)) wanted.push_back(w);
+    wanted.push_back("1.1.");
+    for (const std::string& w : words_of(second)) wanted.push_back(w);
+    EXPECT_EQ(words, wanted) << kind;
+    // The tabbed amount ends at the tab, 220 from the line start.
+    EXPECT_NEAR(lines.back().back().x + advances(fonts.front().height, "12.50"),
+                left.first + 220 * device_per_vdc, 2 * device_per_vdc)
+        << kind;
+  }
 }
 
 }  // namespace
