@@ -384,6 +384,7 @@ void emu_bt_text(EmulationState& emu, const EmuElement& e) {
   r.skip(8);
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
+  if (r.short_read) return;  // a string longer than the record: the element is dropped
   block(emu).text_position[0] = x;
   block(emu).text_position[1] = y;
   collect_piece(emu, e, final_flag, text);
@@ -393,7 +394,9 @@ void emu_bt_append_text(EmulationState& emu, const EmuElement& e) {
   if (!collecting(emu)) return delegate(emu, e, emu_rows_text_attributes);
   auto r = e.reader();
   const std::uint16_t final_flag = r.word();
-  collect_piece(emu, e, final_flag, r.string());
+  const std::string_view text = r.string();
+  if (r.short_read) return;
+  collect_piece(emu, e, final_flag, text);
 }
 
 void emu_block_text(EmulationState& emu, const EmuElement& e) {
@@ -401,6 +404,7 @@ void emu_block_text(EmulationState& emu, const EmuElement& e) {
   auto r = e.reader();
   const std::uint16_t final_flag = r.word();
   const std::string_view text = r.string();
+  if (r.short_read) return;
   const std::string copy = txt_convert_string(emu, bytes_of(text), text::kTextSlot);
   if (passes(emu)) {
     C__BlockText(emu.core.output, final_flag, copy.data(), static_cast<std::uint16_t>(copy.size()));

@@ -1,8 +1,10 @@
 // What the layer keeps of block-text elements, and when it passes them on instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "emulation/layer_fixture.h"
 #include "text/layout.h"
@@ -171,6 +173,34 @@ TEST(BlockTextNumbers, ListLevelsCountAndFormat) {
     b.prefix = '(';
     b.suffix = ')';
     EXPECT_EQ(emulation::txt_block_format_number(b, c.n), c.text) << c.style << " " << c.n;
+  }
+}
+
+// A BLOCK TEXT record whose string would run past the record's end is dropped; the same record
+// with its true length is passed on.
+TEST(BlockTextState, ABlockTextWhoseStringOverrunsItsRecordIsDropped) {
+  LayerOnRecorder l;
+  body(l.ctx);
+  const auto handler = [] {
+    for (const emulation::EmuRow& row : emulation::emu_rows_block_text())
+      if (row.code == element::kBlockText) return row.handler;
+    return emulation::EmuHandler{};
+  }();
+  ASSERT_NE(handler, nullptr);
+  for (const std::uint32_t stated : {100u, 3u}) {
+    std::vector<std::uint8_t> r(element::kHeader32 + 11, 0);
+    const std::uint32_t code = element::kBlockText, n = 11;
+    const std::uint16_t final_flag = 1;
+    std::memcpy(r.data(), &code, 4);
+    std::memcpy(r.data() + 4, &n, 4);
+    std::memcpy(r.data() + element::kHeader32, &final_flag, 2);
+    std::memcpy(r.data() + element::kHeader32 + 4, &stated, 4);
+    std::memcpy(r.data() + element::kHeader32 + 8, "abc", 3);
+    l.forget();
+    handler(l.emu(), emulation::EmuElement{r, element::kBlockText});
+    const auto codes = l.sent();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), element::kBlockText), stated == 3 ? 1 : 0)
+        << stated;
   }
 }
 
