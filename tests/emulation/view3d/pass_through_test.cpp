@@ -465,5 +465,25 @@ TEST(LayerThreeDPassThrough, ViewDescriptionsReachADriverWithViews) {
   }
 }
 
+// NEW FACE separates the faces of an object that the driver builds; outside an object it
+// means nothing.
+TEST(LayerThreeDPassThrough, NewFaceGoesOnInsideAnObjectTheDriverBuilds) {
+  GeoLayer l;
+  C_NewFace(l.ctx);
+  C_BeginObject3D(l.ctx, 4);
+  const CgiPoint3 v[4] = {p3(0, 0, 0), p3(1, 0, 0), p3(1, 1, 0), p3(0, 1, 0)};
+  C_Vertex3D(l.ctx, 4, v);
+  const std::uint32_t first[3] = {1, 2, 3}, second[3] = {1, 3, 4};
+  C_VertexInd(l.ctx, 3, first);
+  C_NewFace(l.ctx);
+  C_VertexInd(l.ctx, 3, second);
+  C_EndObject3D(l.ctx);
+  C_NewFace(l.ctx);
+  EXPECT_EQ(l.sent(), (std::vector<element::Code>{element::kBeginObject3D, element::kVertices3D,
+                                                  element::kVertexIndexes, element::kNewFace,
+                                                  element::kVertexIndexes,
+                                                  element::kEndObject3D}));
+}
+
 }  // namespace
 }  // namespace metaink::test
