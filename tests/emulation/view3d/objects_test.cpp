@@ -199,5 +199,102 @@ TEST(LayerRuledSurfaces, RimsAndRulingsMoveTogether) {
   }
 }
 
+// A bicubic patch of 4 x 4 control points whose u direction the case describes; only a
+// consistent one is drawn (its four boundary curves), and a net too large to refine raises the
+// memory error instead of being allocated.
+TEST(LayerSurfaces, InconsistentSurfacesDrawNothing) {
+  const double nan = std::nan("");
+  const struct {
+    const char* what;
+    std::int32_t order;
+    std::vector<double> knots;
+    std::size_t weights;
+    std::int32_t rulings;
+    std::size_t lines;
+    std::uint16_t error;
+  } cases[] = {
+      {"consistent", 4, {0, 0, 0, 0, 1, 1, 1, 1}, 16, 2, 4, 0},
+      {"decreasing knots", 4, {0, 0, 0, 0, 1, 0.5, 1, 1}, 16, 2, 0, 0},
+      {"a NaN knot", 4, {0, 0, 0, 0, nan, 1, 1, 1}, 16, 2, 0, 0},
+      {"an empty range", 4, std::vector<double>(8, 0.0), 16, 2, 0, 0},
+      {"a knot count that is not order plus points", 4, {0, 0, 0, 1, 1, 1}, 16, 2, 0, 0},
+      {"an order above the points", 5, {}, 0, 2, 0, 0},
+      {"weights neither none nor one a point", 4, {}, 15, 2, 0, 0},
+      {"rulings past any net", 4, {}, 0, 30000, 0, 300},
+  };
+  for (const auto& c : cases) {
+    KeptView l({});
+    CSetLineWidth(l.ctx, cgi_f64(0));
+    C_SetRulings(l.ctx, c.rulings, c.rulings);
+    l.forget();
+    C_BeginObject3D(l.ctx, 8);
+    const std::uint16_t modes[3] = {1, 1, 0};
+    C_SetSurfaceAttrs(l.ctx, 4, 4, modes);
+    std::vector<CgiValue> knots;
+    for (double k : c.knots) knots.push_back(cgi_f64(k));
+    C_SetCurveSurfaceParameters(l.ctx, 0, c.order, cgi_f64(0), cgi_f64(1),
+                                static_cast<std::uint32_t>(knots.size()), knots.data());
+    C_SetCurveSurfaceParameters(l.ctx, 1, 4, cgi_f64(0), cgi_f64(1), 0, nullptr);
+    std::vector<CgiPoint3> net;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) net.push_back(p3(100 * i, 100 * j, 0));
+    C_Cvpoint3D(l.ctx, 16, net.data());
+    if (c.weights > 0) {
+      const std::vector<CgiValue> w(c.weights, cgi_f64(1));
+      C_Weights(l.ctx, static_cast<std::int32_t>(w.size()), w.data());
+    }
+    C_EndObject3D(l.ctx);
+    EXPECT_EQ(l.of(element::kPolyline).size(), c.lines) << c.what;
+    EXPECT_EQ(l.emu().core.front->first_error, c.error) << c.what;
+  }
+}
+
+TEST(LayerObjects, AMeshLargerThanItsVerticesDrawsNothing) {
+  KeptView l([](RecordingDriver& d) { d.capabilities[86] = 0; });
+  CSetLineWidth(l.ctx, cgi_f64(0));
+  const std::uint16_t open[2] = {0, 0};
+  C_SetRectMeshAttrs(l.ctx, 3, 4, open);
+  l.forget();
+  C_BeginObject3D(l.ctx, 5);
+  std::vector<CgiPoint3> grid;
+  for (int i = 0; i < 11; ++i) grid.push_back(p3(100 * (i % 4), 100 * (i / 4), 0));
+  vertices(l, grid);
+  C_EndObject3D(l.ctx);
+  EXPECT_TRUE(l.sent().empty());
+}
+
+// The wide-line emulation keeps a finely sampled line, skips a segment along z, and with fewer
+// than two points left still closes its group and puts the widths back.
+TEST(LayerWideLines, FineStepsSegmentsAlongZAndTooFewPoints) {
+  std::vector<CgiPoint3> fine;
+  for (int i = 0; i <= 2000; ++i) fine.push_back(p3(0.5 * i, 0, 0));  // steps of 1/2000
+  const struct {
+    const char* what;
+    std::vector<CgiPoint3> line;
+    std::size_t quads;
+  } cases[] = {
+      {"fine steps", fine, 666},  // every third point is 1.5 from the last kept
+      {"a segment along z", {p3(0, 0, 0), p3(0, 0, 500), p3(1000, 0, 500)}, 1},
+      {"one point left", {p3(5, 5, 5), p3(5, 5, 5)}, 0},
+  };
+  for (const auto& c : cases) {
+    KeptView l({}, 0);
+    CSetLineWidth(l.ctx, cgi_f64(100));
+    l.forget();
+    C_Line3D(l.ctx, static_cast<std::int32_t>(c.line.size()), c.line.data());
+    const auto quads = polygons(l);
+    EXPECT_EQ(quads.size(), c.quads) << c.what;
+    const auto codes = l.sent();
+    ASSERT_GE(codes.size(), 6u) << c.what;
+    EXPECT_EQ(codes[2], element::kBeginGroup) << c.what;
+    EXPECT_EQ(codes[codes.size() - 3], element::kEndGroup) << c.what;
+    EXPECT_EQ(l.of(element::kLineWidth).back().reader().vdc(), 100) << c.what;
+    if (quads.empty()) continue;
+    // The quads run the whole line, up to the thousandth of its extent that counts as one point.
+    EXPECT_NEAR(quads.front()[0].x, 0, 1e-9) << c.what;
+    EXPECT_NEAR(quads.back()[1].x, 1000, 1) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace metaink::test

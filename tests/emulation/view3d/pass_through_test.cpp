@@ -465,6 +465,21 @@ TEST(LayerThreeDPassThrough, ViewDescriptionsReachADriverWithViews) {
   }
 }
 
+// A closed outline that the layer builds for a driver with 3-D ends on its first point, so
+// that LINE 3-D draws the closing edge.
+TEST(LayerThreeDPassThrough, AClosedObjectReachesTheDriverClosed) {
+  GeoLayer l([](RecordingDriver& d) { d.capabilities[83] = 0; });
+  C_BeginObject3D(l.ctx, 7);
+  const CgiPoint3 v[4] = {p3(0, 0, 0), p3(1, 0, 0), p3(1, 1, 0), p3(0, 1, 0)};
+  C_Vertex3D(l.ctx, 4, v);
+  C_EndObject3D(l.ctx);
+  EXPECT_EQ(l.sent(), std::vector<element::Code>{element::kPolyline3D});
+  const auto p = points3_of(l.first(element::kPolyline3D));
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_EQ(p.back().x, 0);
+  EXPECT_EQ(p.back().y, 0);
+}
+
 // NEW FACE separates the faces of an object that the driver builds; outside an object it
 // means nothing.
 TEST(LayerThreeDPassThrough, NewFaceGoesOnInsideAnObjectTheDriverBuilds) {
