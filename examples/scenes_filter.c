@@ -1018,6 +1018,8 @@ const NamedScene kScenes[] = {{"corners", corners},
                               {"block_text", block_text},
                               {"path_text", path_text},
                               {"embedded", embedded},
+                              {"solids", scene_solids},
+                              {"surface", scene_surface},
                               {0, 0}};
 
 /* Exact lines draw line ends, caps, joins and wide dashes as the picture asks. */

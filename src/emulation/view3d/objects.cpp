@@ -275,8 +275,7 @@ void emu_end_object3d(EmulationState& emu, const EmuElement& e) {
   } else if ((o.word & kObjectMesh) != 0) {
     draw_mesh(emu);
   } else if ((o.word & kObjectPolygon) != 0) {
-    v3d_put_polyline(emu, o.vertices,
-                     kV3dWideLines | kV3dClosed | kV3dEdgeFlags | kV3dWidePiece,
+    v3d_put_polyline(emu, o.vertices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags | kV3dWidePiece,
                      v3d_check_runs(o.vertices.size(), run_list(emu)));
   } else if ((o.word & kObjectSurface) != 0) {
     nurbs_draw_surface(emu);

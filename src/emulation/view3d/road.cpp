@@ -43,8 +43,7 @@ void send_pairs(EmulationState& emu, std::int32_t n, const Point* a, const Point
 void send_visible(EmulationState& emu, std::int32_t n, Point* p) {
   std::int32_t start = 0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const bool visible =
-        i + 1 < n && (p[i].flag == kEdgeVisible || p[i].flag == kEdgeCloseVisible);
+    const bool visible = i + 1 < n && (p[i].flag == kEdgeVisible || p[i].flag == kEdgeCloseVisible);
     if (visible) continue;
     if (i > start) v3d_emit_2d(emu, kV3dOpen, i - start + 1, p + start);
     start = i + 1;
@@ -267,10 +266,10 @@ void v3d_put_polyline(EmulationState& emu, std::vector<PathPoint> points, std::u
     }
   }
   // A driver with 3-D draws the width of its own lines.
-  const bool wide =
-      runs.empty() ? v3d_line_is_wide(emu)
-                   : std::any_of(runs.begin(), runs.end(),
-                                 [](const ObjectRun& run) { return run.line_width > 0; });
+  const bool wide = runs.empty() ? v3d_line_is_wide(emu)
+                                 : std::any_of(runs.begin(), runs.end(), [](const ObjectRun& run) {
+                                     return run.line_width > 0;
+                                   });
   std::vector<PathPoint>& line = v3d(emu).line;
   line.swap(points);
   if ((flags & kV3dWideLines) != 0 && wide && !emu.core.pass_3d) {

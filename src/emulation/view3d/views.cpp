@@ -108,11 +108,10 @@ void emu_begin_view_description(EmulationState& emu, const EmuElement& e) {
   const std::int32_t index = r.index();
   const std::uint16_t kind = r.word();
   const bool whole = !r.short_read;
-  if (!view_head(emu, e, [&](binding::Context& out) {
-        if (whole) C_BeginViewDescription(&out, out_index(out, index), kind);
-      }) ||
-      !whole)
-    return;
+  const auto send = [&](binding::Context& out) {
+    if (whole) C_BeginViewDescription(&out, out_index(out, index), kind);
+  };
+  if (!view_head(emu, e, send) || !whole) return;
   const auto id = static_cast<std::uint32_t>(index);
   View3dState& v = views_of(emu);
   if (!keep_spare(v)) return;

@@ -13,9 +13,7 @@ namespace metaink::test {
 // The driver's capability of 3-D views.
 inline constexpr std::int32_t kViewCapability = 76;
 
-inline CgiPoint3 p3(double x, double y, double z) {
-  return {cgi_f64(x), cgi_f64(y), cgi_f64(z)};
-}
+inline CgiPoint3 p3(double x, double y, double z) { return {cgi_f64(x), cgi_f64(y), cgi_f64(z)}; }
 
 // A driver without 3-D views, so that the layer keeps them: one view along `normal` from
 // `reference`, with the 3-D extent (0, 0, 0)-(100, 50, 10), drawn; nothing recorded yet.

@@ -27,8 +27,10 @@ struct Run {
 
 void runs(const KeptView& l, const std::vector<Run>& list) {
   std::vector<CgiObjectAttribute> sent;
-  for (const Run& r : list) sent.push_back({r.points, cgi_f64(r.width), r.visible, r.starts_polyline});
-  C_SetObjectAttributes(l.ctx, kRunAttributes, static_cast<std::uint32_t>(sent.size()), sent.data());
+  for (const Run& r : list)
+    sent.push_back({r.points, cgi_f64(r.width), r.visible, r.starts_polyline});
+  C_SetObjectAttributes(l.ctx, kRunAttributes, static_cast<std::uint32_t>(sent.size()),
+                        sent.data());
 }
 
 void vertices(const KeptView& l, const std::vector<CgiPoint3>& v) {

@@ -496,8 +496,7 @@ TEST(LayerThreeDPassThrough, NewFaceGoesOnInsideAnObjectTheDriverBuilds) {
   C_NewFace(l.ctx);
   EXPECT_EQ(l.sent(), (std::vector<element::Code>{element::kBeginObject3D, element::kVertices3D,
                                                   element::kVertexIndexes, element::kNewFace,
-                                                  element::kVertexIndexes,
-                                                  element::kEndObject3D}));
+                                                  element::kVertexIndexes, element::kEndObject3D}));
 }
 
 }  // namespace
