@@ -300,3 +300,52 @@ TEST(LayerWideLines, FineStepsSegmentsAlongZAndTooFewPoints) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// Twelve views, each along z from its own reference point, the eighth given by its matrix
+// instead: every one draws, past the ten records allocated at first, and the given matrix is
+// kept as it is.
+TEST(LayerKeptViews, EveryViewDrawsAndAGivenMatrixIsKept) {
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[kViewCapability] = 0; });
+  C_OpenDevice(l.ctx, "views");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "views");
+  constexpr int kViews = 12, kGiven = 8;
+  for (int i = 1; i <= kViews; ++i) {
+    C_BeginViewDescription(l.ctx, i, 1);
+    const CgiPoint3 reference = p3(-10 * i, 0, 0);
+    const CgiValue normal[3] = {cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+    const CgiValue up[3] = {cgi_f64(0), cgi_f64(1), cgi_f64(0)};
+    C_SetViewOrientation(l.ctx, &reference, normal, up);
+    if (i == kGiven) {
+      // x and y swapped, then moved by (1000, 2000).
+      const double m[16] = {0, 1, 0, 1000, 1, 0, 0, 2000, 0, 0, 1, 0, 0, 0, 0, 1};
+      std::vector<CgiValue> values;
+      for (double v : m) values.push_back(cgi_f64(v));
+      C_SetViewOrientationMatrix(l.ctx, values.data());
+    }
+    C_EndViewDescription(l.ctx);
+  }
+  C_BeginPicBody(l.ctx);
+  for (int i = 1; i <= kViews; ++i) C_SetViewStatus(l.ctx, i, 1);
+  CSetLineWidth(l.ctx, cgi_f64(0));
+  l.forget();
+  const CgiPoint3 line[2] = {p3(0, 0, 0), p3(100, 50, 0)};
+  C_Line3D(l.ctx, 2, line);
+  std::vector<std::vector<Point>> lines;
+  for (const auto& e : l.driver->elements)
+    if (e.code() == element::kPolyline) lines.push_back(points_of(e));
+  ASSERT_EQ(lines.size(), std::size_t{kViews});
+  for (int i = 1; i <= kViews; ++i) {
+    const auto& p = lines[static_cast<std::size_t>(i - 1)];
+    ASSERT_EQ(p.size(), 2u);
+    const double x = i == kGiven ? 1050 : 100 + 10 * i, y = i == kGiven ? 2100 : 50;
+    EXPECT_DOUBLE_EQ(p[1].x, x) << i;
+    EXPECT_DOUBLE_EQ(p[1].y, y) << i;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
