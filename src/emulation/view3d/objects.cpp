@@ -46,6 +46,7 @@ void forget(EmulationState& emu) {
   o.vertices.clear();
   o.indices.clear();
   o.faces.clear();
+  o.sent_vertices = 0;
   o.ellipses.clear();
   o.weights.clear();
   emu.attributes.extension.runs.clear();
@@ -136,14 +137,17 @@ std::vector<std::array<std::uint32_t, 4>> mesh_quads(const ExtensionState& x) {
   return quads;
 }
 
+// A mesh larger than its vertices is not drawn.
+bool mesh_fits(const ExtensionState& x, std::size_t vertices) {
+  return x.mesh_rows >= 2 && x.mesh_columns >= 2 &&
+         static_cast<std::uint64_t>(x.mesh_rows) * static_cast<std::uint64_t>(x.mesh_columns) <=
+             vertices;
+}
+
 void draw_mesh(EmulationState& emu) {
   const ExtensionState& x = emu.attributes.extension;
   const Object3dState& o = object(emu);
-  // A mesh larger than its vertices is not drawn.
-  if (x.mesh_rows < 2 || x.mesh_columns < 2 ||
-      static_cast<std::uint64_t>(x.mesh_rows) * static_cast<std::uint64_t>(x.mesh_columns) >
-          o.vertices.size())
-    return;
+  if (!mesh_fits(x, o.vertices.size())) return;
   for (const auto& quad : mesh_quads(x))
     vertex_polygons(emu, quad, kV3dIndexed | kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
 }
@@ -229,6 +233,7 @@ void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
       // A driver that builds face sets gets the mesh as one: its vertices as they come, and
       // the faces at its end.
       o.word |= kObjectMesh;
+      o.sent_vertices = 0;
       C_BeginObject3D(&geo_output(emu), kFaceSetKind);
       return;
     }
@@ -251,7 +256,8 @@ void emu_end_object3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreStructure) == 0) return;
   Object3dState& o = object(emu);
   if (!collecting(emu)) {
-    if ((o.word & kObjectMesh) != 0) {
+    // The faces of a mesh given to a driver as a face set, when its vertices hold the mesh.
+    if ((o.word & kObjectMesh) != 0 && mesh_fits(emu.attributes.extension, o.sent_vertices)) {
       for (const auto& quad : mesh_quads(emu.attributes.extension)) {
         C_VertexInd(&geo_output(emu), static_cast<std::int32_t>(quad.size()), quad.data());
         C_NewFace(&geo_output(emu));
@@ -306,8 +312,9 @@ void emu_vertex3d(EmulationState& emu, const EmuElement& e) {
     return;
   }
   const std::vector<CgiPoint3> list = sent_points(emu, p, 0, n);
-  if (!list.empty())
-    C_Vertex3D(&geo_output(emu), static_cast<std::int32_t>(list.size()), list.data());
+  if (list.empty()) return;
+  C_Vertex3D(&geo_output(emu), static_cast<std::int32_t>(list.size()), list.data());
+  object(emu).sent_vertices += list.size();
 }
 
 void emu_vertex_ind(EmulationState& emu, const EmuElement& e) {

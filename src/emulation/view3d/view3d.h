@@ -89,6 +89,7 @@ struct Object3dState {
   std::vector<std::uint32_t> indices;
   // Kinds 2 and 4: the number of indices before each NEW FACE, which ends an outline.
   std::vector<std::size_t> faces;
+  std::size_t sent_vertices = 0;  // a mesh given to the driver as a face set: its vertices
   std::vector<std::array<PathPoint, 3>> ellipses;  // kind 9, through the transformations
   std::vector<double> weights;
 };

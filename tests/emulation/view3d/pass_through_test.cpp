@@ -237,6 +237,15 @@ TEST(LayerObjects, AMeshGoesToADriverThatBuildsFaceSetsAsOne) {
   auto f = face.reader();
   const std::uint32_t first[4] = {f.u32(), f.u32(), f.u32(), f.u32()};
   EXPECT_EQ(std::vector<std::uint32_t>(first, first + 4), (std::vector<std::uint32_t>{1, 2, 5, 4}));
+  // A mesh larger than its vertices gets no faces.
+  const std::uint16_t closed[2] = {1, 1};
+  C_SetRectMeshAttrs(l.ctx, 30000, 30000, closed);
+  l.forget();
+  C_BeginObject3D(l.ctx, 5);
+  C_Vertex3D(l.ctx, 6, grid.data());
+  C_EndObject3D(l.ctx);
+  EXPECT_EQ(l.sent(), (std::vector<element::Code>{element::kBeginObject3D, element::kVertices3D,
+                                                  element::kEndObject3D}));
 }
 
 TEST(LayerObjects, AClosedPolylineWithAnArcIsOneOutlineThroughTheArc) {
