@@ -136,13 +136,14 @@ void emu_end_view_description(EmulationState& emu, const EmuElement& e) {
   const bool known = std::any_of(statuses.begin(), statuses.end(),
                                  [&view](const ViewStatus& s) { return s.id == view.id; });
   if (!known && !geo_push(emu, statuses, ViewStatus{view.id, 0})) return;
+  // The next description starts from a fresh record; VDC EXTENT 3-D given before it stays.
+  // Growing the records moves them, so the extent is taken first.
+  const std::array<PathPoint, 2> extent = view.extent;
   ++v.count;
   if (!keep_spare(v)) {
     --v.count;
     return;
   }
-  // The next description starts from a fresh record; VDC EXTENT 3-D given before it stays.
-  const std::array<PathPoint, 2> extent = view.extent;
   v.views[static_cast<std::size_t>(v.count)] = ViewRecord{};
   v.views[static_cast<std::size_t>(v.count)].extent = extent;
 }
