@@ -99,7 +99,11 @@ void line_coloured(EmulationState& emu, Draw draw) {
       emu_colr_to_output(emu, bundle_entry(a.fill.entries, a.fill.colour_selector).colour);
   CSetFillIntStyle(out, kInteriorSolid);
   CSetFillColr(out, &line);
+  // The pieces are solid whatever fill the layer would emulate for the style in effect.
+  const std::int32_t style = emu.core.fill_style;
+  emu.core.fill_style = kInteriorSolid;
   draw();
+  emu.core.fill_style = style;
   CSetFillIntStyle(out, fill_style_entry(a).interior_style);
   CSetFillColr(out, &fill);
 }

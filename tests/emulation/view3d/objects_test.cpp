@@ -349,3 +349,42 @@ TEST(LayerKeptViews, EveryViewDrawsAndAGivenMatrixIsKept) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// Under a hatch that the layer draws itself, a 3-D polygon is hatched, but a wide line's pieces
+// stay solid in the line colour and an open thin line gets no hatch.
+TEST(LayerWideLines, PiecesStaySolidUnderAnEmulatedHatch) {
+  KeptView l(no_objects, 0);
+  constexpr int kHatchFlags = 48;
+  for (int i = 1; i < kHatchFlags; ++i) l.emu().core.capability_flags[i] = 0;
+  CSetFillIntStyle(l.ctx, 3);
+  CSetFillHatchInd(l.ctx, 1);
+  CSetLineWidth(l.ctx, cgi_f64(0));
+  l.forget();
+  C_BeginObject3D(l.ctx, 3);
+  vertices(l, {p3(0, 0, 0), p3(500, 0, 0), p3(500, 500, 0)});
+  C_EndObject3D(l.ctx);
+  EXPECT_TRUE(l.sent(element::kBeginProtectionRegion));
+  const CgiPoint3 line[2] = {p3(0, 0, 0), p3(1000, 0, 0)};
+  l.forget();
+  C_Line3D(l.ctx, 2, line);
+  EXPECT_FALSE(l.sent(element::kBeginProtectionRegion));
+  EXPECT_EQ(l.of(element::kPolyline).size(), 1u);
+  CSetLineWidth(l.ctx, cgi_f64(100));
+  l.forget();
+  C_Line3D(l.ctx, 2, line);
+  EXPECT_FALSE(l.sent(element::kBeginProtectionRegion));
+  ASSERT_EQ(polygons(l).size(), 1u);
+  // The interior style last sent before the piece is solid.
+  std::uint16_t style = 0;
+  for (const auto& e : l.driver->elements) {
+    if (e.code() == element::kPolygon) break;
+    if (e.code() == element::kInteriorStyle) style = e.reader().word();
+  }
+  EXPECT_EQ(style, 1);
+}
+
+}  // namespace
+}  // namespace metaink::test
