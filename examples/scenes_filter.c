@@ -1170,6 +1170,8 @@ const NamedScene kScenes[] = {{"corners", corners},
                               {"path_text", path_text},
                               {"embedded", embedded},
                               {"fitted", fitted},
+                              {"solids", scene_solids},
+                              {"surface", scene_surface},
                               {0, 0}};
 
 /* Exact lines draw line ends, caps, joins and wide dashes as the picture asks. */

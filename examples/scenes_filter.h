@@ -15,6 +15,10 @@ typedef struct NamedScene {
 /* The scenes, ending in an entry whose name is null. */
 extern const NamedScene kScenes[];
 
+/* The 3-D scenes (scenes_3d.c). */
+void scene_solids(BindingContext* ctx);
+void scene_surface(BindingContext* ctx);
+
 /* The profile lines ("Key=value\n" each) that the scene of that name asks the host for, or
  * null. */
 const char* scene_settings(const char* name);

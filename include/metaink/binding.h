@@ -526,9 +526,9 @@ uint16_t C_SetViewOrientationMatrix(BindingContext* ctx, const CgiValue* matrix)
 uint16_t C_SetVDCExtent3D(BindingContext* ctx, const CgiPoint3* corners);
 uint16_t C_SetViewMapping(BindingContext* ctx, const CgiPoint3* window, const CgiPoint3* reference,
                           CgiValue distance, uint16_t kind);
-/* A 3-D reference point and two vectors of 3 VDC values. */
-uint16_t C_SetViewOrientation(BindingContext* ctx, const CgiPoint3* reference, const CgiValue* up,
-                              const CgiValue* normal);
+/* A 3-D reference point, then the view plane normal and the view up vector, 3 VDC values each. */
+uint16_t C_SetViewOrientation(BindingContext* ctx, const CgiPoint3* reference,
+                              const CgiValue* normal, const CgiValue* up);
 uint16_t C_SetBackgStyle(BindingContext* ctx, int32_t style);
 uint16_t CSetCharHtSpecMode(BindingContext* ctx, uint16_t mode);
 

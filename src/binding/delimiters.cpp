@@ -101,9 +101,10 @@ void view_default(Context& c) {
   const auto point3 = [&v](double x, double y, double z) { return CgiPoint3{v(x), v(y), v(z)}; };
   send_counted(ctx, kSlotViewDescription, el::kBeginViewDescription, index(0), word(1));
   const CgiPoint3 origin = point3(0, 0, 0);
-  const CgiValue up[3] = {v(0), v(0), v(1)};
-  const CgiValue normal[3] = {v(0), v(1), v(0)};
-  send(ctx, el::kViewOrientation, points3(1, &origin), vdcs(3, up), vdcs(3, normal));
+  // Seen from +z with y up: x and y are drawn as they are.
+  const CgiValue normal[3] = {v(0), v(0), v(1)};
+  const CgiValue up[3] = {v(0), v(1), v(0)};
+  send(ctx, el::kViewOrientation, points3(1, &origin), vdcs(3, normal), vdcs(3, up));
   const CgiPoint3 window[2] = {point3(0, 0, 0), point3(1, 1, 0)};
   const CgiPoint3 reference = point3(0.5, 0.5, 5.0);
   send(ctx, el::kViewMapping, points3(2, window), points3(1, &reference), vdc(v(0)), word(1));

@@ -159,8 +159,8 @@ METAINK_EXPORT uint16_t C_SetViewMapping(BindingContext* ctx, const CgiPoint3* w
 }
 
 METAINK_EXPORT uint16_t C_SetViewOrientation(BindingContext* ctx, const CgiPoint3* reference,
-                                             const CgiValue* up, const CgiValue* normal) {
-  return send(ctx, el::kViewOrientation, points3(1, reference), vdcs(3, up), vdcs(3, normal));
+                                             const CgiValue* normal, const CgiValue* up) {
+  return send(ctx, el::kViewOrientation, points3(1, reference), vdcs(3, normal), vdcs(3, up));
 }
 
 METAINK_EXPORT uint16_t C_SetBackgStyle(BindingContext* ctx, int32_t style) {

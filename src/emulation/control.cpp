@@ -189,7 +189,10 @@ void emu_set_text_path_align(EmulationState& emu, const EmuElement& e) {
 }
 
 // NEW FACE only matters to a recording store, which the check offers it to.
-void emu_new_face(EmulationState& emu, const EmuElement& e) { head(emu, e); }
+// A face separator inside a 3-D object; the objects decide what it means.
+void emu_new_face(EmulationState& emu, const EmuElement& e) {
+  if (head(emu, e) != nullptr) v3d_new_face(emu);
+}
 
 constexpr EmuRow kRows[] = {
     {el::kVdcIntegerPrecision, emu_set_vdc_int_prec},

@@ -450,7 +450,7 @@ void emu_set_view_orientation(EmulationState& emu, const EmuElement& e) {
     normal[i] = bd::vdc_value(*out, p.f64(32 + 8 * i));
     up[i] = bd::vdc_value(*out, p.f64(56 + 8 * i));
   }
-  C_SetViewOrientation(out, &reference, up, normal);
+  C_SetViewOrientation(out, &reference, normal, up);
 }
 
 void emu_set_view_mapping(EmulationState& emu, const EmuElement& e) {

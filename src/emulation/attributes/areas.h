@@ -263,7 +263,9 @@ struct ExtensionState {
   std::vector<ObjectRun> runs;
   SurfaceBlock surface;
   std::vector<double> knots;
-  std::int32_t rulings[2] = {2, 2};  // each at least 2
+  // Each at least 2 once SET RULINGS gave them. Before, 0: a ruled surface has no rulings and
+  // a NURBS surface takes 2.
+  std::int32_t rulings[2] = {0, 0};
   std::uint32_t device_n_open = 0;
 };
 

@@ -401,8 +401,10 @@ void draw_surface(EmulationState& emu) {
   const std::int64_t lv = std::int64_t{b - 1 + (uniform[1] ? 1 : 0)} * c;
   std::int64_t m = kLeastRefinement;
   while (m * lu < nu || m * lv < nv) ++m;
-  if (static_cast<std::uint64_t>(m * lu + 1) * static_cast<std::uint64_t>(m * lv + 1) >
-      kMostNetPoints) {
+  // Each side alone is bounded first, so that their product cannot wrap.
+  const auto rows = static_cast<std::uint64_t>(m * lu + 1);
+  const auto columns = static_cast<std::uint64_t>(m * lv + 1);
+  if (rows > kMostNetPoints || columns > kMostNetPoints || rows * columns > kMostNetPoints) {
     emu_raise(emu, kErrorNoMemory);
     return;
   }

@@ -40,6 +40,18 @@ bool collecting(const EmulationState& emu) {
   return (emu.view3d.object.word & (kObjectToDriver | kObjectToViews)) != 0;
 }
 
+// Empties what an object collects, at its start and its end.
+void forget(EmulationState& emu) {
+  Object3dState& o = emu.view3d.object;
+  o.vertices.clear();
+  o.indices.clear();
+  o.faces.clear();
+  o.sent_vertices = 0;
+  o.ellipses.clear();
+  o.weights.clear();
+  emu.attributes.extension.runs.clear();
+}
+
 // n points of the record from `at`, in the output's VDC form, to be sent on.
 std::vector<CgiPoint3> sent_points(EmulationState& emu, std::span<const std::uint8_t> p,
                                    std::size_t at, std::size_t n) {
@@ -51,34 +63,57 @@ std::vector<CgiPoint3> sent_points(EmulationState& emu, std::span<const std::uin
   return list;
 }
 
-// Draws the list as one outline on the common road, wide or thin.
-void outline(EmulationState& emu, std::vector<PathPoint> points, std::uint32_t flags) {
-  if (points.size() < 2) return;
-  if (emu.core.path_capture) {
-    fig_add_path_points(emu, static_cast<std::int32_t>(points.size()), points.data());
-    return;
+std::vector<ObjectRun>& run_list(EmulationState& emu) { return emu.attributes.extension.runs; }
+
+// Draws points split into the groups of the run records when the records cover them: a record
+// with its new-polyline word set starts a group of its own. Otherwise the points are one
+// outline.
+void vertex_runs(EmulationState& emu, std::vector<PathPoint> points, std::uint32_t flags) {
+  const std::span<const ObjectRun> runs = v3d_check_runs(points.size(), run_list(emu));
+  if (runs.empty()) return v3d_put_polyline(emu, std::move(points), flags, {});
+  std::size_t first_run = 0, first_point = 0, point = 0;
+  for (std::size_t i = 0; i <= runs.size(); ++i) {
+    if (i == runs.size() || (runs[i].new_polyline != 0 && i > first_run)) {
+      std::vector<PathPoint> group(points.begin() + static_cast<std::ptrdiff_t>(first_point),
+                                   points.begin() + static_cast<std::ptrdiff_t>(point));
+      v3d_put_polyline(emu, std::move(group), flags, runs.subspan(first_run, i - first_run));
+      first_run = i;
+      first_point = point;
+    }
+    if (i < runs.size()) point += runs[i].points;
   }
-  std::vector<PathPoint>& line = v3d(emu).line;
-  line.swap(points);
-  if ((flags & kV3dWideLines) != 0 && v3d_line_is_wide(emu) && !emu.core.pass_3d) {
-    v3d_wide_line(emu, flags & ~kV3dWideLines);
-  } else {
-    v3d_put_line(emu, flags, true);
-  }
-  line.clear();
 }
 
-// The vertices named by 1-based numbers, as one outline; a number outside the vertices leaves
-// the outline out.
-void indexed_outline(EmulationState& emu, std::span<const std::uint32_t> numbers,
+// The vertices named by 1-based numbers: drawn whole as one outline (kV3dIndexed), or by the
+// run records. A number outside the vertices leaves the outline out.
+void vertex_polygons(EmulationState& emu, std::span<const std::uint32_t> numbers,
                      std::uint32_t flags) {
   const Object3dState& o = object(emu);
+  if (numbers.empty()) return;
   std::vector<PathPoint> points;
+  points.reserve(numbers.size());
   for (std::uint32_t number : numbers) {
     if (number == 0 || number > o.vertices.size()) return;
     points.push_back(o.vertices[number - 1]);
   }
-  outline(emu, std::move(points), flags);
+  if ((flags & kV3dIndexed) != 0)
+    return v3d_put_polyline(emu, std::move(points), flags & ~kV3dIndexed, {});
+  vertex_runs(emu, std::move(points), flags);
+}
+
+// An indexed polyline or face set. Without run records that group its points, each NEW FACE
+// ends an outline, so that the faces are drawn apart.
+void indexed_outlines(EmulationState& emu, std::uint32_t flags) {
+  const Object3dState& o = object(emu);
+  const std::span<const std::uint32_t> numbers = o.indices;
+  if (o.faces.empty() || !v3d_check_runs(numbers.size(), run_list(emu)).empty())
+    return vertex_polygons(emu, numbers, flags);
+  std::size_t from = 0;
+  for (std::size_t end : o.faces) {
+    if (end > from) vertex_polygons(emu, numbers.subspan(from, end - from), flags);
+    from = std::max(from, end);
+  }
+  vertex_polygons(emu, numbers.subspan(from), flags);
 }
 
 // The quads of the mesh, by 1-based vertex numbers.
@@ -102,31 +137,48 @@ std::vector<std::array<std::uint32_t, 4>> mesh_quads(const ExtensionState& x) {
   return quads;
 }
 
+// A mesh larger than its vertices is not drawn.
+bool mesh_fits(const ExtensionState& x, std::size_t vertices) {
+  return x.mesh_rows >= 2 && x.mesh_columns >= 2 &&
+         static_cast<std::uint64_t>(x.mesh_rows) * static_cast<std::uint64_t>(x.mesh_columns) <=
+             vertices;
+}
+
 void draw_mesh(EmulationState& emu) {
   const ExtensionState& x = emu.attributes.extension;
   const Object3dState& o = object(emu);
-  // A mesh larger than its vertices is not drawn.
-  if (x.mesh_rows < 2 || x.mesh_columns < 2 ||
-      static_cast<std::uint64_t>(x.mesh_rows) * static_cast<std::uint64_t>(x.mesh_columns) >
-          o.vertices.size())
-    return;
+  if (!mesh_fits(x, o.vertices.size())) return;
   for (const auto& quad : mesh_quads(x))
-    indexed_outline(emu, quad, kV3dIndexed | kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
+    vertex_polygons(emu, quad, kV3dIndexed | kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
 }
 
-// The polyline of a kind 1 or 7 object with its circular arcs flattened in place.
-std::vector<PathPoint> with_arcs(EmulationState& emu) {
+// The polyline of a kind 1 or 7 object with its circular arcs flattened in place. Each arc
+// lengthens the run in which it starts by the points that its flattening adds, so that the runs
+// keep covering the outline; a run that cannot be recounted leaves `runs` empty.
+std::vector<PathPoint> with_arcs(EmulationState& emu, std::vector<ObjectRun>& runs) {
   const Object3dState& o = object(emu);
   std::vector<PathPoint> out;
   const bool fixed = v3d_line_is_wide(emu) || (emu.attributes.extension.extrusion_on != 0 &&
                                                emu_must_emulate(emu, v3dcap::kExtrusion));
-  std::size_t at = 0;
+  std::size_t at = 0, run = 0;
+  std::uint64_t run_end = runs.empty() ? 0 : runs[0].points;  // the vertices up to run's end
   for (std::uint32_t start : o.indices) {
-    if (start < at || start + 3 > o.vertices.size()) continue;
+    if (start < at || std::size_t{start} + 3 > o.vertices.size()) continue;
     out.insert(out.end(), o.vertices.begin() + static_cast<std::ptrdiff_t>(at),
                o.vertices.begin() + start);
+    const std::size_t before = out.size();
     v3d_arc3pt_points(emu, &o.vertices[start], fixed ? 0.2 : 0, out);
     at = start + 3;
+    while (run < runs.size() && start >= run_end)
+      if (++run < runs.size()) run_end += runs[run].points;
+    if (run == runs.size()) continue;
+    const std::int64_t count =
+        std::int64_t{runs[run].points} + static_cast<std::int64_t>(out.size() - before) - 3;
+    if (count < 0 || count > std::int64_t{UINT32_MAX}) {
+      runs.clear();
+      continue;
+    }
+    runs[run].points = static_cast<std::uint32_t>(count);
   }
   out.insert(out.end(), o.vertices.begin() + static_cast<std::ptrdiff_t>(at), o.vertices.end());
   return out;
@@ -142,7 +194,11 @@ void draw_ruled(EmulationState& emu) {
     const auto& e = o.ellipses[i];
     std::vector<PathPoint> fine;
     if (!v3d_circle_points(emu, e[0], e[1], e[2], 0, fine)) return;
-    outline(emu, std::move(fine), kV3dOpen);
+    // The ellipses went through the transformations when they were collected.
+    std::vector<PathPoint>& line = v3d(emu).line;
+    line.swap(fine);
+    v3d_put_line(emu, kV3dOpen, false);
+    line.clear();
     if (u > 0 && !v3d_circle_points(emu, e[0], e[1], e[2], kTurn / u, rims[i])) return;
   }
   // The rulings join the rims point by point; a shorter rim (a cone's apex) repeats its last.
@@ -166,6 +222,7 @@ void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t kind = r.word();
   if (r.short_read) return;
   Object3dState& o = object(emu);
+  o.open = true;
   const auto row = std::find_if(std::begin(kKinds), std::end(kKinds),
                                 [kind](const KindRow& k) { return k.kind == kind; });
   if (row != std::end(kKinds)) {
@@ -176,6 +233,7 @@ void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
       // A driver that builds face sets gets the mesh as one: its vertices as they come, and
       // the faces at its end.
       o.word |= kObjectMesh;
+      o.sent_vertices = 0;
       C_BeginObject3D(&geo_output(emu), kFaceSetKind);
       return;
     }
@@ -188,10 +246,7 @@ void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
     emu.attributes.extension.knots.clear();
   }
   if (collecting(emu)) {
-    o.vertices.clear();
-    o.indices.clear();
-    o.ellipses.clear();
-    o.weights.clear();
+    forget(emu);
     return;
   }
   C_BeginObject3D(&geo_output(emu), kind);
@@ -201,7 +256,8 @@ void emu_end_object3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreStructure) == 0) return;
   Object3dState& o = object(emu);
   if (!collecting(emu)) {
-    if ((o.word & kObjectMesh) != 0) {
+    // The faces of a mesh given to a driver as a face set, when its vertices hold the mesh.
+    if ((o.word & kObjectMesh) != 0 && mesh_fits(emu.attributes.extension, o.sent_vertices)) {
       for (const auto& quad : mesh_quads(emu.attributes.extension)) {
         C_VertexInd(&geo_output(emu), static_cast<std::int32_t>(quad.size()), quad.data());
         C_NewFace(&geo_output(emu));
@@ -212,27 +268,39 @@ void emu_end_object3d(EmulationState& emu, const EmuElement& e) {
     const std::uint32_t flags = (o.word & kObjectClosed) != 0
                                     ? kV3dWideLines | kV3dClosed | kV3dEdgeFlags
                                     : kV3dWideLines | kV3dOpen | kV3dEdgeFlags;
-    outline(emu, o.indices.empty() ? o.vertices : with_arcs(emu), flags);
+    std::vector<ObjectRun> runs = run_list(emu);
+    std::vector<PathPoint> points = o.indices.empty() ? o.vertices : with_arcs(emu, runs);
+    const std::size_t n = points.size();
+    v3d_put_polyline(emu, std::move(points), flags, v3d_check_runs(n, runs));
   } else if ((o.word & kObjectIndexedLines) != 0) {
-    indexed_outline(emu, o.indices, kV3dWideLines | kV3dOpen | kV3dEdgeFlags);
+    indexed_outlines(emu, kV3dWideLines | kV3dOpen | kV3dEdgeFlags);
   } else if ((o.word & kObjectPolylines) != 0) {
-    outline(emu, o.vertices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
+    vertex_runs(emu, o.vertices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
   } else if ((o.word & kObjectFaces) != 0) {
-    indexed_outline(emu, o.indices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
+    indexed_outlines(emu, kV3dWideLines | kV3dClosed | kV3dEdgeFlags);
   } else if ((o.word & kObjectMesh) != 0) {
     draw_mesh(emu);
   } else if ((o.word & kObjectPolygon) != 0) {
-    outline(emu, o.vertices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags | kV3dWidePiece);
+    v3d_put_polyline(emu, o.vertices, kV3dWideLines | kV3dClosed | kV3dEdgeFlags | kV3dWidePiece,
+                     v3d_check_runs(o.vertices.size(), run_list(emu)));
   } else if ((o.word & kObjectSurface) != 0) {
     nurbs_draw_surface(emu);
   } else if ((o.word & kObjectRuled) != 0) {
     draw_ruled(emu);
   }
-  o.vertices.clear();
-  o.indices.clear();
-  o.ellipses.clear();
-  o.weights.clear();
+  forget(emu);
   o.word = 0;
+  o.open = false;
+}
+
+void v3d_new_face(EmulationState& emu) {
+  Object3dState& o = object(emu);
+  if (!o.open) return;
+  if (!collecting(emu)) {
+    C_NewFace(&geo_output(emu));
+  } else if ((o.word & (kObjectIndexedLines | kObjectFaces)) != 0) {
+    o.faces.push_back(o.indices.size());
+  }
 }
 
 void emu_vertex3d(EmulationState& emu, const EmuElement& e) {
@@ -244,8 +312,9 @@ void emu_vertex3d(EmulationState& emu, const EmuElement& e) {
     return;
   }
   const std::vector<CgiPoint3> list = sent_points(emu, p, 0, n);
-  if (!list.empty())
-    C_Vertex3D(&geo_output(emu), static_cast<std::int32_t>(list.size()), list.data());
+  if (list.empty()) return;
+  C_Vertex3D(&geo_output(emu), static_cast<std::int32_t>(list.size()), list.data());
+  object(emu).sent_vertices += list.size();
 }
 
 void emu_vertex_ind(EmulationState& emu, const EmuElement& e) {

@@ -38,6 +38,18 @@ void send_pairs(EmulationState& emu, std::int32_t n, const Point* a, const Point
   }
 }
 
+// An open outline with hidden edges: the stretches of visible edges, each as a polyline (as
+// POLYGON SET it would be closed and filled).
+void send_visible(EmulationState& emu, std::int32_t n, Point* p) {
+  std::int32_t start = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const bool visible = i + 1 < n && (p[i].flag == kEdgeVisible || p[i].flag == kEdgeCloseVisible);
+    if (visible) continue;
+    if (i > start) v3d_emit_2d(emu, kV3dOpen, i - start + 1, p + start);
+    start = i + 1;
+  }
+}
+
 double length3(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
 
 // Segments of a turn of `sweep` radians of a curve of radius r: by the step, or by the device.
@@ -87,7 +99,11 @@ void line_coloured(EmulationState& emu, Draw draw) {
       emu_colr_to_output(emu, bundle_entry(a.fill.entries, a.fill.colour_selector).colour);
   CSetFillIntStyle(out, kInteriorSolid);
   CSetFillColr(out, &line);
+  // The pieces are solid whatever fill the layer would emulate for the style in effect.
+  const std::int32_t style = emu.core.fill_style;
+  emu.core.fill_style = kInteriorSolid;
   draw();
+  emu.core.fill_style = style;
   CSetFillIntStyle(out, fill_style_entry(a).interior_style);
   CSetFillColr(out, &fill);
 }
@@ -169,7 +185,11 @@ void v3d_put_views(EmulationState& emu, const PathPoint* points, std::int32_t m,
       continue;
     }
     if ((flags & kV3dFlagged) != 0) {
-      fill_polygon_set_out(emu, n, p);
+      if ((flags & kV3dOpen) != 0) {
+        send_visible(emu, n, p);
+      } else {
+        fill_polygon_set_out(emu, n, p);
+      }
       continue;
     }
     // A closed polyline ends where it began; the point after the list is scratch for it.
@@ -216,6 +236,52 @@ void v3d_put_line(EmulationState& emu, std::uint32_t flags, bool transform) {
     const PathPoint pair[2] = {line[i], line[i + static_cast<std::size_t>(n)]};
     v3d_send_line3d(emu, 2, pair);
   }
+}
+
+std::span<const ObjectRun> v3d_check_runs(std::size_t n, std::span<const ObjectRun> runs) {
+  std::uint64_t total = 0;
+  for (const ObjectRun& run : runs) total += run.points;
+  if (n == 0 || total != n) return {};
+  return runs;
+}
+
+void v3d_put_polyline(EmulationState& emu, std::vector<PathPoint> points, std::uint32_t flags,
+                      std::span<const ObjectRun> runs) {
+  if (points.size() < 2) return;
+  if (emu.core.path_capture) {
+    fig_add_path_points(emu, static_cast<std::int32_t>(points.size()), points.data());
+    return;
+  }
+  if (!runs.empty() && (flags & kV3dEdgeFlags) != 0) {
+    std::size_t at = 0;
+    for (const ObjectRun& run : runs) {
+      const std::size_t end = std::min<std::size_t>(points.size(), at + run.points);
+      if (run.edge_visible == 0) {
+        for (std::size_t i = at; i < end; ++i) points[i].flags = kEdgeInvisible;
+        flags |= kV3dFlagged;
+      }
+      at = end;
+    }
+    // POLYGON SET ends a closed outline on a closing edge.
+    PathPoint& last = points.back();
+    if ((flags & (kV3dFlagged | kV3dClosed)) == (kV3dFlagged | kV3dClosed)) {
+      if (last.flags == kEdgeInvisible) last.flags = kEdgeCloseInvisible;
+      if (last.flags == kEdgeVisible) last.flags = kEdgeCloseVisible;
+    }
+  }
+  // A driver with 3-D draws the width of its own lines.
+  const bool wide = runs.empty() ? v3d_line_is_wide(emu)
+                                 : std::any_of(runs.begin(), runs.end(), [](const ObjectRun& run) {
+                                     return run.line_width > 0;
+                                   });
+  std::vector<PathPoint>& line = v3d(emu).line;
+  line.swap(points);
+  if ((flags & kV3dWideLines) != 0 && wide && !emu.core.pass_3d) {
+    v3d_wide_line(emu, flags & ~kV3dWideLines, runs);
+  } else {
+    v3d_put_line(emu, flags, true);
+  }
+  line.clear();
 }
 
 bool v3d_circle_points(EmulationState& emu, const PathPoint& z, const PathPoint& p1,

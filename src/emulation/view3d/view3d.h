@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "emulation/attributes/areas.h"
 #include "emulation/geometry/output.h"
 #include "metaink/binding.h"
 
@@ -82,9 +83,13 @@ enum Object3dBits : std::uint32_t {
 // An object between BEGIN and END OBJECT 3-D while the layer collects it.
 struct Object3dState {
   std::uint32_t word = 0;
+  bool open = false;  // between BEGIN and END OBJECT 3-D, collected or not
   std::vector<PathPoint> vertices;
   // 1-based vertex numbers (kinds 2 and 4), or where each circular arc starts (kinds 1, 7).
   std::vector<std::uint32_t> indices;
+  // Kinds 2 and 4: the number of indices before each NEW FACE, which ends an outline.
+  std::vector<std::size_t> faces;
+  std::size_t sent_vertices = 0;  // a mesh given to the driver as a face set: its vertices
   std::vector<std::array<PathPoint, 3>> ellipses;  // kind 9, through the transformations
   std::vector<double> weights;
 };
@@ -162,8 +167,17 @@ void v3d_put_line(EmulationState& emu, std::uint32_t flags, bool transform);
 void v3d_put_views(EmulationState& emu, const PathPoint* points, std::int32_t m, std::int32_t n,
                    std::uint32_t flags);
 // Draws the state's `line` list as a wide line: one quadrilateral a segment, mitred where the
-// segments meet, with the output's line and edge widths at 0 meanwhile. The list is kept.
-void v3d_wide_line(EmulationState& emu, std::uint32_t flags);
+// segments meet, with the output's line and edge widths at 0 meanwhile. Points of a run with a
+// line width above 0 take that width, the others the width in effect. The list is kept.
+void v3d_wide_line(EmulationState& emu, std::uint32_t flags, std::span<const ObjectRun> runs = {});
+// The road of an object's outline with its run records (none, or records that cover the points
+// exactly, `v3d_check_runs`): the edges of a run drawn invisible are hidden, a run with a width
+// makes the outline a wide line, and the rest goes to `v3d_put_line`. A running figure capture
+// takes the points instead.
+void v3d_put_polyline(EmulationState& emu, std::vector<PathPoint> points, std::uint32_t flags,
+                      std::span<const ObjectRun> runs);
+// The run records when their point counts add up to n exactly, all of them used; else none.
+std::span<const ObjectRun> v3d_check_runs(std::size_t n, std::span<const ObjectRun> runs);
 // Sends projected points as POLYLINE (kV3dOpen), pairs (kV3dPairs) or POLYGON, in chunks that
 // the 16-bit counts hold: a polyline's next chunk repeats the previous chunk's last point.
 void v3d_emit_2d(EmulationState& emu, std::uint32_t flags, std::int32_t n, Point* points);
@@ -224,6 +238,9 @@ void emu_vertex_ind(EmulationState& emu, const EmuElement& e);
 void emu_cvpoint3d(EmulationState& emu, const EmuElement& e);
 void emu_weights(EmulationState& emu, const EmuElement& e);
 bool v3d_collecting(const EmulationState& emu);
+// NEW FACE: passed on inside an object that the driver builds; in a collected face set or
+// indexed polyline it ends the outline (unless run records group the points).
+void v3d_new_face(EmulationState& emu);
 bool v3d_collect_arc(EmulationState& emu, const PathPoint p[3]);
 bool v3d_collect_ellipse(EmulationState& emu, const PathPoint p[3]);
 

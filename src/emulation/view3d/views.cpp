@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "binding/raw.h"
+#include "emulation/attributes/send.h"
 #include "emulation/geometry/work.h"
 #include "emulation/state.h"
 #include "emulation/view3d/view3d.h"
@@ -29,12 +30,16 @@ std::array<double, 3> vector_at(std::span<const std::uint8_t> bytes, std::size_t
   return {f64_at(bytes, at), f64_at(bytes, at + 8), f64_at(bytes, at + 16)};
 }
 
-// The head of the two delimiters: a picture open and its body not begun, not recorded, and
-// views the layer must keep.
-bool view_head(EmulationState& emu, const EmuElement& e) {
+// The head of the two delimiters: a picture open and its body not begun, and not recorded.
+// Then either the layer keeps the views (true), or a driver that has views gets the delimiter
+// as `send` writes it, so that the view elements between arrive inside their description.
+template <typename Send>
+bool view_head(EmulationState& emu, const EmuElement& e, Send send) {
   if (emu.core.mode != kModePicture) return false;
   if (rec_record_or_process(emu, e, kStoreStructure) == 0) return false;
-  return emu_must_emulate(emu, v3dcap::kViews);
+  if (emu_must_emulate(emu, v3dcap::kViews)) return true;
+  send(geo_output(emu));
+  return false;
 }
 
 // Makes sure the record at `count` exists; false when memory runs out (nothing changes).
@@ -99,11 +104,15 @@ bool v3d_view_matrix(const PathPoint& reference, const std::array<double, 3>& no
 }
 
 void emu_begin_view_description(EmulationState& emu, const EmuElement& e) {
-  if (!view_head(emu, e)) return;
   auto r = e.reader();
-  const auto id = static_cast<std::uint32_t>(r.index());
+  const std::int32_t index = r.index();
   const std::uint16_t kind = r.word();
-  if (r.short_read) return;
+  const bool whole = !r.short_read;
+  const auto send = [&](binding::Context& out) {
+    if (whole) C_BeginViewDescription(&out, out_index(out, index), kind);
+  };
+  if (!view_head(emu, e, send) || !whole) return;
+  const auto id = static_cast<std::uint32_t>(index);
   View3dState& v = views_of(emu);
   if (!keep_spare(v)) return;
   ViewRecord& view = v.views[static_cast<std::size_t>(v.count)];
@@ -112,7 +121,7 @@ void emu_begin_view_description(EmulationState& emu, const EmuElement& e) {
 }
 
 void emu_end_view_description(EmulationState& emu, const EmuElement& e) {
-  if (!view_head(emu, e)) return;
+  if (!view_head(emu, e, [](binding::Context& out) { C_EndViewDescription(&out); })) return;
   View3dState& v = views_of(emu);
   if (v.views.empty() || !keep_spare(v)) return;
   ViewRecord& view = v.views[static_cast<std::size_t>(v.count)];
@@ -127,13 +136,14 @@ void emu_end_view_description(EmulationState& emu, const EmuElement& e) {
   const bool known = std::any_of(statuses.begin(), statuses.end(),
                                  [&view](const ViewStatus& s) { return s.id == view.id; });
   if (!known && !geo_push(emu, statuses, ViewStatus{view.id, 0})) return;
+  // The next description starts from a fresh record; VDC EXTENT 3-D given before it stays.
+  // Growing the records moves them, so the extent is taken first.
+  const std::array<PathPoint, 2> extent = view.extent;
   ++v.count;
   if (!keep_spare(v)) {
     --v.count;
     return;
   }
-  // The next description starts from a fresh record; VDC EXTENT 3-D given before it stays.
-  const std::array<PathPoint, 2> extent = view.extent;
   v.views[static_cast<std::size_t>(v.count)] = ViewRecord{};
   v.views[static_cast<std::size_t>(v.count)].extent = extent;
 }

@@ -1,6 +1,7 @@
 // Wide 3-D lines: a line with a width is drawn as one filled quadrilateral a segment, built in
 // the x-y plane of its points at the z of its first point, so that the transformation stack,
-// extrusion and the views foreshorten the width with the line.
+// extrusion and the views foreshorten the width with the line. An object's run records give
+// their points widths of their own; a segment between two widths tapers from one to the other.
 #include <algorithm>
 #include <cmath>
 
@@ -42,7 +43,19 @@ bool near(const PathPoint& a, const PathPoint& b, double t) {
   return std::abs(a.x - b.x) <= t && std::abs(a.y - b.y) <= t && std::abs(a.z - b.z) <= t;
 }
 
-void wide_line(EmulationState& emu, std::uint32_t flags) {
+// The width of each point: the line width in effect, or that of its run where the run has one.
+std::vector<double> point_widths(std::size_t n, double width, std::span<const ObjectRun> runs) {
+  std::vector<double> widths(n, width);
+  std::size_t at = 0;
+  for (const ObjectRun& run : runs) {
+    const std::size_t end = std::min<std::size_t>(n, at + run.points);
+    if (run.line_width > 0) std::fill(widths.begin() + at, widths.begin() + end, run.line_width);
+    at = end;
+  }
+  return widths;
+}
+
+void wide_line(EmulationState& emu, std::uint32_t flags, std::span<const ObjectRun> runs) {
   View3dState& v = emu.view3d;
   if (v.line.size() < 2) return;
   LineArea& line = emu.attributes.line;
@@ -54,8 +67,10 @@ void wide_line(EmulationState& emu, std::uint32_t flags) {
   CSetEdgeWidth(&out, geo_vdc(emu, 0));
   const CgiPoint origin[2] = {geo_vdc_point(emu, {}), geo_vdc_point(emu, {})};
   CBeginGroup(&out, 0, origin);
-  // The points without near-duplicates: each is compared with the last one kept.
+  // The points without near-duplicates: each is compared with the last one kept, and keeps its
+  // width.
   std::vector<PathPoint> points = v.line;
+  std::vector<double> widths = point_widths(points.size(), width, runs);
   double lo[3] = {points[0].x, points[0].y, points[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
   for (const PathPoint& p : points) {
     const double c[3] = {p.x, p.y, p.z};
@@ -64,23 +79,31 @@ void wide_line(EmulationState& emu, std::uint32_t flags) {
   }
   const double t = kNearShare * std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
   std::size_t m = 1;
-  for (std::size_t i = 1; i < points.size(); ++i)
-    if (!near(points[i], points[m - 1], t)) points[m++] = points[i];
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (near(points[i], points[m - 1], t)) continue;
+    widths[m] = widths[i];
+    points[m++] = points[i];
+  }
   const bool closed = (flags & kV3dClosed) != 0;
   if (closed && m > 2 && near(points[m - 1], points[0], t)) --m;
-  if (closed && m > 2) points[m++] = points[0];  // the closing segment
+  if (closed && m > 2) {
+    // The closing segment ends at the first point, with its width.
+    widths[m] = widths[0];
+    points[m++] = points[0];
+  }
   points.resize(m);
-  // Segments with an x-y length, each with the point that starts it.
+  // Segments with an x-y length, each with the point that starts it and half its width.
   std::vector<Quad> quads;
   std::vector<std::uint16_t> starts;
-  const double half = width / 2;
+  std::vector<double> halves;
   for (std::size_t i = 0; i + 1 < m; ++i) {
     if (points[i].x == points[i + 1].x && points[i].y == points[i + 1].y) continue;
-    quads.push_back(quad_of(points[i], points[i + 1], half, half));
+    quads.push_back(quad_of(points[i], points[i + 1], widths[i] / 2, widths[i + 1] / 2));
     starts.push_back(points[i].flags);
+    halves.push_back(widths[i] / 2);
   }
-  for (std::size_t i = 0; i + 1 < quads.size(); ++i) join(quads[i], quads[i + 1], half);
-  if (closed && quads.size() > 2) join(quads.back(), quads.front(), half);
+  for (std::size_t i = 0; i + 1 < quads.size(); ++i) join(quads[i], quads[i + 1], halves[i]);
+  if (closed && quads.size() > 2) join(quads.back(), quads.front(), widths[0] / 2);
   const double z = v.line[0].z;
   std::vector<PathPoint> saved;
   saved.swap(v.line);
@@ -101,9 +124,9 @@ void wide_line(EmulationState& emu, std::uint32_t flags) {
 
 }  // namespace
 
-void v3d_wide_line(EmulationState& emu, std::uint32_t flags) {
+void v3d_wide_line(EmulationState& emu, std::uint32_t flags, std::span<const ObjectRun> runs) {
   try {
-    wide_line(emu, flags);
+    wide_line(emu, flags, runs);
   } catch (const std::bad_alloc&) {
     emu_raise(emu, kErrorNoMemory);
   }

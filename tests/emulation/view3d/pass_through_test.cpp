@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "emulation/geometry/geo_support.h"
+#include "emulation/view3d/kept_view.h"
 
 namespace metaink::test {
 namespace {
@@ -15,9 +15,6 @@ namespace {
 constexpr std::int32_t kEllipses3D = 77;
 constexpr std::int32_t kNurb3D = 89;
 constexpr std::int32_t kCadRay = 91;
-constexpr std::int32_t kViews = 76;
-
-CgiPoint3 p3(double x, double y, double z) { return {cgi_f64(x), cgi_f64(y), cgi_f64(z)}; }
 
 struct Xyz {
   double x, y, z;
@@ -112,46 +109,6 @@ TEST(LayerThreeDPassThrough, CurvesTheDriverLacksArriveAsLines3D) {
   EXPECT_TRUE(l.sent().empty());
 }
 
-// A driver without 3-D views, so that the layer keeps them: one view along `normal` from
-// `reference`, with the 3-D extent (0, 0, 0)-(100, 50, 10), drawn; nothing recorded yet.
-struct KeptView : LayerOnRecorder {
-  explicit KeptView(const std::function<void(RecordingDriver&)>& setup, double rx = -50,
-                    std::array<double, 3> normal = {0, 0, 1})
-      : LayerOnRecorder([setup](RecordingDriver& d) {
-          d.capabilities[kViews] = 0;
-          if (setup) setup(d);
-        }) {
-    C_OpenDevice(ctx, "views");
-    CSetVDCType(ctx, 1);
-    C_BeginPic(ctx, "views");
-    const CgiPoint extent[2] = {at(-1000, -1000), at(1000, 1000)};
-    CSetVDCExtent(ctx, extent);
-    C_BeginViewDescription(ctx, 7, 1);
-    const CgiPoint3 reference = p3(rx, 0, 0);
-    const CgiValue n[3] = {cgi_f64(normal[0]), cgi_f64(normal[1]), cgi_f64(normal[2])};
-    const CgiValue up[3] = {cgi_f64(0), cgi_f64(1), cgi_f64(0)};
-    C_SetViewOrientation(ctx, &reference, n, up);
-    const CgiPoint3 box[2] = {p3(0, 0, 0), p3(100, 50, 10)};
-    C_SetVDCExtent3D(ctx, box);
-    C_EndViewDescription(ctx);
-    C_BeginPicBody(ctx);
-    C_SetViewStatus(ctx, 7, 1);
-    forget();
-  }
-  std::vector<RecordedElement> of(element::Code code) const {
-    std::vector<RecordedElement> out;
-    for (const auto& e : driver->elements)
-      if (e.code() == code) out.push_back(e);
-    return out;
-  }
-  // The first record of `code`, kept by value for its reader (empty when there is none).
-  RecordedElement first_of(element::Code code) const {
-    const auto all = of(code);
-    EXPECT_FALSE(all.empty()) << code;
-    return all.empty() ? RecordedElement{element::Protocol::k32, {}} : all.front();
-  }
-};
-
 // A ray and a NURB through a view along z moved by +50 in x.
 TEST(LayerKeptViews, RaysAndNurbsAreProjectedThroughTheView) {
   KeptView l([](RecordingDriver& d) {
@@ -217,13 +174,6 @@ TEST(LayerKeptViews, AWideLineIsMitredQuadsFilledInTheLineColourSeenFaceOn) {
   }
 }
 
-// Polygons that reached the driver, as their points.
-std::vector<std::vector<Point>> polygons(const KeptView& l) {
-  std::vector<std::vector<Point>> out;
-  for (const auto& e : l.of(element::kPolygon)) out.push_back(points_of(e));
-  return out;
-}
-
 TEST(LayerObjects, AMeshIsItsQuadsAndVertexNumbersOutsideTheVerticesDrawNothing) {
   const struct {
     std::uint16_t closed_rows, closed_columns;
@@ -287,6 +237,15 @@ TEST(LayerObjects, AMeshGoesToADriverThatBuildsFaceSetsAsOne) {
   auto f = face.reader();
   const std::uint32_t first[4] = {f.u32(), f.u32(), f.u32(), f.u32()};
   EXPECT_EQ(std::vector<std::uint32_t>(first, first + 4), (std::vector<std::uint32_t>{1, 2, 5, 4}));
+  // A mesh larger than its vertices gets no faces.
+  const std::uint16_t closed[2] = {1, 1};
+  C_SetRectMeshAttrs(l.ctx, 30000, 30000, closed);
+  l.forget();
+  C_BeginObject3D(l.ctx, 5);
+  C_Vertex3D(l.ctx, 6, grid.data());
+  C_EndObject3D(l.ctx);
+  EXPECT_EQ(l.sent(), (std::vector<element::Code>{element::kBeginObject3D, element::kVertices3D,
+                                                  element::kEndObject3D}));
 }
 
 TEST(LayerObjects, AClosedPolylineWithAnArcIsOneOutlineThroughTheArc) {
@@ -475,6 +434,78 @@ TEST(LayerKeptViews, TextIsPlacedTurnedAndSizedAsEachViewShowsIt) {
   auto rr = restricted.reader();
   EXPECT_NEAR(rr.vdc(), 300, 1e-9);
   EXPECT_NEAR(rr.vdc(), 40 * shrink, 1e-9);
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// A driver with views of its own gets the view descriptions whole, the normal before the up
+// vector as the element carries them.
+TEST(LayerThreeDPassThrough, ViewDescriptionsReachADriverWithViews) {
+  LayerOnRecorder l;
+  C_OpenDevice(l.ctx, "views");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "views");
+  l.forget();
+  C_BeginViewDescription(l.ctx, 5, 1);
+  const CgiPoint3 reference = p3(1, 2, 3);
+  const CgiValue normal[3] = {cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  const CgiValue up[3] = {cgi_f64(0), cgi_f64(1), cgi_f64(0)};
+  C_SetViewOrientation(l.ctx, &reference, normal, up);
+  C_EndViewDescription(l.ctx);
+  EXPECT_EQ(l.sent(),
+            (std::vector<element::Code>{element::kBeginViewDescription, element::kViewOrientation,
+                                        element::kEndViewDescription}));
+  for (const auto& e : l.driver->elements) {
+    auto r = e.reader();
+    if (e.code() == element::kBeginViewDescription) {
+      EXPECT_EQ(r.index(), 5);
+      EXPECT_EQ(r.word(), 1);
+    }
+    if (e.code() != element::kViewOrientation) continue;
+    EXPECT_EQ(r.point3().z, 3);
+    const double n[3] = {r.vdc(), r.vdc(), r.vdc()};
+    const double u[3] = {r.vdc(), r.vdc(), r.vdc()};
+    EXPECT_EQ(std::vector<double>(n, n + 3), (std::vector<double>{0, 0, 1}));
+    EXPECT_EQ(std::vector<double>(u, u + 3), (std::vector<double>{0, 1, 0}));
+  }
+}
+
+// A closed outline that the layer builds for a driver with 3-D ends on its first point, so
+// that LINE 3-D draws the closing edge.
+TEST(LayerThreeDPassThrough, AClosedObjectReachesTheDriverClosed) {
+  GeoLayer l([](RecordingDriver& d) { d.capabilities[83] = 0; });
+  C_BeginObject3D(l.ctx, 7);
+  const CgiPoint3 v[4] = {p3(0, 0, 0), p3(1, 0, 0), p3(1, 1, 0), p3(0, 1, 0)};
+  C_Vertex3D(l.ctx, 4, v);
+  C_EndObject3D(l.ctx);
+  EXPECT_EQ(l.sent(), std::vector<element::Code>{element::kPolyline3D});
+  const auto p = points3_of(l.first(element::kPolyline3D));
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_EQ(p.back().x, 0);
+  EXPECT_EQ(p.back().y, 0);
+}
+
+// NEW FACE separates the faces of an object that the driver builds; outside an object it
+// means nothing.
+TEST(LayerThreeDPassThrough, NewFaceGoesOnInsideAnObjectTheDriverBuilds) {
+  GeoLayer l;
+  C_NewFace(l.ctx);
+  C_BeginObject3D(l.ctx, 4);
+  const CgiPoint3 v[4] = {p3(0, 0, 0), p3(1, 0, 0), p3(1, 1, 0), p3(0, 1, 0)};
+  C_Vertex3D(l.ctx, 4, v);
+  const std::uint32_t first[3] = {1, 2, 3}, second[3] = {1, 3, 4};
+  C_VertexInd(l.ctx, 3, first);
+  C_NewFace(l.ctx);
+  C_VertexInd(l.ctx, 3, second);
+  C_EndObject3D(l.ctx);
+  C_NewFace(l.ctx);
+  EXPECT_EQ(l.sent(), (std::vector<element::Code>{element::kBeginObject3D, element::kVertices3D,
+                                                  element::kVertexIndexes, element::kNewFace,
+                                                  element::kVertexIndexes, element::kEndObject3D}));
 }
 
 }  // namespace

@@ -234,6 +234,32 @@ TEST(LayerCurvesInAFile, ARationalQuarterCircleKeepsItsRadius) {
   }
 }
 
+TEST(LayerCurvesInAFile, TheNinePointCircleLiesOnItsCircleWithinADeviceUnitAndCloses) {
+  const double w = std::sqrt(0.5);
+  const double corners[9][2] = {{1, 0},   {1, 1},  {0, 1},  {-1, 1}, {-1, 0},
+                                {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+  const double knots[12] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4};
+  for (int kind : {kStandardWmf, kEmf}) {
+    const Drawn d = draw(kind, {}, [&](BindingContext* ctx) {
+      std::vector<CgiPoint> control;
+      std::vector<CgiValue> k, weights;
+      for (const auto& c : corners) control.push_back(at(100 + 1700 * c[0], -50 + 1700 * c[1]));
+      for (double v : knots) k.push_back(cgi_f64(v));
+      for (int i = 0; i < 9; ++i) weights.push_back(cgi_f64(i % 2 == 0 ? 1 : w));
+      CNURB(ctx, 3, 9, control.data(), k.data(), cgi_f64(0), cgi_f64(4), weights.data());
+    });
+    ASSERT_EQ(d.lines.size(), 1u) << kind;
+    const auto& line = d.lines[0];
+    ASSERT_GT(line.size(), 50u) << kind;
+    const double px = std::min(std::abs(d.place.sx), std::abs(d.place.sy));
+    for (const Pair& v : line) {
+      const auto [x, y] = d.place.vdc(v);
+      EXPECT_LT(std::abs(std::hypot(x - 100, y + 50) - 1700) * px, 1.0) << kind;
+    }
+    EXPECT_EQ(line.front(), line.back()) << kind;
+  }
+}
+
 TEST(LayerViews, NoDrawnViewDrawsNothingAndAZeroNormalViewDrawsNothing) {
   const View flat = {3, {{0, 0, 0}, {0, 1, 0}}};
   const View along = {4, {{0, 1, 0}, {0, 2, 0}}};  // up along the normal
