@@ -312,7 +312,17 @@ std::uint16_t put_line_widths(Context& c, std::int32_t n, const void* values) {
 std::uint16_t put_edge_widths(Context& c, std::int32_t n, const void* values) {
   return put_scaled(c, n, values, c.precision.edge_width_mode, kWidthDivisor);
 }
+// Without a VDC extent there is nothing to scale a marker size by, so it goes out as given and
+// the layer's 3-D marker scales it by the extent it has then: the size is scaled once either way.
 std::uint16_t put_marker_sizes(Context& c, std::int32_t n, const void* values) {
+  if (c.precision.marker_size_mode == 1 && c.extent_size == 0) {
+    const auto* in = static_cast<const CgiValue*>(values);
+    for (std::size_t i = 0; i < items(n); ++i) {
+      const CgiValue cell = vdc_value(c, real_to_double(c, &in[i]));
+      c.slots.vdcs(c, 1, &cell);
+    }
+    return c.element_error;
+  }
   return put_scaled(c, n, values, c.precision.marker_size_mode, kMarkerDivisor);
 }
 

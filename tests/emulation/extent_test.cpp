@@ -315,6 +315,38 @@ TEST(ExtentPass, PointsAreWidenedByTheLineWidthAndCopiedAlongTheExtrusion) {
   }
 }
 
+// A 3-D picture without VDC EXTENT gives the binding nothing to scale a marker size by; the
+// layer scales it once, by the extent that the pass measured (before, the marker had size 0).
+TEST(ExtentPass, AScaledMarkerSizeIsScaledByTheMeasuredExtent) {
+  Measured l([](RecordingDriver& d) {
+    flat_driver(d);
+    d.capabilities[3] = 0;  // no POLYMARKER: the layer draws the marker
+  });
+  l.picture(
+      [](BindingContext* ctx) {
+        CSetMarkerType(ctx, 2);
+        CSetMarkerSize(ctx, cgi_f64(10));  // per cent of the extent's larger side
+        const CgiPoint3 line[2] = {p3(0, 0, 0), p3(400, 200, 0)};
+        C_Line3D(ctx, 2, line);
+        const CgiPoint3 mark = p3(50, 50, 0);
+        C_Marker3D(ctx, 1, &mark);
+      },
+      [](BindingContext* ctx) { CSetMarkerSizeSpecMode(ctx, 1); });
+  l.close();
+  const Extent e = l.body_extent();
+  const double side = std::max(std::fabs(e[2] - e[0]), std::fabs(e[3] - e[1]));
+  ASSERT_GT(side, 400);
+  // The plus: an upright and a level stroke through (50, 50), each as long as the size.
+  std::vector<double> upright;
+  for (const auto& line : l.of(el::kPolyline)) {
+    const auto p = points_of(line);
+    if (p.size() == 2 && p[0].x == 50 && p[1].x == 50) upright = {p[0].y, p[1].y};
+  }
+  ASSERT_EQ(upright.size(), 2u);
+  EXPECT_NEAR(std::fabs(upright[0] - upright[1]), side / 10, 1e-6);
+  EXPECT_NEAR((upright[0] + upright[1]) / 2, 50, 1e-6);
+}
+
 TEST(ExtentPass, TextIsMeasuredWholeAndSentOnce) {
   const auto width_of = [](bool appended) {
     Measured l;

@@ -2,6 +2,7 @@
 // the built-in driver uses too, moved to the marker position, scaled by the marker size and
 // drawn as lines or areas in the marker colour.
 #include <algorithm>
+#include <cmath>
 
 #include "base/markers.h"
 #include "emulation/attributes/send.h"
@@ -15,6 +16,11 @@ namespace {
 // A type outside the table draws the asterisk, as the driver does.
 constexpr std::int32_t kFallbackType = 3;
 constexpr std::uint32_t kSolid = 1;
+// Marker size specification modes: absolute VDC, or a percentage of the larger side of the VDC
+// extent (other modes: of its height).
+constexpr std::uint16_t kAbsoluteSize = 0;
+constexpr std::uint16_t kScaledSize = 1;
+constexpr double kSizePercent = 100;
 
 bool is_area(MarkerPrimitive p) {
   return p == MarkerPrimitive::kPolygon || p == MarkerPrimitive::kPolygonSet;
@@ -190,9 +196,16 @@ void geo_marker3d_out(EmulationState& emu, std::int32_t n, const PathPoint* poin
   std::int32_t drawn_type = 0;
   const MarkerShape* shape = current_shape(emu, drawn_type);
   if (shape == nullptr || shape->primitive == MarkerPrimitive::kNone) return;
-  // The size is as the binding scaled it, once, for 3-D markers as for others.
-  const double s = bundle_entry(marker.entries, marker.size_selector).width / kMarkerFullSize;
+  // A scaled size is scaled once: by the binding when the client's picture had a VDC extent,
+  // else here, by the extent that the layer has now.
   const double* e = emu.descriptors.vdc_extent;
+  double size = bundle_entry(marker.entries, marker.size_selector).width;
+  const std::uint16_t mode = emu.descriptors.marker_size_mode;
+  if (mode != kAbsoluteSize && emu.core.front != nullptr && emu.core.front->extent_size == 0) {
+    const double dx = std::fabs(e[2] - e[0]), dy = std::fabs(e[3] - e[1]);
+    size *= (mode == kScaledSize ? std::max(dx, dy) : dy) / kSizePercent;
+  }
+  const double s = size / kMarkerFullSize;
   const double sx = e[2] > e[0] ? s : -s, sy = e[3] > e[1] ? s : -s;
   if (!load_shape(emu, *shape, marker_points_flagged(drawn_type))) return;
   const std::vector<Point>& design = emu.fills.shape;
