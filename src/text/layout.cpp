@@ -2,18 +2,21 @@
 #include "text/layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <optional>
 
 #include "binding/convert.h"
+#include "emulation/extent.h"
 #include "emulation/geometry/transform.h"
 #include "emulation/state.h"
 #include "metaink/binding.h"
 #include "text/attributes.h"
 #include "text/fonts.h"
 #include "text/state.h"
+#include "text/text.h"
 
 namespace metaink::emulation {
 namespace {
@@ -573,16 +576,27 @@ void txt_block_layout(EmulationState& emu) {
       point[1] = std::sin(angle) * dx + std::cos(angle) * dy + r.anchor[1];
     }
     xf_transform_points(emu, point, 1, XfPointKind::kPoint);
-    return CgiPoint{binding::vdc_value(out, point[0]), binding::vdc_value(out, point[1])};
+    return std::array<double, 2>{point[0], point[1]};
   };
+  const auto output_point = [&](const std::array<double, 2>& p) {
+    return CgiPoint{binding::vdc_value(out, p[0]), binding::vdc_value(out, p[1])};
+  };
+  // The extent pass sends nothing: it measures each text where it would go, and a marker bullet
+  // by the square of its size.
+  const bool measuring = (emu.core.spool_mode & kSpoolExtentPass) != 0;
   const auto send_at = [&](const RegionParameters& r, double u, double w, const RunAttributes& a,
                            std::string_view text, std::uint16_t final_flag, bool start) {
     txt_block_put_run_attrs(emu, a);
+    if (measuring) {
+      const std::array<double, 2> at = place(r, u, w);
+      txt_measure_piece(emu, start ? at.data() : nullptr, true, final_flag, text);
+      return;
+    }
     if (!start) {
       C_AppendText(&out, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
       return;
     }
-    const CgiPoint at = place(r, u, w);
+    const CgiPoint at = output_point(place(r, u, w));
     C_Text(&out, &at, final_flag, text.data(), static_cast<std::int32_t>(text.size()));
   };
   // A marker bullet in the middle of its square, in the bullet's type, size and colour; the
@@ -591,7 +605,17 @@ void txt_block_layout(EmulationState& emu) {
     double axis[2] = {1, 0};
     xf_transform_points(emu, axis, 1, XfPointKind::kVector2);
     const double scale = std::hypot(axis[0], axis[1]);
-    const CgiPoint at = place(r, u + d.size * 0.5, w);
+    const std::array<double, 2> centre = place(r, u + d.size * 0.5, w);
+    if (measuring) {
+      const double h = d.size * scale * 0.5;
+      const PathPoint square[4] = {{centre[0] - h, centre[1] - h, 0, 0},
+                                   {centre[0] - h, centre[1] + h, 0, 0},
+                                   {centre[0] + h, centre[1] - h, 0, 0},
+                                   {centre[0] + h, centre[1] + h, 0, 0}};
+      ext_add_points(emu, square, false);
+      return;
+    }
+    const CgiPoint at = output_point(centre);
     const CgiColour colour = emu_colr_to_output(emu, d.marker_colour);
     CSetMarkerType(&out, static_cast<std::int32_t>(d.marker_type));
     CSetMarkerSize(&out, binding::vdc_value(out, d.size * scale));
@@ -605,7 +629,10 @@ void txt_block_layout(EmulationState& emu) {
     CSetMarkerColr(&out, &kept);
   };
 
-  if (emu_must_emulate(emu, 4) || (emu.core.spool_mode & kSpoolExtentPass) != 0) return;
+  if (emu_must_emulate(emu, 4)) return;
+  // What the pass measures leaves the layer's text attributes as the replay will find them.
+  const std::optional<TextArea> kept =
+      measuring ? std::optional<TextArea>(emu.attributes.text) : std::nullopt;
   std::optional<std::uint16_t> path_sent;
   for (const Line& ln : lines) {
     const RegionParameters& r = b.regions[ln.region];
@@ -713,6 +740,7 @@ void txt_block_layout(EmulationState& emu) {
               continued ? 0 : 1, piece.starts);
     }
   }
+  if (kept) emu.attributes.text = *kept;
 }
 
 }  // namespace metaink::emulation

@@ -88,10 +88,8 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// In the extent pass a whole text grows the measured box by the corners of its box, once its
-// final piece is in: a TEXT (`position` given) starts it, an APPEND TEXT continues it.
-void measure_piece(EmulationState& emu, const double* position, std::uint16_t final_flag,
-                   std::string_view text) {
+void measure_piece(EmulationState& emu, const double* position, bool transformed,
+                   std::uint16_t final_flag, std::string_view text) {
   PendingText& pending = emu.text.block.pending;
   const double none[2] = {0, 0};
   if (position != nullptr) txt_buffer_reset(pending);
@@ -102,7 +100,7 @@ void measure_piece(EmulationState& emu, const double* position, std::uint16_t fi
     // its attributes as they are kept, transformed when they were set. The box is then in the
     // pass's own space.
     double at[3] = {pending.start[0], pending.start[1], 0};
-    xf_transform_points(emu, at, 1, XfPointKind::kPoint);
+    if (!transformed) xf_transform_points(emu, at, 1, XfPointKind::kPoint);
     pending.start[0] = at[0];
     pending.start[1] = at[1];
     pending.start_transformed = true;
@@ -129,7 +127,7 @@ void emu_text(EmulationState& emu, const EmuElement& e) {
   double client[3] = {position[0], position[1], 0};
   client_position(emu, client);
   if (!final_flag) emu.core.mode |= kModeText;
-  if (measuring(emu)) return measure_piece(emu, position, final_flag, text);
+  if (measuring(emu)) return measure_piece(emu, position, false, final_flag, text);
   xf_transform_points(emu, position, 1, XfPointKind::kPoint);
   start_at_current_point(emu, position);
   txt_track_text(emu, kNoRestriction, position, final_flag, text);
@@ -148,7 +146,7 @@ void emu_append_text(EmulationState& emu, const EmuElement& e) {
   const std::string_view text = r.string();
   if (r.short_read) return;
   if (final_flag) emu.core.mode &= ~kModeText;
-  if (measuring(emu)) return measure_piece(emu, nullptr, final_flag, text);
+  if (measuring(emu)) return measure_piece(emu, nullptr, false, final_flag, text);
   txt_track_text(emu, kNoRestriction, nullptr, final_flag, text);
   if (emu_must_emulate(emu, kCapabilityText)) return;
   binding::Context& out = *emu.core.output;
@@ -197,6 +195,11 @@ constexpr EmuRow kRows[] = {
 }  // namespace
 
 std::span<const EmuRow> emu_rows_text() { return kRows; }
+
+void txt_measure_piece(EmulationState& emu, const double* position, bool transformed,
+                       std::uint16_t final_flag, std::string_view text) {
+  measure_piece(emu, position, transformed, final_flag, text);
+}
 
 std::string txt_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
                                std::int32_t slot) {

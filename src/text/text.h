@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "emulation/core.h"
 
@@ -19,6 +20,13 @@ namespace metaink::emulation {
 // slot asks for no conversion.
 std::string txt_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
                                std::int32_t slot);
+
+// In the extent pass a whole text grows the measured box by the corners of its box, once its
+// final piece is in: a piece with a `position` starts a text, one without continues it. The
+// position is the client's, put through the transformations here, or, with `transformed`, one
+// that went through them already.
+void txt_measure_piece(EmulationState& emu, const double* position, bool transformed,
+                       std::uint16_t final_flag, std::string_view text);
 
 // The rows of TEXT, RESTRICTED TEXT and APPEND TEXT.
 std::span<const EmuRow> emu_rows_text();

@@ -369,6 +369,36 @@ TEST(ExtentPass, TextIsMeasuredWholeAndSentOnce) {
   EXPECT_GT(width_of(true), width_of(false) * 1.5);
 }
 
+// Block text is laid out in the pass too: its lines grow the box where they would go, and the
+// replay draws them.
+TEST(ExtentPass, BlockTextIsMeasuredWhereItsLinesGo) {
+  Measured l([](RecordingDriver& d) {
+    flat_driver(d);
+    d.capabilities[5] = 0;  // no block text: the layer lays it out
+  });
+  l.picture([](BindingContext* ctx) {
+    CSetCharHt(ctx, cgi_f64(10));
+    C_BeginBlockTextRegion(ctx, 0);
+    const CgiPoint corners[2] = {at(100, 300), at(400, 100)};
+    QUEN_CRect(ctx, corners);
+    const CgiValue margins[4] = {cgi_f64(0), cgi_f64(0), cgi_f64(0), cgi_f64(0)};
+    C_SetBlockTextRegionMargins(ctx, margins);
+    C_EndBlockTextRegion(ctx);
+    const std::string text = "Hello world";
+    C__BlockText(ctx, 1, text.data(), static_cast<std::uint16_t>(text.size()));
+  });
+  l.close();
+  EXPECT_EQ(l.of(el::kText).size(), 1u);
+  // One line at the region's top left, narrower than the region, not above its top.
+  const Extent e = l.body_extent();
+  EXPECT_GT(e[0], 95);
+  EXPECT_LT(e[0], 105);
+  EXPECT_GT(e[2] - e[0], 20);
+  EXPECT_LT(e[2], 400);
+  EXPECT_LE(e[3], 305);
+  EXPECT_GT(e[1], 250);
+}
+
 TEST(ExtentPass, TextIsMeasuredWhereTheTransformationsPutIt) {
   const auto extent_under = [](int kind) {
     Measured l;
@@ -410,7 +440,8 @@ TEST(ExtentPass, AFinalTextEndsABlockTextRegionForThePass) {
   // Measured, drawn once, and only in the picture.
   EXPECT_EQ(l.of(el::kPolyline).size(), 1u);
   EXPECT_GT(l.position(el::kPolyline), l.position(el::kBeginPictureBody));
-  expect_extent(l.body_extent(), grown(0, 0, 100, 50));
+  // The box holds the line and the text, laid out as the block's one line at the region's top.
+  expect_extent(l.body_extent(), grown(0, 0, 100, 500));
 }
 
 TEST(ExtentPass, ASegmentCopyReachesADriverWithSegmentsOnceInItsPicture) {
