@@ -156,6 +156,10 @@ inline constexpr std::uint8_t kSpoolExtentPass = 8;
 // The core's area of the state (lifetime, entries, mode word, stores, decisions, colour lists).
 struct CoreState {
   std::int16_t attachments = 0;
+  // The thread's slot as an ordinary attach found it (another state running on the thread, or
+  // none), put back when this state ends.
+  EmulationState* earlier_state = nullptr;
+  platform::MemHandle earlier_handle = 0;
   std::uint32_t mode = 0;  // the EmuModeWord
   binding::Context* front = nullptr;
   binding::Context* output = nullptr;

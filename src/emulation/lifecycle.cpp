@@ -3,11 +3,18 @@
 // The state lives in one movable global-memory block per thread, reached through the thread's
 // slot. An embedded import on the same thread attaches again (host kind 0xFFFF with the running
 // state's handle) and shares the state; the last detach tears it down and closes the real
-// driver. An ordinary attach on a thread that already runs a state keeps the earlier slot and
-// puts it back when the new state ends.
+// driver. An ordinary attach on a thread that already runs a state keeps the earlier slot in the
+// new state and puts it back when the new state ends.
+//
+// All that the layer keeps for a thread lies in its state, reached from the slot, and is freed by
+// the last detach; the slot itself has no destructor. A thread-local object with a destructor is
+// not safe on every port: MinGW-w64's runtime frees a thread's thread-local storage before it
+// runs such destructors, so at the thread's exit one would free what another thread has since
+// been given.
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "binding/families.h"
 #include "binding/layer.h"
@@ -25,11 +32,8 @@ struct Slot {
   p::MemHandle handle = 0;
 };
 
+static_assert(std::is_trivially_destructible_v<Slot>, "a thread's exit runs nothing of the layer");
 thread_local Slot slot;
-
-// The slots that ordinary attaches found taken, innermost last; each is put back when the
-// state that replaced it ends.
-thread_local std::vector<Slot> earlier_slots;
 
 constexpr std::uint32_t kColourSelectionForFront = 3;
 constexpr std::uint32_t kFontSelectionForFront = 1;
@@ -165,7 +169,6 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
   EmulationState* emu = nullptr;
   binding::Context* output = nullptr;
   try {
-    earlier_slots.push_back(slot);
     emu = new (at) EmulationState();
     emu->core.scratch.assign(front.record_size, 0);
     output = binding::create_context();
@@ -174,14 +177,15 @@ std::uint16_t emu_init(DriverOpenBlock& block) {
   } catch (const std::bad_alloc&) {
     release_output(output);
     if (emu) emu->~EmulationState();
-    if (!earlier_slots.empty()) earlier_slots.pop_back();
     p::global_unlock(handle);
     p::global_free(handle);
     disconnect(front);
     return kErrorNoMemory;
   }
-  slot = {emu, handle};
   CoreState& core = emu->core;
+  core.earlier_state = slot.state;
+  core.earlier_handle = slot.handle;
+  slot = {emu, handle};
   core.front = &front;
   core.output = output;
   core.capabilities = front.capabilities;
@@ -223,6 +227,7 @@ std::uint16_t emu_term(std::uint16_t flag) {
   core.mode = kModeClosed;
   binding::Context* output = core.output;
   const bool attached = core.output_attached;
+  const Slot earlier{core.earlier_state, core.earlier_handle};
   emu_attr_release(*emu);
   emu_replay_release(*emu);
   emu->~EmulationState();
@@ -234,11 +239,7 @@ std::uint16_t emu_term(std::uint16_t flag) {
   const p::MemHandle handle = slot.handle;
   p::global_unlock(handle);
   p::global_free(handle);
-  slot = {};
-  if (!earlier_slots.empty()) {
-    slot = earlier_slots.back();
-    earlier_slots.pop_back();
-  }
+  slot = earlier;
   return status;
 }
 

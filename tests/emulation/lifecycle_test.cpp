@@ -196,13 +196,23 @@ TEST(Layer, EmbeddedAttachWithoutTheRunningStateFails) {
 
 TEST(Layer, AnOrdinaryAttachOnABusyThreadPutsTheEarlierStateBack) {
   LayerOnRecorder first;
-  emulation::EmulationState* earlier = &first.emu();
+  emulation::EmulationState* earliest = &first.emu();
   {
     LayerImport second;
     ASSERT_EQ(second.init_status, 0);
-    EXPECT_NE(emulation::emu_current(), earlier);
+    emulation::EmulationState* earlier = emulation::emu_current();
+    EXPECT_NE(earlier, earliest);
+    // An attach that fails on top of both leaves the state that it found.
+    first.driver->open_status = 22;
+    BindingContext* third = C_OpenCGI();
+    EXPECT_EQ(C_Init(third, "", "", 0, 0, &first.host), 22);
+    EXPECT_EQ(emulation::emu_current(), earlier);
+    C_Term(third);
+    C_CloseCGI(third);
+    first.driver->open_status = 0;
+    EXPECT_EQ(emulation::emu_current(), earlier);
   }
-  EXPECT_EQ(emulation::emu_current(), earlier);
+  EXPECT_EQ(emulation::emu_current(), earliest);
 }
 
 TEST(Layer, AFailedElementReturnsTheDriversCodeUntilTheErrorsArePopped) {
@@ -256,8 +266,10 @@ TEST(Layer, ErrorStackInquiriesReachTheDriverAndTheirReplyComesBack) {
   EXPECT_EQ(overflow, 2);
 }
 
-// A driver whose record of elements belongs to the calling thread.
-thread_local std::vector<el::Code> thread_codes;
+// A driver whose record of elements belongs to the calling thread. The record itself lives on
+// the thread's stack: a thread-local object with a destructor is not safe under MinGW-w64, whose
+// runtime frees thread-local storage before running such destructors.
+thread_local std::vector<el::Code>* thread_codes = nullptr;
 
 std::uint32_t thread_driver(std::uint64_t, std::int16_t operation, void* block, std::uint32_t) {
   if (operation == DRIVER_OP_VERSION) {
@@ -269,13 +281,15 @@ std::uint32_t thread_driver(std::uint64_t, std::int16_t operation, void* block, 
   } else if (operation == DRIVER_OP_ELEMENT) {
     std::uint32_t code = 0;
     std::memcpy(&code, block, sizeof code);
-    thread_codes.push_back(static_cast<el::Code>(code));
+    thread_codes->push_back(static_cast<el::Code>(code));
   }
   return 0;
 }
 
 TEST(Layer, EachThreadRunsALayerOfItsOwn) {
   const auto draw = [](int pictures, std::size_t* pictures_seen, bool* own_state) {
+    std::vector<el::Code> codes;
+    thread_codes = &codes;
     HostRecord host{};
     host.kind = HOST_KIND_LONG_ENTRY;
     host.long_entry = thread_driver;
@@ -293,8 +307,9 @@ TEST(Layer, EachThreadRunsALayerOfItsOwn) {
     *own_state = state != nullptr && emulation::emu_current() == state;
     C_Term(ctx);
     C_CloseCGI(ctx);
-    *pictures_seen = static_cast<std::size_t>(
-        std::count(thread_codes.begin(), thread_codes.end(), el::kBeginPictureBody));
+    *pictures_seen =
+        static_cast<std::size_t>(std::count(codes.begin(), codes.end(), el::kBeginPictureBody));
+    thread_codes = nullptr;
   };
   std::size_t seen_a = 0, seen_b = 0;
   bool own_a = false, own_b = false;

@@ -1,6 +1,7 @@
 // Files on Windows: the system's file handles widened to 64 bits, names in UTF-16.
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/fault.h"
@@ -148,7 +149,7 @@ std::string temp_file_create(std::string_view prefix) {
   const std::u16string wide_prefix = utf8_to_utf16(prefix);
   const std::wstring base = folder + std::wstring(wide_prefix.begin(), wide_prefix.end());
   // A name no other file has, taken exclusively: a file that appears in between is skipped.
-  static std::uint32_t counter = ::GetTickCount();
+  static std::atomic<std::uint32_t> counter{::GetTickCount()};  // threads spool side by side
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const std::wstring name = base + std::to_wstring(::GetCurrentProcessId()) + L"_" +
                               std::to_wstring(++counter) + L".tmp";
