@@ -91,8 +91,10 @@ void write_wmf_head(MetafileOutput& out) {
   std::uint8_t head[kWmfHeadBytes] = {};
   const std::uint16_t words[] = {kWmfType, kWmfHeadWords, kWmfVersion};
   std::memcpy(head, words, sizeof words);
-  if (vlsWrite(out.file, head, sizeof head) != static_cast<std::int32_t>(sizeof head))
+  if (vlsWrite(out.file, head, sizeof head) != static_cast<std::int32_t>(sizeof head)) {
+    out.write_failed = true;
     push_error(*out.errors, DriverError::kWrite);
+  }
   out.total_words += kWmfHeadWords;
   out.largest_record = std::max<std::uint32_t>(out.largest_record, kWmfHeadWords);
 }
@@ -423,6 +425,11 @@ void begin_metafile(Driver& d) {
       vlsCloseandDelete(c.file, s.output_name.empty() ? nullptr : s.output_name.c_str());
     c.file = nullptr;
     c.output.reset();
+    // A memory block went with its file: the host is not left holding the dead handle.
+    if (s.output_name.empty() && s.settings.host_open == nullptr) {
+      c.memory_block = nullptr;
+      if (s.host != nullptr) s.host->result_handle = 0;
+    }
     push_error(s.errors, DriverError::kWrite);
     return;
   }
@@ -475,7 +482,9 @@ void end_metafile(Driver& d) {
     return;
   }
   const bool emf = is_emf(*c.output);
+  // A metafile that lost a write is not kept, whatever its head says.
   bool failed = emf ? !finish_emf(d, *c.output) : !finish_wmf(*c.output);
+  failed = failed || c.output->write_failed;
   c.output.reset();
   const bool named = !s.output_name.empty();
   const bool via_host = s.settings.host_open != nullptr;

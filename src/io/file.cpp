@@ -130,10 +130,11 @@ VlsFile* open_file(const char* utf8_name, VlsOpenContext* context, std::uint32_t
           context != nullptr && (!refused || context->block_size != 0 || context->growth_step != 0);
       opened = describes_block && open_memory(*file, *context);
     } else if (!opened) {
+      // The buffer comes first, so that no file is created or truncated for an open that fails.
       file->named = true;
-      file->native = p::file_open(name, access_of(mode), (mode & kModeCreate) != 0);
-      opened = file->native != p::kNoFile && give_buffer(*file);
-      if (!opened && file->native != p::kNoFile) p::file_close(file->native);
+      opened = give_buffer(*file);
+      if (opened) file->native = p::file_open(name, access_of(mode), (mode & kModeCreate) != 0);
+      opened = opened && file->native != p::kNoFile;
     }
   }
   if (!opened) {

@@ -46,6 +46,8 @@ bool global_free(MemHandle block);
 bool global_is_live(MemHandle block);
 // The handle of the live block that starts at `address`, or 0.
 MemHandle global_handle_of(const void* address);
+// Blocks allocated and not yet freed, for tests that look for leaked handles.
+std::size_t global_blocks_live();
 
 // Runtime heap for short-lived buffers, counted for fault injection like the global blocks.
 void* heap_alloc(std::size_t bytes);  // uninitialised; null on exhaustion (and for 0 bytes)

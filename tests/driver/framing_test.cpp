@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "driver/import.h"
 #include "metaink/host.h"
+#include "platform/platform.h"
 #include "support/metafile_reader.h"
 
 namespace metaink::test {
@@ -312,6 +314,42 @@ TEST(Import, AConfirmedCancelGives901AndLeavesNoFile) {
     host_log().cancel = false;
     EXPECT_TRUE(read_file(im.output).empty()) << kind;
     EXPECT_EQ(im.host.result_handle, 0u);
+  }
+}
+
+// The open that cannot have its buffer creates no file, a write that falls short keeps none, and
+// a memory block that went with a failed open is not left in the host record.
+TEST(Import, AFailedAllocationOrFileOperationLeavesNoFileOrAWholeOne) {
+  using Arm = void (*)(std::uint64_t);
+  using Count = std::uint64_t (*)();
+  const struct {
+    Arm arm;
+    Count counted;
+  } faults[] = {{platform::fail_allocation_at, platform::allocations_counted},
+                {platform::fail_file_operation_at, platform::file_operations_counted}};
+  for (const auto& fault : faults) {
+    for (const Target target : {Target::kFile, Target::kMemory}) {
+      std::uint64_t total = 0;
+      {
+        Import clean(kEmf, target);
+        fault.arm(0);
+        corner_squares(clean.ctx);
+        total = fault.counted();
+      }
+      // Memory output counts no file operations.
+      for (std::uint64_t nth = 1; nth <= total; ++nth) {
+        Import im(kEmf, target);
+        fault.arm(nth);
+        corner_squares(im.ctx);
+        fault.arm(0);
+        const bool kept = target == Target::kFile ? std::filesystem::exists(im.output)
+                                                  : im.host.result_handle != 0;
+        if (kept) {
+          EXPECT_TRUE(metaink::testing::read_metafile(im.result()).file)
+              << (fault.arm == faults[0].arm ? "allocation " : "file operation ") << nth;
+        }
+      }
+    }
   }
 }
 

@@ -51,7 +51,9 @@ void count_words(MetafileOutput& out, std::uint32_t words) {
 
 // A write of `count` values that must all go; anything less pushes 303.
 void expect_written(MetafileOutput& out, std::int32_t wrote, std::int32_t count) {
-  if (wrote != count) report(out, DriverError::kWrite);
+  if (wrote == count) return;
+  out.write_failed = true;
+  report(out, DriverError::kWrite);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ struct MetafileOutput {
   std::int32_t extent_width = 0;  // window extent
   std::int32_t extent_height = 0;
   ErrorState* errors = nullptr;      // where the writers report failures
+  bool write_failed = false;         // a transfer fell short: the file lacks bytes it counts
   std::vector<std::uint8_t> record;  // the record being built, written in one transfer
 };
 

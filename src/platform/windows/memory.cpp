@@ -157,6 +157,12 @@ bool global_is_live(MemHandle handle) {
   return find(t, handle) != nullptr;
 }
 
+std::size_t global_blocks_live() {
+  Table& t = table();
+  const std::lock_guard guard(t.mutex);
+  return t.blocks.size();
+}
+
 MemHandle global_handle_of(const void* address) {
   if (address == nullptr) return 0;
   const HGLOBAL memory = ::GlobalHandle(address);
