@@ -76,6 +76,8 @@ struct Import {
     if (status == 0) {
       const CgiPoint extent[2] = {at(0, 0), at(kExtent, kExtent)};
       C_OpenDevice(ctx, "bench");
+      // 32-bit indexes, so that the many segments of a growth case keep distinct identifiers.
+      CSetIndPrec(ctx, 32);
       C_BeginPic(ctx, "bench");
       CSetColrSelMode(ctx, kDirectColour);
       CSetVDCExtent(ctx, extent);
