@@ -1,6 +1,5 @@
-// Speed of the file library against its yardsticks. Each case prints one line:
-//   NAME RATIO OURS_SECONDS YARDSTICK_SECONDS
-// where each time is the median of runs that alternate between the two.
+// Speed of the file library against its yardsticks: the inflate decoder against zlib, and a
+// compound file's stream against the plain file.
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,17 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "bench.h"
 #include "io/codecs/inflate.h"
 #include "metaink/io.h"
 #include "platform/platform.h"
 
-namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-namespace p = metaink::platform;
-namespace c = metaink::io::codecs;
-
-constexpr int kRuns = 7;
+namespace metaink::bench {
 
 double seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -30,17 +24,24 @@ double seconds(const std::function<void()>& work) {
 }
 
 void report(const char* name, const std::function<void()>& ours,
-            const std::function<void()>& yardstick) {
+            const std::function<void()>& yardstick, int runs) {
   std::vector<double> a, b;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < runs; ++i) {
     a.push_back(seconds(ours));
     b.push_back(seconds(yardstick));
   }
-  std::nth_element(a.begin(), a.begin() + kRuns / 2, a.end());
-  std::nth_element(b.begin(), b.begin() + kRuns / 2, b.end());
-  const double x = a[kRuns / 2], y = b[kRuns / 2];
+  std::nth_element(a.begin(), a.begin() + runs / 2, a.end());
+  std::nth_element(b.begin(), b.begin() + runs / 2, b.end());
+  const double x = a[runs / 2], y = b[runs / 2];
   std::printf("%s %.2f %.4f %.4f\n", name, x / y, x, y);
+  std::fflush(stdout);
 }
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace p = platform;
+namespace c = io::codecs;
 
 Bytes sample(std::size_t size) {
   Bytes data;
@@ -81,11 +82,11 @@ struct Span {
 };
 
 void bench_inflate() {
-  const Bytes data = sample(32u << 20);
+  const Bytes data = sample(64u << 20);
   const Bytes coded = compress(data);
   Bytes out(1 << 16);
   report(
-      "inflate_vs_zlib",
+      "inflate",
       [&] {
         Span span{&coded};
         c::Inflate z;
@@ -129,8 +130,9 @@ void write_compound(const std::string& path, const Bytes& data) {
   vlsClose(out);
 }
 
+// In 4 KB reads, as a reader of records asks.
 void read_all(VlsFile* file) {
-  Bytes buffer(65536);
+  Bytes buffer(4096);
   while (vlsRead(file, buffer.data(), static_cast<std::int32_t>(buffer.size())) > 0) {
   }
 }
@@ -141,7 +143,7 @@ void bench_compound() {
   const std::string ole = p::temp_file_create("bench");
   write_compound(ole, data);
   report(
-      "compound_stream_read_vs_plain_file",
+      "compound-read",
       [&] {
         VlsFile* file = vlsOpen(ole.c_str(), nullptr, VLS_MODE_READ);
         VlsFile* root = vlsOpenStorage(file, "");
@@ -159,7 +161,7 @@ void bench_compound() {
   // Linear writing: 64 MB takes four times as long as 16 MB.
   const Bytes quarter(data.begin(), data.begin() + (16 << 20));
   report(
-      "compound_write_64MB_vs_4x16MB", [&] { write_compound(ole, data); },
+      "compound-write-64MB-vs-4x16MB", [&] { write_compound(ole, data); },
       [&] {
         for (int i = 0; i < 4; ++i) write_compound(ole, quarter);
       });
@@ -187,16 +189,17 @@ void bench_seek_back() {
     vlsClose(file);
   };
   report(
-      "decoder_lines_lone_cr_vs_lf", [&] { lines(cr_path); }, [&] { lines(lf_path); });
+      "decoder-lines-lone-cr-vs-lf", [&] { lines(cr_path); }, [&] { lines(lf_path); });
   p::file_delete(p::utf8_to_utf16(cr_path));
   p::file_delete(p::utf8_to_utf16(lf_path));
 }
 
 }  // namespace
 
-int main() {
+void io_cases(const Options&) {
   bench_inflate();
   bench_compound();
   bench_seek_back();
-  return 0;
 }
+
+}  // namespace metaink::bench

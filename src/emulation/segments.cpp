@@ -142,11 +142,15 @@ void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
       if (!core.picture_segments) core.picture_segments = std::make_unique<SegmentList>();
       list = core.picture_segments.get();
     }
+    // A segment of the same identifier is replaced; the index tells without a pass whether
+    // there is one, so that beginning a new segment costs the same however many there are.
     const auto& replaying = emu.replay.replaying;
-    std::erase_if(*list, [&](const std::unique_ptr<Segment>& s) {
-      return s->id == id &&
-             std::find(replaying.begin(), replaying.end(), s.get()) == replaying.end();
-    });
+    if (index_of(index_for(emu, list), *list).position.contains(id)) {
+      std::erase_if(*list, [&](const std::unique_ptr<Segment>& s) {
+        return s->id == id &&
+               std::find(replaying.begin(), replaying.end(), s.get()) == replaying.end();
+      });
+    }
     SegmentIndex& index = index_of(index_for(emu, list), *list);
     auto segment = std::make_unique<Segment>();
     segment->id = id;
