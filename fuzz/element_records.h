@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "binding/context.h"
 #include "element/codes.h"
@@ -43,18 +44,41 @@ inline std::uint64_t setup_for(int kind) {
   return setup;
 }
 
+// Records that may pass their cells by address, and where their precision lies among the
+// parameters: a negative precision makes the record carry the address of the caller's cells,
+// memory that no check can judge, so the fuzzer keeps the precision non-negative.
+struct AddressedCells {
+  element::Code code;
+  std::size_t precision;
+};
+inline constexpr AddressedCells kAddressedCells[] = {
+    {element::kCellArray, 104 - element::kHeader32},
+    {element::kPatternTable, 36 - element::kHeader32},
+    {element::kPelArray, 76 - element::kHeader32},
+};
+
+inline void keep_cells_in_record(element::Code code, std::vector<std::uint8_t>& parameters) {
+  for (const AddressedCells& cells : kAddressedCells) {
+    if (cells.code == code && parameters.size() >= cells.precision + 4) {
+      parameters[cells.precision + 3] &= 0x7F;
+    }
+  }
+}
+
 inline std::uint16_t load16(const std::uint8_t* at) {
   return static_cast<std::uint16_t>(at[0] | at[1] << 8);
 }
 
 // Runs one input through a context attached in `mode` (0 through the emulation layer, 1 to the
-// built-in driver directly), writing into memory.
-inline void run_records(const std::uint8_t* data, std::size_t size, std::uint16_t mode) {
-  if (size < 1) return;
+// built-in driver directly), writing into memory; the finished metafile's bytes.
+inline std::vector<std::uint8_t> run_records(const std::uint8_t* data, std::size_t size,
+                                             std::uint16_t mode) {
+  std::vector<std::uint8_t> file;
+  if (size < 1) return file;
   const std::uint8_t choices = data[0];
   HostRecord host{};
   BindingContext* ctx = C_OpenCGI();
-  if (ctx == nullptr) return;
+  if (ctx == nullptr) return file;
   if (C_Init(ctx, "", "", mode, setup_for((choices & 1) != 0 ? 7 : 3), &host) == 0) {
     C_OpenDevice(ctx, "fuzz");
     CSetVDCType(ctx, (choices & 2) != 0 ? 1 : 0);
@@ -66,8 +90,10 @@ inline void run_records(const std::uint8_t* data, std::size_t size, std::uint16_
       std::size_t length = load16(data + at + 2);
       at += 4;
       if (length > size - at) length = size - at;
+      std::vector<std::uint8_t> parameters(data + at, data + at + length);
+      keep_cells_in_record(code, parameters);
       ctx->slots.begin(*ctx, code);
-      ctx->slots.raw(*ctx, static_cast<std::int32_t>(length), data + at);
+      ctx->slots.raw(*ctx, static_cast<std::int32_t>(parameters.size()), parameters.data());
       ctx->slots.end(*ctx);
       at += length;
     }
@@ -78,11 +104,17 @@ inline void run_records(const std::uint8_t* data, std::size_t size, std::uint16_
   C_CloseCGI(ctx);
   if (host.result_handle != 0) {
     if (mi_metafile_kind(host.result_handle) != MI_METAFILE_NONE) {
+      file.resize(mi_metafile_bytes(host.result_handle, nullptr, 0));
+      mi_metafile_bytes(host.result_handle, file.data(), file.size());
       mi_metafile_delete(host.result_handle);
     } else {
+      const auto* at = static_cast<const std::uint8_t*>(mi_global_lock(host.result_handle));
+      if (at != nullptr) file.assign(at, at + mi_global_size(host.result_handle));
+      mi_global_unlock(host.result_handle);
       mi_global_free(host.result_handle);
     }
   }
+  return file;
 }
 
 }  // namespace metaink::fuzz
