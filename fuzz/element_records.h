@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,16 +30,30 @@ inline constexpr element::Code kCodes[] = {
 #include "element_codes.inc"
 };
 
-// A setup record per output kind, from a profile in a folder of its own, made once.
+// The folder of the profiles, made once and removed when the process ends (it outlives the
+// static objects, so that the removal can still name it).
+inline const std::string& profile_folder() {
+  static const std::string* folder = [] {
+    const std::string file = platform::temp_file_create("metaink-fuzz");
+    std::remove(file.c_str());
+    const auto* made = new std::string(file + ".d");
+    std::filesystem::create_directories(*made);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(profile_folder(), ignored);
+    });
+    return made;
+  }();
+  return *folder;
+}
+
+// A setup record per output kind, from a profile of its own, made once.
 inline std::uint64_t setup_for(int kind) {
   static std::uint64_t setups[2] = {};
   std::uint64_t& setup = setups[kind == 7 ? 0 : 1];
   if (setup != 0) return setup;
-  const std::string file = platform::temp_file_create("metaink-fuzz");
-  std::remove(file.c_str());
-  const std::string folder = file + ".d";
-  std::filesystem::create_directories(folder);
-  const std::string ini = folder + "/filter.ini";
+  const std::string& folder = profile_folder();
+  const std::string ini = folder + "/filter" + std::to_string(kind) + ".ini";
   std::ofstream(ini) << "[duder]\nDriver=duder." << kind << "\n";
   setup = CreateSetup(0, ini.c_str(), nullptr, nullptr);
   return setup;
