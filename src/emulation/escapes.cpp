@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/numeric.h"
 #include "binding/convert.h"
 #include "binding/element_io.h"
 #include "element/codes.h"
@@ -343,10 +344,12 @@ void emu_pel_array(EmulationState& emu, const EmuElement& e) {
     std::uint64_t address = p.at<std::uint64_t>(kPixelsAt);
     std::memcpy(&pixels, &address, sizeof pixels);
   } else {
-    const std::int64_t bytes =
-        std::int64_t{std::max(dimensions[0], 0)} * std::max(dimensions[1], 0) * precision / 8;
-    if (!p.has(kPixelsAt, static_cast<std::size_t>(bytes))) return;
-    const auto span = p.span(kPixelsAt, static_cast<std::size_t>(bytes));
+    // Dimensions whose pixels no size can count cannot be in the record.
+    const auto bits = checked_mul(static_cast<std::size_t>(std::max(dimensions[0], 0)) *
+                                      static_cast<std::size_t>(std::max(dimensions[1], 0)),
+                                  static_cast<std::size_t>(precision));
+    if (!bits || !p.has(kPixelsAt, *bits / 8)) return;
+    const auto span = p.span(kPixelsAt, *bits / 8);
     copy.assign(span.begin(), span.end());
     pixels = copy.data();
   }

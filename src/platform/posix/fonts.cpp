@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -238,15 +239,24 @@ Face* choose(FontSystem& s, const FontRequest& request) {
 }
 
 // Design units of the face, and the scale from them to device units at the request's height.
+std::int32_t held(double value) {
+  constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(value, kLowest, kHighest));
+}
+
+std::int32_t half_up(std::int32_t value) {
+  return static_cast<std::int32_t>((std::int64_t{value} + 1) / 2);
+}
+
 struct Scaled {
   const Face* face = nullptr;
   double scale = 0;
   std::int32_t em = 0;
   std::int32_t win_ascent = 0;
   std::int32_t win_descent = 0;
-  std::int32_t round(double units) const {
-    return static_cast<std::int32_t>(std::lround(units * scale));
-  }
+  // Held to the 32-bit range, as a height near its end scales the font's units beyond it.
+  std::int32_t round(double units) const { return held(std::round(units * scale)); }
 };
 
 Scaled scaled(const Face& face, std::int32_t height) {
@@ -263,7 +273,7 @@ Scaled scaled(const Face& face, std::int32_t height) {
   } else {
     out.scale = (height == 0 ? kDefaultCellHeight : height) / cell;
   }
-  out.em = static_cast<std::int32_t>(std::lround(units_per_em * out.scale));
+  out.em = held(std::round(units_per_em * out.scale));
   return out;
 }
 
@@ -296,8 +306,8 @@ FontMetrics font_metrics(const FontRequest& request) {
   FontMetrics m;
   m.ascent = at.round(at.win_ascent);
   m.descent = at.round(at.win_descent);
-  m.height = m.ascent + m.descent;
-  m.internal_leading = m.height - at.em;
+  m.height = held(static_cast<double>(m.ascent) + m.descent);
+  m.internal_leading = held(static_cast<double>(m.height) - at.em);
   if (hhea != nullptr) {
     const int included = at.win_ascent + at.win_descent - (hhea->Ascender - hhea->Descender);
     m.external_leading = std::max(0, at.round(hhea->Line_Gap - included));
@@ -306,7 +316,7 @@ FontMetrics font_metrics(const FontRequest& request) {
     m.max_width = at.round(ft->max_advance_width);
   }
   m.average_width = os2 != nullptr && os2->xAvgCharWidth > 0 ? at.round(os2->xAvgCharWidth)
-                                                             : (m.max_width + 1) / 2;
+                                                             : half_up(m.max_width);
   m.weight = os2 != nullptr && os2->usWeightClass != 0
                  ? os2->usWeightClass
                  : (ft->style_flags & FT_STYLE_FLAG_BOLD ? kWeightBold : kWeightRegular);

@@ -1,0 +1,18 @@
+// Deflate data, raw or behind a zlib header (bit 0 of the options).
+#include "io/codecs/inflate.h"
+#include "decoding.h"
+
+using namespace metaink::io::codecs;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  metaink::fuzz::InputSource input = metaink::fuzz::source_of(data, size);
+  Inflate decoder;
+  inflate_start(decoder, input.source(), (data[0] & 1) != 0);
+  metaink::fuzz::drain_all(data[0], [&](std::uint8_t* to, std::size_t count, bool& running) {
+    const std::size_t got = inflate_read(decoder, to, count);
+    running = decoder.state == Status::kOk;
+    return got;
+  });
+  return 0;
+}
