@@ -59,12 +59,6 @@ struct Measured : LayerOnRecorder {
   }
   void close() const { C_CloseDevice(ctx); }
 
-  std::vector<RecordedElement> of(el::Code code) const {
-    std::vector<RecordedElement> out;
-    for (const auto& e : driver->elements)
-      if (e.code() == code) out.push_back(e);
-    return out;
-  }
   std::size_t position(el::Code code) const {
     const auto codes = sent();
     return static_cast<std::size_t>(std::find(codes.begin(), codes.end(), code) - codes.begin());

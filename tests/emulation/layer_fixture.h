@@ -71,6 +71,20 @@ struct LayerOnRecorder {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
   }
   void forget() { driver->clear(); }
+  // The records of `code` that reached the driver since the last `forget`.
+  std::vector<RecordedElement> of(element::Code code) const {
+    std::vector<RecordedElement> out;
+    for (const auto& e : driver->elements)
+      if (e.code() == code) out.push_back(e);
+    return out;
+  }
+  // The first record of `code`, kept by value for its reader (empty when there is none); fails
+  // the test when there is none.
+  RecordedElement first(element::Code code) const {
+    const auto all = of(code);
+    EXPECT_FALSE(all.empty()) << code;
+    return all.empty() ? RecordedElement{element::Protocol::k32, {}} : all.front();
+  }
 };
 
 // A metafile written through the layer by the library's own driver.

@@ -30,13 +30,6 @@ struct AttributeLayer : LayerOnRecorder {
 
   emulation::AttributeState& attributes() const { return emu().attributes; }
 
-  // The records of `code` that reached the driver since the last `forget`.
-  std::vector<RecordedElement> of(element::Code code) const {
-    std::vector<RecordedElement> out;
-    for (const auto& e : driver->elements)
-      if (e.code() == code) out.push_back(e);
-    return out;
-  }
   // A reader of the one record of `code`, valid until the next call; fails the test when there
   // is not exactly one.
   element::RecordReader only(element::Code code) const {

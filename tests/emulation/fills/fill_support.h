@@ -30,13 +30,6 @@ struct FillLayer : LayerOnRecorder {
     C_BeginPicBody(ctx);
     forget();
   }
-
-  std::vector<RecordedElement> of(element::Code code) const {
-    std::vector<RecordedElement> out;
-    for (const auto& e : driver->elements)
-      if (e.code() == code) out.push_back(e);
-    return out;
-  }
 };
 
 // A polygon of real VDC corners.

@@ -32,20 +32,6 @@ struct GeoLayer : LayerOnRecorder {
     forget();
   }
 
-  std::vector<RecordedElement> of(element::Code code) const {
-    std::vector<RecordedElement> out;
-    for (const auto& e : driver->elements)
-      if (e.code() == code) out.push_back(e);
-    return out;
-  }
-
-  // The first record of `code` (empty when there is none), kept by value for its reader.
-  RecordedElement first(element::Code code) const {
-    const auto all = of(code);
-    EXPECT_FALSE(all.empty()) << code;
-    return all.empty() ? RecordedElement{element::Protocol::k32, {}} : all.front();
-  }
-
   // Pushes a 2-D node onto the layer's own transformation stack.
   void push(const emulation::TransformNode& node) const {
     emulation::xf_push(emu().transforms, node, true, false);

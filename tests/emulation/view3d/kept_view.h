@@ -41,18 +41,6 @@ struct KeptView : LayerOnRecorder {
     C_SetViewStatus(ctx, 7, 1);
     forget();
   }
-  std::vector<RecordedElement> of(element::Code code) const {
-    std::vector<RecordedElement> out;
-    for (const auto& e : driver->elements)
-      if (e.code() == code) out.push_back(e);
-    return out;
-  }
-  // The first record of `code`, kept by value for its reader (empty when there is none).
-  RecordedElement first_of(element::Code code) const {
-    const auto all = of(code);
-    EXPECT_FALSE(all.empty()) << code;
-    return all.empty() ? RecordedElement{element::Protocol::k32, {}} : all.front();
-  }
 };
 
 // Polygons that reached the driver, as their points.

@@ -425,12 +425,12 @@ TEST(LayerKeptViews, TextIsPlacedTurnedAndSizedAsEachViewShowsIt) {
                                         element::kCharacterHeight, element::kRestrictedText}));
   const double shrink = std::sqrt(0.5);
   EXPECT_NEAR(l.of(element::kCharacterHeight)[0].reader().vdc(), 100 * shrink, 1e-9);
-  const RecordedElement placed = l.first_of(element::kText);
+  const RecordedElement placed = l.first(element::kText);
   auto r = placed.reader();
   const auto p = r.point();
   EXPECT_NEAR(p.x, 150, 1e-9);
   EXPECT_NEAR(p.y, 200 * shrink, 1e-9);
-  const RecordedElement restricted = l.first_of(element::kRestrictedText);
+  const RecordedElement restricted = l.first(element::kRestrictedText);
   auto rr = restricted.reader();
   EXPECT_NEAR(rr.vdc(), 300, 1e-9);
   EXPECT_NEAR(rr.vdc(), 40 * shrink, 1e-9);
