@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "driver/import.h"
+#include "driver/pictures.h"
 #include "driver/state.h"
 #include "support/metafile_reader.h"
 
@@ -23,17 +24,7 @@ driver::DriverState& state() { return driver::open_driver()->state; }
 
 // A 1000 x 1000 direct-colour picture of `kind` whose body `draw` fills; the finished file.
 Metafile picture(int kind, const std::function<void(BindingContext*)>& draw) {
-  Import im(kind);
-  C_OpenDevice(im.ctx, "x");
-  C_BeginPic(im.ctx, "x");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  draw(im.ctx);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  return must_read(im.result());
+  return direct_picture(kind, 1000, draw);
 }
 
 TEST(DrawingAttributes, OutOfRangeValuesAreIgnoredOrReplaced) {

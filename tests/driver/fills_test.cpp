@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "driver/import.h"
+#include "driver/pictures.h"
 #include "support/metafile_reader.h"
 
 namespace metaink::test {
@@ -26,17 +27,7 @@ const CgiPoint kTriangle[3] = {point(100, 100), point(900, 100), point(500, 800)
 // A metafile (a standard WMF unless `kind` says otherwise) of a 1000 x 1000 direct-colour
 // picture whose body `draw` fills.
 Metafile picture(const std::function<void(BindingContext*)>& draw, int kind = kStandardWmf) {
-  Import im(kind);
-  C_OpenDevice(im.ctx, "x");
-  C_BeginPic(im.ctx, "x");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  draw(im.ctx);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  return must_read(im.result());
+  return direct_picture(kind, 1000, draw);
 }
 
 TEST(Fills, HatchIndexesChooseTheHatchStyle) {

@@ -10,6 +10,7 @@
 #include "emulation/layer_fixture.h"
 #include "platform/fonts.h"
 #include "text/charsets.h"
+#include "text/text_picture.h"
 
 namespace metaink::test {
 namespace {
@@ -33,22 +34,7 @@ std::vector<Drawn> texts_of(const testing::Metafile& m, int kind) {
   return out;
 }
 
-void begin(LayerImport& im) {
-  C_OpenDevice(im.ctx, "x");
-  CSetVDCType(im.ctx, 1);
-  CSetFontSelMode(im.ctx, 1);
-  C_BeginPic(im.ctx, "x");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {pt(0, 0), pt(1000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  for (const std::uint16_t slot : {1, 2}) C_SetCharacterSet(im.ctx, text::kCharsetAnsi, slot);
-  CgiFont font{};
-  font.index = 5;
-  std::strcpy(font.name, "Arial");
-  CSetTextFont(im.ctx, &font);
-  CSetCharHt(im.ctx, cgi_f64(20));
-}
+void begin(LayerImport& im) { open_text_body(im.ctx, "Arial", 20); }
 
 testing::Metafile finish(LayerImport& im) {
   C_EndPic(im.ctx);

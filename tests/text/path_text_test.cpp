@@ -12,6 +12,7 @@
 #include "platform/fonts.h"
 #include "text/charsets.h"
 #include "text/path_text.h"
+#include "text/text_picture.h"
 
 namespace metaink::test {
 namespace {
@@ -44,20 +45,7 @@ std::vector<Drawn> texts_of(const testing::Metafile& m) {
 std::vector<Drawn> on_path(const std::vector<CgiPoint>& path, std::uint16_t mode,
                            const std::string& text) {
   LayerImport im(kEmf);
-  C_OpenDevice(im.ctx, "x");
-  CSetVDCType(im.ctx, 1);
-  CSetFontSelMode(im.ctx, 1);
-  C_BeginPic(im.ctx, "x");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {pt(0, 0), pt(1000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  for (const std::uint16_t slot : {1, 2}) C_SetCharacterSet(im.ctx, text::kCharsetAnsi, slot);
-  CgiFont font{};
-  font.index = 5;
-  std::strcpy(font.name, "Arial");
-  CSetTextFont(im.ctx, &font);
-  CSetCharHt(im.ctx, cgi_f64(30));
+  open_text_body(im.ctx, "Arial", 30);
   CSetGenTextPathMode(im.ctx, mode);
   CBeginCompoundTextPath(im.ctx);
   CLine(im.ctx, static_cast<std::int32_t>(path.size()), path.data());

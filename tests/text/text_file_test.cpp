@@ -9,6 +9,7 @@
 
 #include "emulation/layer_fixture.h"
 #include "text/charsets.h"
+#include "text/text_picture.h"
 
 namespace metaink::test {
 namespace {
@@ -52,26 +53,13 @@ testing::Metafile text_picture(int kind, const char* font_name, const std::strin
                                std::uint16_t mode = 0, double degrees = 0) {
   Attached im(kind, mode);
   EXPECT_EQ(im.init_status, 0);
-  C_OpenDevice(im.ctx, "x");
-  CSetVDCType(im.ctx, 1);
-  CSetFontSelMode(im.ctx, 1);
-  C_BeginPic(im.ctx, "x");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {pt(0, 0), pt(1000, 1000)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  for (const std::uint16_t slot : {1, 2}) C_SetCharacterSet(im.ctx, text::kCharsetAnsi, slot);
-  CgiFont font{};
-  font.index = static_cast<std::int32_t>(std::strlen(font_name));
-  std::strncpy(font.name, font_name, sizeof font.name - 1);
-  CSetTextFont(im.ctx, &font);
+  open_text_body(im.ctx, font_name, 60);
   if (degrees != 0) {
     C_SetTranRotation2D(im.ctx, cgi_f64(degrees * std::numbers::pi / 180), 1);
     // The orientation turns with the transformation in force when it is set.
     const CgiValue upright[4] = {cgi_f64(0), cgi_f64(1), cgi_f64(1), cgi_f64(0)};
     CSetCharOri(im.ctx, upright);
   }
-  CSetCharHt(im.ctx, cgi_f64(60));
   const CgiPoint at = pt(100, 500);
   C_Text(im.ctx, &at, 1, line.data(), static_cast<std::int32_t>(line.size()));
   C_EndPic(im.ctx);

@@ -9,6 +9,7 @@
 
 #include "driver/drawing/playback.h"
 #include "driver/import.h"
+#include "driver/pictures.h"
 #include "support/metafile_reader.h"
 
 namespace metaink::test {
@@ -39,17 +40,7 @@ constexpr std::int32_t kSide = 1000;
 // A 1000 x 1000 direct-colour picture (VDC y up) whose body `draw` fills.
 Metafile picture(int kind, const std::function<void(BindingContext*)>& draw,
                  const std::string& extra = "") {
-  Import im(kind, Target::kMemory, extra);
-  C_OpenDevice(im.ctx, "x");
-  C_BeginPic(im.ctx, "x");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(kSide, kSide)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
-  draw(im.ctx);
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  return must_read(im.result());
+  return direct_picture(kind, kSide, draw, extra);
 }
 
 // The device box of the picture: the bounds of everything drawn.
