@@ -253,9 +253,10 @@ void emu_appl_data(EmulationState& emu, const EmuElement& e) {
   element::RecordReader r = e.reader();
   const std::int32_t identifier = r.integer();
   const auto bytes = r.data();
-  // The binding rewrites the record in place; the element's own bytes stay as received.
+  // The binding rewrites the record in place; the element's own bytes stay as received. A
+  // record without data goes on with length 0.
   std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-  if (copy.empty() || copy.size() > UINT16_MAX) {
+  if (copy.size() > UINT16_MAX) {
     emu_raise(emu, kErrorNoMemory);
     return;
   }

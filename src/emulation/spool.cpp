@@ -19,6 +19,7 @@
 
 #include "binding/convert.h"
 #include "binding/raw.h"
+#include "emulation/geometry/inserts.h"
 #include "emulation/replay.h"
 #include "emulation/state.h"
 #include "metaink/io.h"
@@ -40,6 +41,9 @@ constexpr std::size_t kColourHeader = 9;  // type, sequence number, count
 constexpr std::uint8_t kSpoolingKinds = kSpoolBody | kSpoolPicture | kSpoolExtentPass;
 // The largest element record a spool holds: beyond it a length read back is corrupt.
 constexpr std::uint64_t kMaxRecord = 0x7FFFFFFF;
+// The real driver's colour selection capabilities of direct colour (1, or 3: in the models it
+// lists), under which retained segments are redrawn at BEGIN PICTURE BODY.
+constexpr std::int32_t kDirectColour = 1, kDirectColourByModel = 3;
 
 void store_u32(std::uint8_t* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -355,8 +359,9 @@ void emu_spool_replay(EmulationState& emu) {
 void emu_spool_colr_list(EmulationState& emu) {
   CoreState& core = emu.core;
   SpoolState& spool = emu.replay.spool;
-  // An embedded picture's end keeps the outer picture's colours.
-  if (spool.pictures_open > 0) return;
+  // An embedded picture's end keeps the outer picture's colours; inside an embedded picture's
+  // application data the binding ends them itself, at its end record.
+  if (spool.pictures_open > 0 || emu_embedded_picture_open(emu)) return;
   ++core.picture_sequence;
   if ((core.spool_mode & kSpoolBody) == 0) return;
   if (core.spool_mode != kSpoolBody) {
@@ -415,6 +420,10 @@ void seg_redraw_at_body(EmulationState& emu) {
   // A replayed body that gets a COLOUR TABLE first redraws them after it.
   if (emu.core.spool_mode == kSpoolReplaying && (emu.replay.spool.replaying_kinds & kSpoolBody))
     return;
+  // A driver of direct colour has them drawn at its body; one that takes only indexes has them
+  // after the COLOUR TABLE of its replayed body, and one of any other selection none.
+  const std::int32_t selection = emu.core.real_colour_selection;
+  if (selection != kDirectColour && selection != kDirectColourByModel) return;
   seg_redraw_retained(emu);
 }
 

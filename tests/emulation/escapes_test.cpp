@@ -108,6 +108,14 @@ TEST(LayerEscapes, MessagesApplicationDataAndDrawModePassOn) {
   EXPECT_EQ(message.string(), "hello");
   CSetDrawMode(l.ctx, 6);
   EXPECT_EQ(only_sent(l, el::kDrawMode).index(), 6);
+  // Application data without data goes on with length 0, and is no error.
+  l.forget();
+  std::uint8_t none = 0;
+  CApplData(l.ctx, 7, 0, &none);
+  EXPECT_EQ(l.ctx->first_error, 0);
+  element::RecordReader empty = only_sent(l, el::kApplicationData);
+  EXPECT_EQ(empty.integer(), 7);
+  EXPECT_TRUE(empty.data().empty());
 }
 
 TEST(LayerEscapes, PelArraysCopyTheirPixelsAndPassAPointerOnUnchanged) {

@@ -222,5 +222,31 @@ TEST(LayerSegments, ARetainedSegmentIsRedrawnAtTheNextBodyOnly) {
   C_CloseDevice(l.ctx);
 }
 
+TEST(LayerSegments, RetainedSegmentsAreRedrawnOnlyForADriverOfDirectColour) {
+  constexpr struct {
+    std::uint32_t selection;
+    std::size_t copies;
+  } kCases[] = {{1, 1}, {3, 1}, {2, 0}, {0xFFFFFFFF, 0}};
+  for (const auto& c : kCases) {
+    LayerOnRecorder l([&](RecordingDriver& d) {
+      without_segments(d);
+      d.capabilities[kNoRetainedSegments] = 0;
+      d.capabilities[38] = c.selection;
+    });
+    C_OpenDevice(l.ctx, "m");
+    CSetVDCType(l.ctx, 1);
+    begin_segment(l.ctx, 9);
+    square(l.ctx, 0, 0, 10);
+    CEndSeg(l.ctx);
+    C_BeginPic(l.ctx, "p");
+    C_SetBackgStyle(l.ctx, 9);
+    l.forget();
+    C_BeginPicBody(l.ctx);
+    EXPECT_EQ(all_sent(l, el::kPolygon).size(), c.copies) << c.selection;
+    C_EndPic(l.ctx);
+    C_CloseDevice(l.ctx);
+  }
+}
+
 }  // namespace
 }  // namespace metaink::test

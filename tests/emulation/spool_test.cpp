@@ -71,7 +71,17 @@ struct PictureSpec {
 // The statuses every call returned.
 using Statuses = std::set<std::uint16_t>;
 
-void picture(BindingContext* ctx, const PictureSpec& spec, Statuses& s) {
+// Application data of an embedded picture (identifier -1101): its begin record, marked, and its
+// end record. Between them the binding, not END PICTURE, ends the picture's colours.
+constexpr std::uint32_t kEmbeddedRecords = static_cast<std::uint32_t>(-1101);
+void embedded_record(BindingContext* ctx, std::uint16_t type) {
+  std::uint8_t record[8] = {static_cast<std::uint8_t>(type), 0, 4, 0, 0, 0, 0, 'm'};
+  CApplData(ctx, kEmbeddedRecords, sizeof record, record);
+}
+
+// A picture of `spec`; with `embedded_end` its END PICTURE comes inside an embedded picture's
+// application data.
+void picture(BindingContext* ctx, const PictureSpec& spec, Statuses& s, bool embedded_end = false) {
   s.insert(C_BeginPic(ctx, "p"));
   s.insert(CSetColrSelMode(ctx, 1));
   const CgiPoint extent[2] = {real_point(0, 0), real_point(1000, 1000)};
@@ -89,7 +99,10 @@ void picture(BindingContext* ctx, const PictureSpec& spec, Statuses& s) {
   set_font(ctx, spec.font);
   const CgiPoint at = real_point(10, 500);
   s.insert(CText(ctx, &at, 1, "A"));
+  constexpr std::uint16_t kBegin = 0, kEnd = 1;
+  if (embedded_end) embedded_record(ctx, kBegin);
   s.insert(C_EndPic(ctx));
+  if (embedded_end) embedded_record(ctx, kEnd);
 }
 
 const PictureSpec kPictures[2] = {{{{255, 0, 0}, {0, 128, 0}, {255, 0, 0}}, "Arial"},
@@ -196,6 +209,28 @@ TEST(Spooling, EachPictureGetsItsFontListAndItsOwnColourTableFirst) {
     }
   }
   EXPECT_EQ(temp.files(), 0u);
+}
+
+// The binding ends an embedded picture's colours once, at its end record: the second picture
+// still gets its own colours.
+TEST(Spooling, AnEmbeddedPicturesEndKeepsEachPictureItsColours) {
+  TempDirectory temp;
+  LayerOnRecorder l(both_by_index);
+  Statuses statuses;
+  C_OpenDevice(l.ctx, "m");
+  CSetVDCType(l.ctx, 1);
+  picture(l.ctx, kPictures[0], statuses, true);
+  picture(l.ctx, kPictures[1], statuses);
+  C_CloseDevice(l.ctx);
+  EXPECT_EQ(statuses, Statuses{0});
+  const Seen s = seen(*l.driver);
+  ASSERT_EQ(s.tables.size(), 2u);
+  ASSERT_EQ(s.fills.size(), 2u);
+  for (std::size_t p = 0; p < 2; ++p) {
+    EXPECT_EQ(s.fills[p], kPictures[p].fills) << p;
+    const std::set<Rgb> used(kPictures[p].fills.begin(), kPictures[p].fills.end());
+    EXPECT_EQ(std::set<Rgb>(s.tables[p].begin(), s.tables[p].end()), used) << p;
+  }
 }
 
 TEST(Spooling, BodySpoolingAloneReplaysEachBodyAtItsEnd) {
