@@ -221,9 +221,7 @@ TEST(InsertObjectLayer, ALinkedObjectInARecordedSegmentGoesOnWithEachCopy) {
   C_InsertOleObject(l.ctx, kPlacement, &ole);
   CEndSeg(l.ctx);
   EXPECT_TRUE(all_sent(l, kInsertOleObject).empty());
-  const struct {
-    double scale, tx;
-  } kCopies[] = {{1, 0}, {2, 5}};
+  const struct { double scale, tx; } kCopies[] = {{1, 0}, {2, 5}};
   for (const auto& c : kCopies) {
     const CgiValue m[4] = {cgi_f64(c.scale), cgi_f64(0), cgi_f64(0), cgi_f64(c.scale)};
     const CgiValue t[2] = {cgi_f64(c.tx), cgi_f64(0)};
