@@ -526,8 +526,10 @@ TEST(LayerKeptViews, CellArrayCornersGoThroughTheFirstDrawnView) {
     C_BeginCellArray(l.ctx, c, dimensions, 24, 1, 0, 0, 0);
     CCellArray(l.ctx, c, dimensions, 24, 0, cells);
     C_EndCellArray(l.ctx);
-    auto image = l.first_of(element::kCellArray).reader();
-    auto stream = l.first_of(element::kGdp).reader();
+    const RecordedElement image_element = l.first_of(element::kCellArray);
+    const RecordedElement stream_element = l.first_of(element::kGdp);
+    auto image = image_element.reader();
+    auto stream = stream_element.reader();
     EXPECT_EQ(stream.integer(), -5);
     stream.integer();
     for (const auto& corner : corners) {
