@@ -12,8 +12,8 @@
 
 #include "emulation/attributes/send.h"
 #include "emulation/dispatch.h"
-#include "emulation/geometry/transform.h"
 #include "emulation/state.h"
+#include "emulation/view3d/view3d.h"
 
 namespace metaink::emulation {
 namespace {
@@ -98,10 +98,14 @@ void collect_pattern_cells(EmulationState& emu, std::int32_t nx, std::int32_t ny
   p.fill_position = static_cast<std::uint32_t>(end);
 }
 
-AreaPoint transformed(EmulationState& emu, const element::Point& p) {
-  AreaPoint point{p.x, p.y, p.flag};
-  xf_transform_points(emu, &point, 1, XfPointKind::kPoint);
-  return point;
+// The corners through the transformation stack and, in a picture whose 3-D views the layer
+// keeps, through the first drawn view, so that the image lands where that view puts the
+// primitives around it.
+void place_corners(EmulationState& emu, const double xy[kCorners][2], AreaPoint out[kCorners]) {
+  PathPoint corners[kCorners];
+  for (std::size_t i = 0; i < kCorners; ++i) corners[i] = {xy[i][0], xy[i][1], 0, kEdgeVisible};
+  v3d_cell_array_corners(emu, corners);
+  for (std::size_t i = 0; i < kCorners; ++i) out[i] = {corners[i].x, corners[i].y, kEdgeVisible};
 }
 
 // CELL ARRAY: corners P, Q, R, nx, ny, the local colour precision, the representation mode,
@@ -129,8 +133,10 @@ void emu_cell_array(EmulationState& emu, const EmuElement& e) {
     if (rows != nullptr) collect_pattern_cells(emu, nx, ny, precision, rows);
     return;
   }
+  const double xy[kCorners][2] = {
+      {corners[0].x, corners[0].y}, {corners[1].x, corners[1].y}, {corners[2].x, corners[2].y}};
   AreaPoint p[kCorners];
-  for (std::size_t i = 0; i < kCorners; ++i) p[i] = transformed(emu, corners[i]);
+  place_corners(emu, xy, p);
   std::vector<std::uint8_t> copy;
   if (converts(emu, precision)) {
     copy = to_rgb(emu.attributes.cells.colour_model, rows, static_cast<std::uint64_t>(nx),
@@ -194,13 +200,11 @@ void emu_begin_cell_array(EmulationState& emu, std::span<const std::uint8_t> cor
     return;
   }
 
+  double xy[kCorners][2];
+  for (std::size_t i = 0; i < kCorners; ++i)
+    std::memcpy(xy[i], corners.data() + i * element::kPoint32, sizeof xy[i]);
   AreaPoint p[kCorners];
-  for (std::size_t i = 0; i < kCorners; ++i) {
-    AreaPoint& point = p[i];
-    std::memcpy(&point.x, corners.data() + i * element::kPoint32, sizeof point.x);
-    std::memcpy(&point.y, corners.data() + i * element::kPoint32 + 8, sizeof point.y);
-    xf_transform_points(emu, &point, 1, XfPointKind::kPoint);
-  }
+  place_corners(emu, xy, p);
   CellState& cells = emu.attributes.cells;
   if (model != 0 && model != kModelRgb) {
     cells.colour_model = model;

@@ -203,5 +203,39 @@ TEST(InsertObjectLayer, LinkedObjectsAndHyperlinksAlwaysGoOn) {
   EXPECT_EQ(h.point().x, 5);
 }
 
+// A linked object inside a segment that the layer records goes on each time the segment is
+// drawn, placed by the copy's matrix, and not while it is recorded.
+TEST(InsertObjectLayer, ALinkedObjectInARecordedSegmentGoesOnWithEachCopy) {
+  constexpr std::size_t kCapSegments = 35;
+  LayerOnRecorder l([](RecordingDriver& d) {
+    d.capabilities[kCapSegments] = 0;
+    d.capabilities[99] = 0xFFFFFFFFu;
+  });
+  open_body(l.ctx);
+  l.forget();
+  const CgiPoint extent[2] = {real_point(0, 0), real_point(100, 100)};
+  CBeginSeg(l.ctx, 1, extent, "s");
+  CgiOleObject ole{};
+  std::strcpy(ole.object.name, "object.bin");
+  ole.object.kind = 1;
+  C_InsertOleObject(l.ctx, kPlacement, &ole);
+  CEndSeg(l.ctx);
+  EXPECT_TRUE(all_sent(l, kInsertOleObject).empty());
+  const struct { double scale, tx; } kCopies[] = {{1, 0}, {2, 5}};
+  for (const auto& c : kCopies) {
+    const CgiValue m[4] = {cgi_f64(c.scale), cgi_f64(0), cgi_f64(0), cgi_f64(c.scale)};
+    const CgiValue t[2] = {cgi_f64(c.tx), cgi_f64(0)};
+    CCopySeg(l.ctx, 1, m, t, 1);
+  }
+  const auto sent = all_sent(l, kInsertOleObject);
+  ASSERT_EQ(sent.size(), std::size(kCopies));
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    element::RecordReader r = sent[i]->reader();
+    const element::Point p1 = r.point(), p2 = r.point();
+    EXPECT_EQ(p1.x, kCopies[i].scale * 10 + kCopies[i].tx) << i;
+    EXPECT_EQ(p2.y, kCopies[i].scale * 120) << i;
+  }
+}
+
 }  // namespace
 }  // namespace metaink::test

@@ -139,11 +139,13 @@ void emu_insert_object3d(EmulationState& emu, const EmuElement& e) {
 }
 
 // Every INSERT OLE OBJECT goes on: the binding sends it only when it does not import the
-// presentation itself, so a layer that kept it back would leave the object undrawn.
+// presentation itself, so a layer that kept it back would leave the object undrawn. Inside a
+// segment or region the layer records, it goes on when the recording is drawn.
 void emu_insert_ole_object(EmulationState& emu, const EmuElement& e) {
   const Bytes p{e.parameters()};
   constexpr std::size_t kRefsAt = 2 * kPoint2Bytes;
   if (!p.has(kRefsAt, kOleReferences)) return;
+  if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   Point corners[2] = {{p.get<double>(0), p.get<double>(8), 0},
                       {p.get<double>(kPoint2Bytes), p.get<double>(kPoint2Bytes + 8), 0}};
   xf_transform_points(emu, corners, 2, XfPointKind::kPoint);

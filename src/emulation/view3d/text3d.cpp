@@ -78,7 +78,9 @@ void v3d_cell_array_corners(EmulationState& emu, PathPoint corners[3]) {
   xf_transform_points(emu, corners, 3, XfPointKind::kPathPoint);
   const View3dState& v = emu.view3d;
   if (v.count == 0) return;
-  v3d_transform_points(3, corners, v.views[static_cast<std::size_t>(v3d_first_view(emu))].matrix);
+  // A view without a usable matrix (a zero normal) leaves the image where the stack puts it.
+  const ViewRecord& view = v.views[static_cast<std::size_t>(v3d_first_view(emu))];
+  if (view.usable) v3d_transform_points(3, corners, view.matrix);
 }
 
 }  // namespace metaink::emulation

@@ -508,5 +508,40 @@ TEST(LayerThreeDPassThrough, NewFaceGoesOnInsideAnObjectTheDriverBuilds) {
                                                   element::kVertexIndexes, element::kEndObject3D}));
 }
 
+// An image in a picture whose view the layer keeps lands where that view puts its plane: the
+// view from (-50, 0, 0) along +z moves x by 50, the one along -z mirrors x about -50. Both a
+// lone CELL ARRAY and the opening of a cell-array stream are placed so.
+TEST(LayerKeptViews, CellArrayCornersGoThroughTheFirstDrawnView) {
+  const struct {
+    std::array<double, 3> normal;
+    double sign;
+  } kViews[] = {{{0, 0, 1}, 1}, {{0, 0, -1}, -1}};
+  const double corners[3][2] = {{0, 0}, {30, 20}, {30, 0}};
+  for (const auto& v : kViews) {
+    KeptView l({}, -50, v.normal);
+    const CgiPoint c[3] = {at(corners[0][0], corners[0][1]), at(corners[1][0], corners[1][1]),
+                           at(corners[2][0], corners[2][1])};
+    const std::int32_t dimensions[2] = {1, 1};
+    const std::uint8_t cells[4] = {1, 2, 3, 0};
+    C_BeginCellArray(l.ctx, c, dimensions, 24, 1, 0, 0, 0);
+    CCellArray(l.ctx, c, dimensions, 24, 0, cells);
+    C_EndCellArray(l.ctx);
+    const RecordedElement image_element = l.first_of(element::kCellArray);
+    const RecordedElement stream_element = l.first_of(element::kGdp);
+    auto image = image_element.reader();
+    auto stream = stream_element.reader();
+    EXPECT_EQ(stream.integer(), -5);
+    stream.integer();
+    for (const auto& corner : corners) {
+      const double x = v.sign * (corner[0] + 50), y = corner[1];
+      const element::Point a = image.point(), b = stream.point();
+      EXPECT_DOUBLE_EQ(a.x, x) << v.sign;
+      EXPECT_DOUBLE_EQ(a.y, y) << v.sign;
+      EXPECT_DOUBLE_EQ(b.x, x) << v.sign;
+      EXPECT_DOUBLE_EQ(b.y, y) << v.sign;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace metaink::test
