@@ -3,11 +3,11 @@
 
 #include "binding/layer.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -48,11 +48,31 @@ TEST(Lifetime, FreshContextHasTheDocumentedDefaults) {
 std::set<std::string> declared_element_calls() {
   std::ifstream in(METAINK_BINDING_HEADER);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  text = std::regex_replace(text, std::regex(R"(/\*[\s\S]*?\*/)"), " ");
-  const std::regex call(R"(\b([A-Za-z_]\w*)\s*\(\s*BindingContext\s*\*)");
+  for (std::size_t open = text.find("/*"); open != std::string::npos;
+       open = text.find("/*", open)) {
+    const std::size_t close = text.find("*/", open + 2);
+    text.erase(open, close == std::string::npos ? std::string::npos : close + 2 - open);
+  }
+  const auto space = [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; };
+  const auto word = [](char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+  };
+  const std::string context = "BindingContext";
   std::set<std::string> names;
-  for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
-    names.insert((*m)[1]);
+  for (std::size_t at = text.find(context); at != std::string::npos;
+       at = text.find(context, at + 1)) {
+    std::size_t after = at + context.size();
+    while (after < text.size() && space(text[after])) ++after;
+    std::size_t before = at;
+    while (before > 0 && space(text[before - 1])) --before;
+    if (after >= text.size() || text[after] != '*' || before == 0 || text[before - 1] != '(')
+      continue;
+    std::size_t end = before - 1;
+    while (end > 0 && space(text[end - 1])) --end;
+    std::size_t begin = end;
+    while (begin > 0 && word(text[begin - 1])) --begin;
+    if (begin < end) names.insert(text.substr(begin, end - begin));
+  }
   return names;
 }
 
