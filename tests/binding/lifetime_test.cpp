@@ -124,7 +124,8 @@ TEST(Lifetime, FunctionTableHoldsEveryExportedElementCall) {
   for (const auto& [number, name] : numbered)
     EXPECT_EQ(table[number], platform::library_symbol(library, name)) << number;
   close(ctx);
-  platform::library_close(library);
+  // The library stays loaded: its process-wide blocks live as long as the process, as a
+  // host's would.
 }
 #endif
 
