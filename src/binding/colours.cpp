@@ -225,6 +225,10 @@ METAINK_EXPORT uint16_t CSetColrTable(BindingContext* ctx, int32_t start, int32_
       c.current_code = el::kColourTable;
     }
     if (!reduced) drop_reduction_map(c);
+  } else {
+    // A table that is not reduced is taken as it stands: an earlier table's map no longer
+    // describes the caller's indexes.
+    drop_reduction_map(c);
   }
   if (c.colour_remap && m > 0) {
     auto* copy = static_cast<CgiDirectColour*>(

@@ -3,9 +3,12 @@
 
 #include "binding/layer.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "binding/context.h"
@@ -38,6 +41,93 @@ TEST(Lifetime, FreshContextHasTheDocumentedDefaults) {
   EXPECT_EQ(table[0], nullptr);
   C_CloseCGI(ctx);
 }
+
+#if defined(METAINK_SHARED_LIBRARY)
+// The element calls that binding.h declares, by name: every function whose first parameter is
+// the context.
+std::set<std::string> declared_element_calls() {
+  std::ifstream in(METAINK_BINDING_HEADER);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t open = text.find("/*"); open != std::string::npos;
+       open = text.find("/*", open)) {
+    const std::size_t close = text.find("*/", open + 2);
+    text.erase(open, close == std::string::npos ? std::string::npos : close + 2 - open);
+  }
+  const auto space = [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; };
+  const auto word = [](char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+  };
+  const std::string context = "BindingContext";
+  std::set<std::string> names;
+  for (std::size_t at = text.find(context); at != std::string::npos;
+       at = text.find(context, at + 1)) {
+    std::size_t after = at + context.size();
+    while (after < text.size() && space(text[after])) ++after;
+    std::size_t before = at;
+    while (before > 0 && space(text[before - 1])) --before;
+    if (after >= text.size() || text[after] != '*' || before == 0 || text[before - 1] != '(')
+      continue;
+    std::size_t end = before - 1;
+    while (end > 0 && space(text[end - 1])) --end;
+    std::size_t begin = end;
+    while (begin > 0 && word(text[begin - 1])) --begin;
+    if (begin < end) names.insert(text.substr(begin, end - begin));
+  }
+  return names;
+}
+
+// Through the shared library, as a filter sees it: the table holds exactly the exported element
+// calls, each once by its own address, except the few that filters reach only by name.
+TEST(Lifetime, FunctionTableHoldsEveryExportedElementCall) {
+  void* library = platform::library_open(METAINK_SHARED_LIBRARY);
+  ASSERT_NE(library, nullptr);
+  auto* open =
+      reinterpret_cast<BindingContext* (*)()>(platform::library_symbol(library, "C_OpenCGI"));
+  auto* table_of = reinterpret_cast<void** (*)(BindingContext*)>(
+      platform::library_symbol(library, "C_GetGDSFAddr"));
+  auto* close = reinterpret_cast<uint16_t (*)(BindingContext*)>(
+      platform::library_symbol(library, "C_CloseCGI"));
+  ASSERT_TRUE(open && table_of && close);
+  BindingContext* ctx = open();
+  ASSERT_NE(ctx, nullptr);
+  void** table = table_of(ctx);
+  std::set<void*> in_table(table, table + binding::kGdsfEntries);
+  in_table.erase(nullptr);
+
+  const std::set<std::string> by_name_only = {
+      "C_GetGDSFAddr",         "C_InqCGIDefault",   "C_InqCurPosition",  "CConnEdge",
+      "CSetCharHtSpecMode",    "CSetSymbolLibList", "C_SetColrReversal", "C_SetLineCapAttr",
+      "C_SetLineEndStyleAttr", "_cmessage"};
+  std::set<std::string> names = declared_element_calls();
+  ASSERT_GT(names.size(), 300u);
+  names.insert("C_InqCGIVersion");  // the one entry without a context, shared with the filters
+  std::set<void*> declared;
+  for (const std::string& name : names) {
+    void* address = platform::library_symbol(library, name.c_str());
+    ASSERT_NE(address, nullptr) << name;
+    declared.insert(address);
+    if (by_name_only.count(name) == 0)
+      EXPECT_EQ(in_table.count(address), 1u) << name << " is missing from the table";
+    else
+      EXPECT_EQ(in_table.count(address), 0u) << name << " is in the table";
+  }
+  for (void* address : in_table) EXPECT_EQ(declared.count(address), 1u) << address;
+  // A few numbers that filters rely on.
+  const std::pair<int, const char*> numbered[] = {{96, "CLine"},
+                                                  {318, "CApplData"},
+                                                  {319, "CApplData_DataChart"},
+                                                  {336, "C_Init"},
+                                                  {354, "C_InsertObject"},
+                                                  {355, "C_InsertObject3D"},
+                                                  {356, "C_InsertOleObject"},
+                                                  {380, "C_SetSilEdgeMode"}};
+  for (const auto& [number, name] : numbered)
+    EXPECT_EQ(table[number], platform::library_symbol(library, name)) << number;
+  close(ctx);
+  // The library stays loaded: its process-wide blocks live as long as the process, as a
+  // host's would.
+}
+#endif
 
 TEST(Lifetime, OpenFailsCleanlyWhenAnyAllocationFails) {
   for (std::uint64_t nth = 1; nth <= 3; ++nth) {

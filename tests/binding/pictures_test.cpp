@@ -340,5 +340,36 @@ TEST(Pictures, CallerIndexesMeetTheMapOnceFromTheTablesStart) {
   }
 }
 
+TEST(Pictures, ATableThatIsNotReducedEndsTheEarlierMap) {
+  // Indexed and direct callers, each with a second table that goes out as it stands: the
+  // small one, and for the indexed caller also a large one after the picture's first table.
+  const struct {
+    std::uint16_t caller_mode;
+    std::int32_t second_size;
+  } cases[] = {{0, 4}, {0, 300}, {1, 4}};
+  for (const auto& k : cases) {
+    Attached a;
+    a.ctx->capabilities[38] = 0xFFFFFFFF;  // the driver takes the caller's mode
+    C_BeginPic(a.ctx, "p");
+    CSetColrSelMode(a.ctx, k.caller_mode);
+    C_BeginPicBody(a.ctx);
+    std::vector<CgiDirectColour> table(300);
+    for (int i = 0; i < 300; ++i) table[i] = {static_cast<std::uint32_t>((i % 3) * 100), 0, 0};
+    CSetColrTable(a.ctx, 10, 300, table.data());
+    ASSERT_TRUE(a.ctx->map_in_use);
+    ASSERT_NE(a.ctx->reduction_map[4], 4u);  // index 14 would be mapped
+    CSetColrTable(a.ctx, 0, k.second_size, table.data());
+    EXPECT_EQ(palette_of(a.last()).size(), static_cast<std::size_t>(k.second_size));
+    EXPECT_FALSE(a.ctx->map_in_use) << k.caller_mode << " " << k.second_size;
+    if (k.caller_mode != 0) continue;
+    CgiColour colour = {};
+    colour.first = 14;
+    CSetLineColr(a.ctx, &colour);
+    auto r = a.read_last();
+    r.align(8);
+    EXPECT_EQ(r.u32(), 14u) << k.second_size;
+  }
+}
+
 }  // namespace
 }  // namespace metaink::test
