@@ -526,8 +526,8 @@ TEST(LayerKeptViews, CellArrayCornersGoThroughTheFirstDrawnView) {
     C_BeginCellArray(l.ctx, c, dimensions, 24, 1, 0, 0, 0);
     CCellArray(l.ctx, c, dimensions, 24, 0, cells);
     C_EndCellArray(l.ctx);
-    const RecordedElement image_element = l.first_of(element::kCellArray);
-    const RecordedElement stream_element = l.first_of(element::kGdp);
+    const RecordedElement image_element = l.first(element::kCellArray);
+    const RecordedElement stream_element = l.first(element::kGdp);
     auto image = image_element.reader();
     auto stream = stream_element.reader();
     EXPECT_EQ(stream.integer(), -5);
