@@ -120,20 +120,14 @@ void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePai
   }
   for (std::int32_t v : box) put_i32(out, v);
   put_u32(out, *count);
-  for (const DevicePair& p : points) {
-    put_i16(out, p.x);
-    put_i16(out, p.y);
-  }
+  put_pairs16(out, points);
   finish_record(out);
 }
 
 void wmf_points(MetafileOutput& out, wmf::Function function, std::span<const DevicePair> points) {
   begin_wmf(out, function);
   put_i16(out, static_cast<std::int32_t>(points.size()));
-  for (const DevicePair& p : points) {
-    put_i16(out, p.x);
-    put_i16(out, p.y);
-  }
+  put_pairs16(out, points);
   finish_record(out);
 }
 
@@ -272,10 +266,17 @@ void put_bounds(MetafileOutput& out, std::span<const DevicePair> pairs) {
   for (std::int32_t v : {low_x->x, low_y->y, high_x->x, high_y->y}) put_i32(out, v);
 }
 
+// put_i16 of every value, in one append.
 void put_pairs16(MetafileOutput& out, std::span<const DevicePair> pairs) {
+  std::uint8_t* at = put_space(out, 4 * pairs.size());
   for (const DevicePair& p : pairs) {
-    put_i16(out, p.x);
-    put_i16(out, p.y);
+    const auto x = static_cast<std::uint16_t>(saturate<std::int16_t>(p.x));
+    const auto y = static_cast<std::uint16_t>(saturate<std::int16_t>(p.y));
+    at[0] = static_cast<std::uint8_t>(x);
+    at[1] = static_cast<std::uint8_t>(x >> 8);
+    at[2] = static_cast<std::uint8_t>(y);
+    at[3] = static_cast<std::uint8_t>(y >> 8);
+    at += 4;
   }
 }
 
