@@ -47,10 +47,6 @@ std::size_t RecordReader::remaining() const {
   return cursor < end ? end - cursor : 0;
 }
 
-void RecordReader::align(std::size_t to) {
-  if (to > 1 && cursor % to != 0) cursor += to - cursor % to;
-}
-
 void RecordReader::skip(std::size_t count) { take(count); }
 
 std::span<const std::uint8_t> RecordReader::take(std::size_t count) {

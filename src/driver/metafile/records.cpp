@@ -99,6 +99,12 @@ void emf_value_record(MetafileOutput* out, emf::Type type, std::uint32_t value) 
 
 std::int16_t clamp16(std::int32_t v) { return saturate<std::int16_t>(v); }
 
+// `value` little-endian at `at`; the byte after it.
+std::uint8_t* store_u32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return at + 4;
+}
+
 // An EMF record of 16-bit points: bounds, count, then the pairs, each clamped to 16 bits.
 void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePair> points) {
   const auto count = checked<std::uint32_t>(points.size());
@@ -118,8 +124,10 @@ void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePai
     box[2] = std::max<std::int32_t>(box[2], clamp16(p.x));
     box[3] = std::max<std::int32_t>(box[3], clamp16(p.y));
   }
-  for (std::int32_t v : box) put_i32(out, v);
-  put_u32(out, *count);
+  // The fixed fields in one append, as put_i32 and put_u32 would write them.
+  std::uint8_t* at = put_space(out, 4 * (std::size(box) + 1));
+  for (std::int32_t v : box) at = store_u32(at, static_cast<std::uint32_t>(v));
+  store_u32(at, *count);
   put_pairs16(out, points);
   finish_record(out);
 }
