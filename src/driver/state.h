@@ -179,9 +179,7 @@ struct DriverContext {
 template <typename T>
 class Borrowed {
  public:
-  explicit Borrowed(std::vector<T>& home) : home_(home), items_(std::move(home)) {
-    items_.clear();
-  }
+  explicit Borrowed(std::vector<T>& home) : home_(home), items_(std::move(home)) { items_.clear(); }
   ~Borrowed() {
     items_.clear();
     home_ = std::move(items_);
