@@ -208,6 +208,20 @@ CgiValue vdc_value(const Context& c, double value) {
   return cell;
 }
 
+void vdc_points(const Context& c, std::span<const Point> in, CgiPoint* out) {
+  if (c.precision.vdc_type == 0 && c.precision.vdc_integer == 16) {
+    // The saturating conversion truncates as it goes, so no separate trunc is needed.
+    for (const Point& p : in) {
+      *out = CgiPoint{};
+      out->x.i16 = static_cast<std::int16_t>(to_i64(p.x));
+      out->y.i16 = static_cast<std::int16_t>(to_i64(p.y));
+      ++out;
+    }
+    return;
+  }
+  for (const Point& p : in) *out++ = {vdc_value(c, p.x), vdc_value(c, p.y)};
+}
+
 double round_half_away(double value) { return std::trunc(value > 0 ? value + 0.5 : value - 0.5); }
 
 std::int16_t to_i16_rounded(double value) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/geometry.h"
 #include "binding/context.h"
 
 namespace metaink::binding {
@@ -45,6 +46,8 @@ void double_to_real(const Context& c, void* cell, double value);
 void double_to_vdc(const Context& c, void* cell, double value);
 CgiValue real_value(const Context& c, double value);
 CgiValue vdc_value(const Context& c, double value);
+// vdc_value of each point's x and y, into `out`, with the form chosen once for the list.
+void vdc_points(const Context& c, std::span<const Point> in, CgiPoint* out);
 // By an explicit form (0-3).
 double form_to_double(std::uint16_t form, const void* cell);
 void double_to_form(std::uint16_t form, void* cell, double value);

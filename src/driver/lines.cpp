@@ -53,7 +53,9 @@ void write_pixel(Driver& d, const DevicePair& at) {
 void draw_with_pen(Driver& d, std::span<const Point> points) {
   MetafileOutput* out = d.context.output.get();
   dd_prepare_line_record(d);
-  std::vector<DevicePair> pairs(points.size());
+  Borrowed<DevicePair> borrowed(d.context.pairs);
+  std::vector<DevicePair>& pairs = *borrowed;
+  pairs.resize(points.size());
   mf_round_points(points, pairs);
   const bool clipped = dd_emit_clip_rect(d);
   if (d.context.path_open) {

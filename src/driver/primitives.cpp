@@ -11,14 +11,13 @@ namespace {
 constexpr std::size_t kPointBytes = element::kPoint32;
 
 // The record's points, as many as its length holds whole.
-std::vector<Point> points_of(const Element& e) {
+void points_of(const Element& e, std::vector<Point>& points) {
   auto r = e.reader();
-  std::vector<Point> points(r.length() / kPointBytes);
+  points.resize(r.length() / kPointBytes);
   for (Point& p : points) {
     const element::Point q = r.point();
     p = {q.x, q.y, q.flag};
   }
-  return points;
 }
 
 void to_device(Driver& d, std::span<Point> points) {
@@ -37,21 +36,27 @@ void load_fill_and_edge(Driver& d) {
 
 void dd_polyline(Driver& d, const Element& e) {
   if (!in_figure(d)) d.state.slots.load_line(d);
-  std::vector<Point> points = points_of(e);
+  Borrowed<Point> borrowed(d.context.points);
+  std::vector<Point>& points = *borrowed;
+  points_of(e, points);
   to_device(d, points);
   const std::int32_t n = remove_duplicate_points(static_cast<std::int32_t>(points.size()), points);
   dd_out_polyline(d, std::span(points).first(static_cast<std::size_t>(n)));
 }
 
 void dd_disjoint_polyline(Driver& d, const Element& e) {
-  std::vector<Point> points = points_of(e);
+  Borrowed<Point> borrowed(d.context.points);
+  std::vector<Point>& points = *borrowed;
+  points_of(e, points);
   to_device(d, points);
   d.state.slots.load_line(d);
   dd_out_disjoint(d, points);
 }
 
 void dd_polygon(Driver& d, const Element& e) {
-  std::vector<Point> points = points_of(e);
+  Borrowed<Point> borrowed(d.context.points);
+  std::vector<Point>& points = *borrowed;
+  points_of(e, points);
   to_device(d, points);
   load_fill_and_edge(d);
   const std::int32_t n = remove_duplicate_points(static_cast<std::int32_t>(points.size()), points);
@@ -60,14 +65,17 @@ void dd_polygon(Driver& d, const Element& e) {
 
 void dd_polygon_set(Driver& d, const Element& e) {
   load_fill_and_edge(d);
-  std::vector<Point> points = points_of(e);
+  Borrowed<Point> borrowed(d.context.points);
+  std::vector<Point>& points = *borrowed;
+  points_of(e, points);
   to_device(d, points);
   dd_out_polygon_set(d, points);
 }
 
 void dd_rectangle(Driver& d, const Element& e) {
   load_fill_and_edge(d);
-  std::vector<Point> corners = points_of(e);
+  std::vector<Point> corners;
+  points_of(e, corners);
   if (corners.size() < 2) return;
   to_device(d, std::span(corners).first(2));
   dd_out_rect(d, corners[0], corners[1]);

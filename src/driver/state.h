@@ -168,6 +168,30 @@ struct DriverContext {
   std::vector<Rgb> palette;          // the last picture's colours, for the metafile palette
   CellArrayState cells;
   PictureBounds picture_bounds;
+  // Kept from one primitive to the next so that its points and pairs need no allocation of
+  // their own (see Borrowed).
+  std::vector<Point> points;
+  std::vector<DevicePair> pairs;
+};
+
+// A vector kept in the driver, lent to one handler: empty while lent, so that a nested handler
+// makes its own, and given back, cleared but with its room, at the end.
+template <typename T>
+class Borrowed {
+ public:
+  explicit Borrowed(std::vector<T>& home) : home_(home), items_(std::move(home)) { items_.clear(); }
+  ~Borrowed() {
+    items_.clear();
+    home_ = std::move(items_);
+  }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  std::vector<T>& operator*() { return items_; }
+  std::vector<T>* operator->() { return &items_; }
+
+ private:
+  std::vector<T>& home_;
+  std::vector<T> items_;
 };
 
 struct Driver {

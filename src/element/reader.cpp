@@ -47,10 +47,6 @@ std::size_t RecordReader::remaining() const {
   return cursor < end ? end - cursor : 0;
 }
 
-void RecordReader::align(std::size_t to) {
-  if (to > 1 && cursor % to != 0) cursor += to - cursor % to;
-}
-
 void RecordReader::skip(std::size_t count) { take(count); }
 
 std::span<const std::uint8_t> RecordReader::take(std::size_t count) {
@@ -114,11 +110,21 @@ Point RecordReader::point() {
             double(load<std::int16_t>(field.subspan(std::min<std::size_t>(field.size(), 2)))),
             kVisibleEdge};
   }
+  // take() for the one field, without a second look at the record's length.
   align(8);
-  const auto field = take(kPoint32);
-  if (field.empty()) return {};
-  return {load<double>(field), load<double>(field.subspan(8)),
-          load<std::uint16_t>(field.subspan(16))};
+  const std::size_t end = header() + length();
+  if (cursor > end || end - cursor < kPoint32) {
+    short_read = true;
+    cursor = end;
+    return {};
+  }
+  const std::uint8_t* at = bytes.data() + cursor;
+  cursor += kPoint32;
+  Point p;
+  std::memcpy(&p.x, at, sizeof p.x);
+  std::memcpy(&p.y, at + 8, sizeof p.y);
+  std::memcpy(&p.flag, at + 16, sizeof p.flag);
+  return p;
 }
 
 Point RecordReader::flagged_point() {

@@ -50,7 +50,9 @@ struct RecordReader {
   std::size_t remaining() const;
   bool at_end() const { return cursor >= header() + length(); }
 
-  void align(std::size_t to);
+  void align(std::size_t to) {
+    if (to > 1 && cursor % to != 0) cursor += to - cursor % to;
+  }
   void skip(std::size_t bytes);  // raw, no alignment
 
   std::uint16_t word();

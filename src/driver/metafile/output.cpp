@@ -145,8 +145,11 @@ void begin_emf(MetafileOutput& out, std::uint32_t type) {
 }
 
 void put_u16(MetafileOutput& out, std::uint16_t value) {
-  out.record.push_back(static_cast<std::uint8_t>(value));
-  out.record.push_back(static_cast<std::uint8_t>(value >> 8));
+  std::vector<std::uint8_t>& r = out.record;
+  const std::size_t at = r.size();
+  r.resize(at + 2);
+  r[at] = static_cast<std::uint8_t>(value);
+  r[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 void put_i16(MetafileOutput& out, std::int32_t value) {
@@ -154,13 +157,21 @@ void put_i16(MetafileOutput& out, std::int32_t value) {
 }
 
 void put_u32(MetafileOutput& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.record.push_back(static_cast<std::uint8_t>(value >> shift));
-  }
+  std::vector<std::uint8_t>& r = out.record;
+  const std::size_t at = r.size();
+  r.resize(at + 4);
+  for (std::size_t i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 void put_i32(MetafileOutput& out, std::int32_t value) {
   put_u32(out, static_cast<std::uint32_t>(value));
+}
+
+std::uint8_t* put_space(MetafileOutput& out, std::size_t bytes) {
+  std::vector<std::uint8_t>& r = out.record;
+  const std::size_t at = r.size();
+  r.resize(at + bytes);
+  return r.data() + at;
 }
 
 void put_bytes(MetafileOutput& out, std::span<const std::uint8_t> bytes) {

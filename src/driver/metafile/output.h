@@ -120,6 +120,8 @@ void put_i16(MetafileOutput& out, std::int32_t value);  // saturated to 16 bits
 void put_u32(MetafileOutput& out, std::uint32_t value);
 void put_i32(MetafileOutput& out, std::int32_t value);
 void put_bytes(MetafileOutput& out, std::span<const std::uint8_t> bytes);
+// Appends `bytes` zero bytes for the caller to fill, for fields written in bulk.
+std::uint8_t* put_space(MetafileOutput& out, std::size_t bytes);
 void finish_record(MetafileOutput& out);
 
 }  // namespace metaink::driver

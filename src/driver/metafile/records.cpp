@@ -99,6 +99,12 @@ void emf_value_record(MetafileOutput* out, emf::Type type, std::uint32_t value) 
 
 std::int16_t clamp16(std::int32_t v) { return saturate<std::int16_t>(v); }
 
+// `value` little-endian at `at`; the byte after it.
+std::uint8_t* store_u32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return at + 4;
+}
+
 // An EMF record of 16-bit points: bounds, count, then the pairs, each clamped to 16 bits.
 void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePair> points) {
   const auto count = checked<std::uint32_t>(points.size());
@@ -118,22 +124,18 @@ void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePai
     box[2] = std::max<std::int32_t>(box[2], clamp16(p.x));
     box[3] = std::max<std::int32_t>(box[3], clamp16(p.y));
   }
-  for (std::int32_t v : box) put_i32(out, v);
-  put_u32(out, *count);
-  for (const DevicePair& p : points) {
-    put_i16(out, p.x);
-    put_i16(out, p.y);
-  }
+  // The fixed fields in one append, as put_i32 and put_u32 would write them.
+  std::uint8_t* at = put_space(out, 4 * (std::size(box) + 1));
+  for (std::int32_t v : box) at = store_u32(at, static_cast<std::uint32_t>(v));
+  store_u32(at, *count);
+  put_pairs16(out, points);
   finish_record(out);
 }
 
 void wmf_points(MetafileOutput& out, wmf::Function function, std::span<const DevicePair> points) {
   begin_wmf(out, function);
   put_i16(out, static_cast<std::int32_t>(points.size()));
-  for (const DevicePair& p : points) {
-    put_i16(out, p.x);
-    put_i16(out, p.y);
-  }
+  put_pairs16(out, points);
   finish_record(out);
 }
 
@@ -272,10 +274,17 @@ void put_bounds(MetafileOutput& out, std::span<const DevicePair> pairs) {
   for (std::int32_t v : {low_x->x, low_y->y, high_x->x, high_y->y}) put_i32(out, v);
 }
 
+// put_i16 of every value, in one append.
 void put_pairs16(MetafileOutput& out, std::span<const DevicePair> pairs) {
+  std::uint8_t* at = put_space(out, 4 * pairs.size());
   for (const DevicePair& p : pairs) {
-    put_i16(out, p.x);
-    put_i16(out, p.y);
+    const auto x = static_cast<std::uint16_t>(saturate<std::int16_t>(p.x));
+    const auto y = static_cast<std::uint16_t>(saturate<std::int16_t>(p.y));
+    at[0] = static_cast<std::uint8_t>(x);
+    at[1] = static_cast<std::uint8_t>(x >> 8);
+    at[2] = static_cast<std::uint8_t>(y);
+    at[3] = static_cast<std::uint8_t>(y >> 8);
+    at += 4;
   }
 }
 

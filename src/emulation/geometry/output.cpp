@@ -143,7 +143,7 @@ bool geo_append_edge(EmulationState& emu, std::vector<Point>& out, const Point& 
 const CgiPoint* geo_converted(EmulationState& emu, std::int32_t n, const Point* points) {
   std::vector<CgiPoint>& out = emu.geometry.out;
   if (!geo_fit(emu, out, static_cast<std::size_t>(n))) return nullptr;
-  for (std::int32_t i = 0; i < n; ++i) out[i] = geo_vdc_point(emu, points[i]);
+  binding::vdc_points(geo_output(emu), std::span(points, static_cast<std::size_t>(n)), out.data());
   return out.data();
 }
 
