@@ -46,23 +46,6 @@ MetafileKind metafile_kind_of(std::span<const std::uint8_t> bytes) {
   return wmf_head(bytes) ? MetafileKind::kWmf : MetafileKind::kNone;
 }
 
-MetafileHandle metafile_from_file(MetafileKind kind, const std::string& name) {
-  const FileHandle file = file_open(utf8_to_utf16(name), FileAccess::kRead, false);
-  if (file == kNoFile) return 0;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[4096];
-  for (;;) {
-    const std::int64_t got = file_read(file, chunk, sizeof chunk);
-    if (got <= 0) {
-      file_close(file);
-      if (got < 0) return 0;
-      break;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  return metafile_from_bits(kind, bytes);
-}
-
 }  // namespace metaink::platform
 
 namespace p = metaink::platform;

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/metafiles.h"
+#include "platform/platform.h"
 
 namespace metaink::platform {
 namespace {
@@ -91,6 +92,24 @@ MetafileHandle metafile_from_bits(MetafileKind kind, std::span<const std::uint8_
   const std::lock_guard guard(r.lock);
   r.metafiles[handle] = std::move(e);
   return handle;
+}
+
+// GDI makes a handle from bytes in memory, so the file is read whole.
+MetafileHandle metafile_from_file(MetafileKind kind, const std::string& name) {
+  const FileHandle file = file_open(utf8_to_utf16(name), FileAccess::kRead, false);
+  if (file == kNoFile) return 0;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[4096];
+  for (;;) {
+    const std::int64_t got = file_read(file, chunk, sizeof chunk);
+    if (got <= 0) {
+      file_close(file);
+      if (got < 0) return 0;
+      break;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  return metafile_from_bits(kind, bytes);
 }
 
 MetafileHandle metafile_copy(MetafileHandle handle) {
