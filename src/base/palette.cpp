@@ -215,4 +215,22 @@ std::int32_t quant_reduce(QuantState& state, std::span<const std::uint8_t> pixel
   return 0;
 }
 
+std::int32_t quant_merge(QuantState& into, const QuantState& from) {
+  if (!from.histogram) return 0;
+  if (!into.histogram) {
+    HeapArray<std::uint32_t> histogram = zalloc_array<std::uint32_t>(kHistogramSize);
+    if (!histogram) return -1;
+    into.histogram = std::move(histogram);
+    into.distinct = 0;
+  }
+  std::uint32_t* const counters = into.histogram.get();
+  for (std::size_t key = 0; key < kHistogramSize; ++key) {
+    const std::uint32_t added = from.histogram[key];
+    if (added == 0) continue;
+    if (counters[key] == 0) ++into.distinct;
+    counters[key] = std::min(counters[key] + added, kHistogramCounterMax);
+  }
+  return 0;
+}
+
 }  // namespace metaink

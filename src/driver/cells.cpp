@@ -360,8 +360,11 @@ void reduce_picture_colours(Driver& d) {
   ColourList& list = d.context.colours;
   CellArrayState& cs = d.context.cells;
   constexpr std::uint32_t kPaletteColours = 255;  // and white after them
-  if (list.count <= kPaletteColours + 1 && !cs.saw_24_bit) return;
+  const bool folded = static_cast<bool>(list.counted.histogram);
+  if (list.count <= kPaletteColours + 1 && !cs.saw_24_bit && !folded) return;
   cs.saw_24_bit = false;
+  const bool merged = quant_merge(cs.histogram, list.counted) == 0;
+  list.counted = {};
   // The list is counted as one row of 24-bit pixels beside the images' histogram.
   std::vector<std::uint8_t> row((std::size_t{list.count} * kRgbBytes + 3) / 4 * 4, 0);
   for (std::uint32_t i = 0; i < list.count; ++i) {
@@ -370,7 +373,8 @@ void reduce_picture_colours(Driver& d) {
   }
   std::array<Rgb, kPaletteColours> reduced{};
   std::uint32_t count = kPaletteColours;
-  if (quant_reduce(cs.histogram, row, list.count, 1, count, QuantMode::kReduce, reduced) != 0) {
+  if (!merged ||
+      quant_reduce(cs.histogram, row, list.count, 1, count, QuantMode::kReduce, reduced) != 0) {
     push_error(d.state.errors, DriverError::kGlobalMemory);
     list.count = 0;
     return;
