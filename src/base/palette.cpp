@@ -177,11 +177,15 @@ std::int32_t quant_reduce(QuantState& state, std::span<const std::uint8_t> pixel
   for (std::uint32_t row = 0;
        row < height && pixels.size() >= row_bytes && offset <= pixels.size() - row_bytes;
        ++row, offset += stride) {
-    for (const std::uint8_t* p = pixels.data() + offset; p != pixels.data() + offset + row_bytes;
-         p += 3) {
-      std::uint32_t& counter = counters[quant_key(p[0], p[1], p[2])];
+    // A run of pixels of one key is counted at once.
+    const std::uint8_t* const end = pixels.data() + offset + row_bytes;
+    for (const std::uint8_t* p = pixels.data() + offset; p != end;) {
+      const std::uint16_t key = quant_key(p[0], p[1], p[2]);
+      std::uint32_t run = 1;
+      for (p += 3; p != end && quant_key(p[0], p[1], p[2]) == key; p += 3) ++run;
+      std::uint32_t& counter = counters[key];
       if (counter == 0) ++state.distinct;
-      if (counter < kHistogramCounterMax) ++counter;
+      counter = std::min(counter + std::min(run, kHistogramCounterMax), kHistogramCounterMax);
     }
   }
   if (!reduce) {
