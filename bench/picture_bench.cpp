@@ -312,6 +312,9 @@ int write_lines_only(const std::string& path, long lines) {
 }
 
 void picture_cases(const Options& options) {
+  // First, while this process is small: a child's peak counts the pages it shares with its
+  // parent until it starts the program again.
+  memory_case(options);
   lines_case("short-lines", options, sized(options, 200000), 8);
   lines_case("long-lines", options, sized(options, 4000), 1000);
   if (options.full) {
@@ -326,7 +329,6 @@ void picture_cases(const Options& options) {
   growth_case("growth-block-text", file, options, much_block_text, sized(options, 2000));
   growth_case("growth-mesh", file, options, large_mesh, sized(options, 20000));
   growth_case("growth-memory-output", "", options, many_lines, sized(options, 20000));
-  memory_case(options);
 }
 
 }  // namespace metaink::bench

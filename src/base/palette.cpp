@@ -177,11 +177,15 @@ std::int32_t quant_reduce(QuantState& state, std::span<const std::uint8_t> pixel
   for (std::uint32_t row = 0;
        row < height && pixels.size() >= row_bytes && offset <= pixels.size() - row_bytes;
        ++row, offset += stride) {
-    for (const std::uint8_t* p = pixels.data() + offset; p != pixels.data() + offset + row_bytes;
-         p += 3) {
-      std::uint32_t& counter = counters[quant_key(p[0], p[1], p[2])];
+    // A run of pixels of one key is counted at once.
+    const std::uint8_t* const end = pixels.data() + offset + row_bytes;
+    for (const std::uint8_t* p = pixels.data() + offset; p != end;) {
+      const std::uint16_t key = quant_key(p[0], p[1], p[2]);
+      std::uint32_t run = 1;
+      for (p += 3; p != end && quant_key(p[0], p[1], p[2]) == key; p += 3) ++run;
+      std::uint32_t& counter = counters[key];
       if (counter == 0) ++state.distinct;
-      if (counter < kHistogramCounterMax) ++counter;
+      counter = std::min(counter + std::min(run, kHistogramCounterMax), kHistogramCounterMax);
     }
   }
   if (!reduce) {
@@ -212,6 +216,24 @@ std::int32_t quant_reduce(QuantState& state, std::span<const std::uint8_t> pixel
   }
   std::memset(counters, 0, kHistogramSize * sizeof(std::uint32_t));
   state.distinct = 0;
+  return 0;
+}
+
+std::int32_t quant_merge(QuantState& into, const QuantState& from) {
+  if (!from.histogram) return 0;
+  if (!into.histogram) {
+    HeapArray<std::uint32_t> histogram = zalloc_array<std::uint32_t>(kHistogramSize);
+    if (!histogram) return -1;
+    into.histogram = std::move(histogram);
+    into.distinct = 0;
+  }
+  std::uint32_t* const counters = into.histogram.get();
+  for (std::size_t key = 0; key < kHistogramSize; ++key) {
+    const std::uint32_t added = from.histogram[key];
+    if (added == 0) continue;
+    if (counters[key] == 0) ++into.distinct;
+    counters[key] = std::min(counters[key] + added, kHistogramCounterMax);
+  }
   return 0;
 }
 

@@ -102,4 +102,9 @@ std::int32_t quant_reduce(QuantState& state, std::span<const std::uint8_t> pixel
                           std::uint32_t width, std::uint32_t height, std::uint32_t& count,
                           QuantMode mode, std::span<Rgb> out);
 
+// Adds the counts of `from` to `into`, which gets a histogram when it has none; each counter
+// stops at its most, as if the pixels had been counted into `into` one by one.
+// Returns 0, or -1 when memory fails, with `into` as it was.
+std::int32_t quant_merge(QuantState& into, const QuantState& from);
+
 }  // namespace metaink

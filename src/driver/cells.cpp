@@ -108,6 +108,27 @@ Point point_at(const Element& e, std::size_t offset) {
           field_at<std::uint16_t>(e, offset + 16)};
 }
 
+// Places an upright image from its working copy `work`, whose rows are already last first when
+// `flipped`; `shape` gives the image's size and precision.
+void place_upright(Driver& d, const std::array<Point, 4>& corners, double edge_extension,
+                   const CellImage& shape, std::vector<std::uint8_t>& work, bool flipped) {
+  const std::uint32_t row = cell_row_bytes(shape.nx, shape.precision);
+  const Point& p = corners[0];
+  const Point& q = corners[1];
+  const Point& r = corners[2];
+  if (p.x > r.x) mirror_rows(work, shape, row);
+  // The bitmap keeps its last row first; the first row belongs at the larger device y when R
+  // lies below Q.
+  if (r.y <= q.y && !flipped) flip_rows(work, shape.ny, row);
+  const TargetBox box = cell_target(corners, edge_extension);
+  // Images are drawn in the OR mode; the picture's own mode comes back after them.
+  const std::int32_t mode = current_level(d.context.levels).draw_mode;
+  if (mode != kImageDrawMode) dd_apply_draw_mode(d, kImageDrawMode);
+  d.state.slots.cell_array(d, shape.precision, shape.nx, shape.ny, box.x, box.y, box.width,
+                           box.height, work);
+  if (mode != kImageDrawMode) dd_apply_draw_mode(d, mode);
+}
+
 }  // namespace
 
 void copy_cell(const std::uint8_t* from_row, std::int32_t from, std::uint8_t* to_row,
@@ -177,30 +198,45 @@ void dd_cell_array(Driver& d, const Element& e) {
     push_error(d.state.errors, DriverError::kWrite);
     return;
   }
-  // The caller's cells stay as they are: the work is done on a copy.
-  std::vector<std::uint8_t> cells(source, source + *size);
   CellArrayState& cs = d.context.cells;
-  if (precision == kDirectPrecision) {
-    cs.saw_24_bit = true;
-    std::uint32_t count = 0;
-    if (quant_reduce(cs.histogram, cells, static_cast<std::uint32_t>(nx),
-                     static_cast<std::uint32_t>(ny), count, QuantMode::kCount, {}) != 0) {
-      push_error(d.state.errors, DriverError::kGlobalMemory);
-      return;
+  const bool direct = precision == kDirectPrecision;
+  const auto mode = static_cast<std::uint32_t>(d.state.settings.colour);
+  const bool translate = direct && d.state.settings.colour != ColourTranslation::kNormal;
+  // An upright image drawn at once takes its rows last first straight from the copy.
+  const bool at_once = !cs.bracket.collecting && upright(at);
+  const std::array<Point, 4> corners = at_once ? device_corners(d, at) : std::array<Point, 4>{};
+  const bool flip = at_once && corners[2].y <= corners[1].y;
+  // The caller's cells stay as they are: the work is done on a copy, made a row at a time so
+  // that each row is counted, translated and reordered while it is at hand.
+  std::vector<std::uint8_t> cells;
+  cells.reserve(*size);
+  if (direct) cs.saw_24_bit = true;
+  for (std::int32_t k = 0; k < ny; ++k) {
+    const std::uint8_t* from = source + static_cast<std::size_t>(flip ? ny - 1 - k : k) * row;
+    if (direct) {
+      std::uint32_t count = 0;
+      if (quant_reduce(cs.histogram, {from, row}, static_cast<std::uint32_t>(nx), 1, count,
+                       QuantMode::kCount, {}) != 0) {
+        push_error(d.state.errors, DriverError::kGlobalMemory);
+        return;
+      }
     }
+    cells.insert(cells.end(), from, from + row);
+    if (!direct) continue;
+    std::uint8_t* r = cells.data() + cells.size() - row;
     // Translated while the cells are R, G, B, so that greys weigh red and blue as elsewhere.
-    const auto mode = static_cast<std::uint32_t>(d.state.settings.colour);
-    for (std::int32_t y = 0; y < ny; ++y) {
-      std::uint8_t* r = cells.data() + static_cast<std::size_t>(y) * row;
-      if (d.state.settings.colour != ColourTranslation::kNormal) dd_translate_colors(nx, r, mode);
-      for (std::int32_t x = 0; x < nx; ++x) std::swap(r[x * kRgbBytes], r[x * kRgbBytes + 2]);
-    }
+    if (translate) dd_translate_colors(nx, r, mode);
+    for (std::int32_t x = 0; x < nx; ++x) std::swap(r[x * kRgbBytes], r[x * kRgbBytes + 2]);
   }
   if (cs.bracket.collecting) {
     append_cell_band(cs.bracket, cells);
     return;
   }
-  dd_draw_cell_array(d, at, kEdgeExtension, {nx, ny, precision, cells});
+  if (!at_once) {
+    dd_draw_turned_cells(d, at, kEdgeExtension, {nx, ny, precision, cells});
+    return;
+  }
+  place_upright(d, corners, kEdgeExtension, {nx, ny, precision, cells}, cells, flip);
 }
 
 void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_extension,
@@ -209,23 +245,8 @@ void dd_draw_cell_array(Driver& d, const CellPlacement& placement, double edge_e
     dd_draw_turned_cells(d, placement, edge_extension, image);
     return;
   }
-  const std::uint32_t row = cell_row_bytes(image.nx, image.precision);
   std::vector<std::uint8_t> work(image.cells.begin(), image.cells.end());
-  const std::array<Point, 4> corners = device_corners(d, placement);
-  const Point& p = corners[0];
-  const Point& q = corners[1];
-  const Point& r = corners[2];
-  if (p.x > r.x) mirror_rows(work, image, row);
-  // The bitmap keeps its last row first; the first row belongs at the larger device y when R
-  // lies below Q.
-  if (r.y <= q.y) flip_rows(work, image.ny, row);
-  const TargetBox box = cell_target(corners, edge_extension);
-  // Images are drawn in the OR mode; the picture's own mode comes back after them.
-  const std::int32_t mode = current_level(d.context.levels).draw_mode;
-  if (mode != kImageDrawMode) dd_apply_draw_mode(d, kImageDrawMode);
-  d.state.slots.cell_array(d, image.precision, image.nx, image.ny, box.x, box.y, box.width,
-                           box.height, work);
-  if (mode != kImageDrawMode) dd_apply_draw_mode(d, mode);
+  place_upright(d, device_corners(d, placement), edge_extension, image, work, false);
 }
 
 std::array<Point, 4> device_corners(const Driver& d, const CellPlacement& placement) {
@@ -339,8 +360,11 @@ void reduce_picture_colours(Driver& d) {
   ColourList& list = d.context.colours;
   CellArrayState& cs = d.context.cells;
   constexpr std::uint32_t kPaletteColours = 255;  // and white after them
-  if (list.count <= kPaletteColours + 1 && !cs.saw_24_bit) return;
+  const bool folded = static_cast<bool>(list.counted.histogram);
+  if (list.count <= kPaletteColours + 1 && !cs.saw_24_bit && !folded) return;
   cs.saw_24_bit = false;
+  const bool merged = quant_merge(cs.histogram, list.counted) == 0;
+  list.counted = {};
   // The list is counted as one row of 24-bit pixels beside the images' histogram.
   std::vector<std::uint8_t> row((std::size_t{list.count} * kRgbBytes + 3) / 4 * 4, 0);
   for (std::uint32_t i = 0; i < list.count; ++i) {
@@ -349,7 +373,8 @@ void reduce_picture_colours(Driver& d) {
   }
   std::array<Rgb, kPaletteColours> reduced{};
   std::uint32_t count = kPaletteColours;
-  if (quant_reduce(cs.histogram, row, list.count, 1, count, QuantMode::kReduce, reduced) != 0) {
+  if (!merged ||
+      quant_reduce(cs.histogram, row, list.count, 1, count, QuantMode::kReduce, reduced) != 0) {
     push_error(d.state.errors, DriverError::kGlobalMemory);
     list.count = 0;
     return;

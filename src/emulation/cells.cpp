@@ -3,8 +3,9 @@
 // definition, collected as the pattern's cells instead of drawn. The layer never draws a cell
 // array itself: one that must be emulated (inside a captured figure) is dropped.
 //
-// The rows are always copied before they are converted or sent, so the caller's own rows (a
-// record of negative precision points at them) are never changed or passed on.
+// Rows that are converted, or that a record of negative precision points at, are copied first,
+// so the caller's own rows are never changed or passed on; rows carried in the record itself are
+// sent from there, since sending copies them into the driver's record.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -138,12 +139,15 @@ void emu_cell_array(EmulationState& emu, const EmuElement& e) {
   AreaPoint p[kCorners];
   place_corners(emu, xy, p);
   std::vector<std::uint8_t> copy;
+  const std::uint8_t* sent_rows = bytes != 0 ? rows : nullptr;
   if (converts(emu, precision)) {
     copy = to_rgb(emu.attributes.cells.colour_model, rows, static_cast<std::uint64_t>(nx),
                   static_cast<std::uint64_t>(ny));
     precision = precision < 0 ? -kRgbCells : kRgbCells;
-  } else if (bytes != 0) {
+    sent_rows = copy.empty() ? nullptr : copy.data();
+  } else if (bytes != 0 && precision < 0) {
     copy.assign(rows, rows + bytes);
+    sent_rows = copy.data();
   }
   if (emu_must_emulate(emu, kCapabilityCellArray)) return;
   binding::Context* out = attr_output(emu);
@@ -151,8 +155,7 @@ void emu_cell_array(EmulationState& emu, const EmuElement& e) {
   const CgiPoint sent[kCorners] = {out_point(*out, p[0].x, p[0].y), out_point(*out, p[1].x, p[1].y),
                                    out_point(*out, p[2].x, p[2].y)};
   const std::int32_t dimensions[2] = {out_integer(*out, nx), out_integer(*out, ny)};
-  CCellArray(out, sent, dimensions, out_integer(*out, precision), mode,
-             copy.empty() ? nullptr : copy.data());
+  CCellArray(out, sent, dimensions, out_integer(*out, precision), mode, sent_rows);
 }
 
 constexpr EmuRow kRows[] = {

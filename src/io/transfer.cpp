@@ -84,6 +84,28 @@ std::int32_t flush_disk(VlsFile& file) {
   return bytes;
 }
 
+// Writes `count` bytes (whole buffers) straight to a disk file whose buffer is empty, at the
+// logical position, leaving the file and the buffer as filling and flushing the buffer that
+// many times would. The bytes written, or -1 with the first buffer's worth held as after a
+// failed flush.
+std::int32_t write_past_buffer(VlsFile& file, const unsigned char* from, std::int32_t count) {
+  const std::int64_t at = logical_position(file);
+  const bool sought = p::file_seek(file.native, at, kFromStart) >= 0;
+  const std::int64_t written =
+      sought ? p::file_write(file.native, from, static_cast<std::size_t>(count)) : -1;
+  if (sought) measure_length(file);
+  if (written != count) {
+    std::memcpy(file.buffer, from, kDiskBufferSize);
+    file.position = kDiskBufferSize;
+    file.last_valid = kDiskBufferSize - 1;
+    file.dirty = true;
+    file.last_error = -1;
+    return -1;
+  }
+  empty_buffer_at(file, at + count);
+  return count;
+}
+
 // Refills a disk buffer from the logical position (after writing it when dirty). The bytes
 // read, 0 at end of file (and always for a memory file), or -1 with the buffer kept.
 std::int32_t fill_buffer(VlsFile& file) {
@@ -184,6 +206,16 @@ int32_t vlsWrite(VlsFile* file, const void* source, int32_t count) {
   const auto* from = static_cast<const unsigned char*>(source);
   int32_t done = 0;
   while (done < count) {
+    // The whole buffers of a long write go to a disk file at once (a bitmap's rows); the rest
+    // stays in the buffer as ever.
+    const int32_t whole = (count - done - 1) / kDiskBufferSize * kDiskBufferSize;
+    if (whole > 0 && file->position == 0 && file->last_valid == -1 && !file->dirty &&
+        !file->is_memory() && file->stream.shared == nullptr && file->last_error != -1 &&
+        logical_position(*file) + whole <= kMaxOffset) {
+      if (write_past_buffer(*file, from + done, whole) < 0) return -1;
+      done += whole;
+      continue;
+    }
     if (file->position > file->last_index) {
       // A sticky error stops a write that would need the file before anything is tried.
       if (file->last_error == -1) return 0;

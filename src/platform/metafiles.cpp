@@ -19,9 +19,6 @@ constexpr std::size_t kEmfHeadBytes = 88;
 constexpr std::size_t kEmfSignatureAt = 40;
 constexpr std::uint32_t kEmfSignature = 0x464D4520u;
 constexpr std::uint32_t kEmfHeaderType = 1;
-constexpr int kFromStart = 0;
-constexpr int kFromEnd = 2;
-constexpr std::size_t kReadPiece = 1 << 16;  // past the size learned at the start
 
 template <typename T>
 T load(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -47,33 +44,6 @@ MetafileKind metafile_kind_of(std::span<const std::uint8_t> bytes) {
   if (load<std::uint32_t>(bytes, 0) == kPlaceableKey && bytes.size() > kPlaceableBytes)
     return wmf_head(bytes.subspan(kPlaceableBytes)) ? MetafileKind::kWmf : MetafileKind::kNone;
   return wmf_head(bytes) ? MetafileKind::kWmf : MetafileKind::kNone;
-}
-
-MetafileHandle metafile_from_file(MetafileKind kind, const std::string& name) {
-  const FileHandle file = file_open(utf8_to_utf16(name), FileAccess::kRead, false);
-  if (file == kNoFile) return 0;
-  // The file's size, where it can be learned, sizes the list at once, and the reads go straight
-  // into it; a file that grows meanwhile is read to its end all the same.
-  std::vector<std::uint8_t> bytes;
-  const std::int64_t size = file_seek(file, 0, kFromEnd);
-  if (size > 0 && file_seek(file, 0, kFromStart) != 0) {
-    file_close(file);
-    return 0;
-  }
-  bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(have + kReadPiece);
-    const std::int64_t got = file_read(file, bytes.data() + have, bytes.size() - have);
-    if (got <= 0) {
-      file_close(file);
-      if (got < 0) return 0;
-      break;
-    }
-    have += static_cast<std::size_t>(got);
-  }
-  bytes.resize(have);
-  return metafile_from_bits(kind, bytes);
 }
 
 }  // namespace metaink::platform

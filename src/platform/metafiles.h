@@ -1,10 +1,12 @@
 // Metafile handles: a finished picture handed from the driver to its host.
 //
-// A handle owns a copy of the metafile's bytes and knows its kind. Making one checks the header,
-// so a handle always names a file that a player can start reading: a WMF (standard, or with the
-// placeable header in front) begins with type 1 or 2, a header of 9 words and version 0x100 or
-// 0x300; an EMF begins with record type 1 and the " EMF" signature at byte 40. Handles are never
-// reused within a process run, so a deleted one is reliably reported dead.
+// A handle owns the metafile's bytes and knows its kind: a copy of them when it is made from
+// bytes; made from a file, the file itself where the system allows, so that a long metafile on
+// disk is not held in memory twice over. Making one checks the header, so a handle always names
+// a file that a player can start reading: a WMF (standard, or with the placeable header in
+// front) begins with type 1 or 2, a header of 9 words and version 0x100 or 0x300; an EMF begins
+// with record type 1 and the " EMF" signature at byte 40. Handles are never reused within a
+// process run, so a deleted one is reliably reported dead.
 //
 // On Windows a handle is the system's own metafile handle (a placeable header is kept beside
 // it), and a device context is the system's: playing draws into it. On POSIX a host's device
@@ -29,7 +31,8 @@ MetafileKind metafile_kind_of(std::span<const std::uint8_t> bytes);
 
 // A handle over a copy of `bytes` when they start as a metafile of `kind`; 0 otherwise.
 MetafileHandle metafile_from_bits(MetafileKind kind, std::span<const std::uint8_t> bytes);
-// The same from a whole file (UTF-8 name); 0 when it cannot be read or is no such metafile.
+// The same for a file (UTF-8 name); 0 when it cannot be read or is no such metafile. On POSIX
+// the handle keeps the file open and reads it when its bytes are asked for.
 MetafileHandle metafile_from_file(MetafileKind kind, const std::string& name);
 // A new handle over the same bytes; 0 for a dead handle.
 MetafileHandle metafile_copy(MetafileHandle handle);

@@ -106,6 +106,27 @@ TEST(PaletteReduction, TheHistogramMergesLowBitsSaturatesAndLastsUntilReduced) {
   EXPECT_TRUE(reduce(state, Image(0, 0), 255).empty());
 }
 
+TEST(PaletteReduction, AMergedHistogramIsTheTwoImagesCountedIntoOne) {
+  const Image first = row_of({{0x80, 0x40, 0x20}, {1, 2, 3}, {9, 9, 9}}, 40000);
+  const Image second = row_of({{1, 2, 3}, {0xF0, 0, 0}}, 30000);
+  QuantState both, apart, other;
+  ASSERT_EQ(count_only(both, first), 0);
+  ASSERT_EQ(count_only(both, second), 0);
+  ASSERT_EQ(count_only(apart, first), 0);
+  ASSERT_EQ(count_only(other, second), 0);
+  ASSERT_EQ(metaink::quant_merge(apart, other), 0);
+  EXPECT_EQ(apart.distinct, both.distinct);
+  EXPECT_TRUE(std::equal(apart.histogram.get(), apart.histogram.get() + metaink::kHistogramSize,
+                         both.histogram.get()));
+  // Into a state that has counted nothing yet, and from one that has no histogram.
+  QuantState fresh;
+  ASSERT_EQ(metaink::quant_merge(fresh, other), 0);
+  ASSERT_EQ(metaink::quant_merge(fresh, QuantState{}), 0);
+  EXPECT_EQ(fresh.distinct, other.distinct);
+  EXPECT_TRUE(std::equal(fresh.histogram.get(), fresh.histogram.get() + metaink::kHistogramSize,
+                         other.histogram.get()));
+}
+
 TEST(PaletteReduction, CountsWholeRowsOnlyAndNeverTheirPadding) {
   Image image(5, 3);  // 15 bytes a row, one byte of padding
   for (std::uint32_t y = 0; y < 3; ++y) {

@@ -2,7 +2,9 @@
 // the file against the cells that the filter sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "driver/cell_images.h"
@@ -262,6 +264,50 @@ TEST(CellArray, TheImagesColoursBecomeThePalette) {
     EXPECT_NE(std::find(palette.begin(), palette.end(), rgb), palette.end()) << std::hex << c;
   }
   EXPECT_LE(palette.size(), 255u);
+}
+
+// A picture that uses more colours than its list holds at once (they are counted and the list
+// emptied as it fills) gets the palette of the whole list reduced in one go, beside its image.
+TEST(CellArray, APictureOfManyColourUsesReducesAsIfItsListWereWhole) {
+  std::vector<Rgb> palette, whole;
+  std::uint32_t longest = 0;
+  picture(kEmf, [&](Import& im, std::vector<std::uint16_t>&) {
+    std::uint8_t cells[12] = {0xFF, 0x0F, 0x0F, 0x0F, 0xFF, 0x0F, 0x0F, 0x0F, 0xFF};
+    const CgiPoint corners[3] = {kPlacements[0].p, kPlacements[0].q, kPlacements[0].r};
+    const std::int32_t dims[2] = {3, 1};
+    CCellArray(im.ctx, corners, dims, 24, 0, cells);
+    driver::Driver& d = *driver::open_driver();
+    driver::ColourList& list = d.context.colours;
+    whole.assign(list.block.get(), list.block.get() + list.count);
+    // Uneven uses of a few thousand colours, so that the counts steer the median cut.
+    for (std::uint32_t i = 0; i < 3 * driver::kColourListFolded + 77; ++i) {
+      const std::uint32_t k = i % 4099 * (i % 7 == 0 ? 3 : 1);
+      const Rgb c{static_cast<std::uint8_t>(k * 37), static_cast<std::uint8_t>(k >> 4),
+                  static_cast<std::uint8_t>(k * 11)};
+      whole.push_back(c);
+      driver::dd_add_colors(list, std::span(&c, 1), d.state.errors);
+      longest = std::max(longest, list.count);
+    }
+    C_EndPic(im.ctx);
+    palette = d.context.palette;
+    C_BeginPic(im.ctx, "next");
+    C_BeginPicBody(im.ctx);
+  });
+  EXPECT_LT(longest, driver::kColourListFolded);
+  // The same reduction over the image and the whole list held at once.
+  QuantState state;
+  std::uint32_t count = 0;
+  const std::uint8_t image[12] = {0xFF, 0x0F, 0x0F, 0x0F, 0xFF, 0x0F, 0x0F, 0x0F, 0xFF};
+  ASSERT_EQ(quant_reduce(state, image, 3, 1, count, QuantMode::kCount, {}), 0);
+  std::vector<std::uint8_t> row(whole.size() * 3);
+  std::memcpy(row.data(), whole.data(), row.size());
+  std::vector<Rgb> reduced(255);
+  count = 255;
+  ASSERT_EQ(quant_reduce(state, row, static_cast<std::uint32_t>(whole.size()), 1, count,
+                         QuantMode::kReduce, reduced),
+            0);
+  reduced.resize(count);
+  EXPECT_EQ(palette, reduced);
 }
 
 }  // namespace

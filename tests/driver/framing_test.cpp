@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -99,6 +100,12 @@ TEST(Import, ANamedTmpFileAlsoGivesALiveHandleOfTheSameBytes) {
   Bytes bytes(mi_metafile_bytes(im.host.result_handle, nullptr, 0));
   mi_metafile_bytes(im.host.result_handle, bytes.data(), bytes.size());
   EXPECT_EQ(bytes, im.result());
+  // The handle owns the bytes: they outlive the file's name.
+  const Bytes file = im.result();
+  ASSERT_EQ(std::remove(im.output.c_str()), 0);
+  Bytes kept(mi_metafile_bytes(im.host.result_handle, nullptr, 0));
+  mi_metafile_bytes(im.host.result_handle, kept.data(), kept.size());
+  EXPECT_EQ(kept, file);
 }
 
 TEST(Import, AHostDeviceContextReceivesTheWmfAndNoHandleIsLeft) {

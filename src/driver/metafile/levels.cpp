@@ -113,6 +113,15 @@ std::int32_t dd_add_colors(ColourList& list, std::span<const Rgb> colours, Error
   }
   std::copy(colours.begin(), colours.end(), list.block.get() + list.count);
   list.count = static_cast<std::uint32_t>(*wanted);
+  if (list.count >= kColourListFolded) {
+    // Counted as one row of 24-bit pixels; without memory for that the list just grows on.
+    static_assert(sizeof(Rgb) == 3);
+    const std::span pixels(reinterpret_cast<const std::uint8_t*>(list.block.get()),
+                           std::size_t{list.count} * sizeof(Rgb));
+    std::uint32_t unused = 0;
+    if (quant_reduce(list.counted, pixels, list.count, 1, unused, QuantMode::kCount, {}) == 0)
+      list.count = 0;
+  }
   return 0;
 }
 

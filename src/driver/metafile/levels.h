@@ -72,13 +72,18 @@ void dd_pop_level(AttributeLevels& levels, MetafileOutput* out);
 void dd_level_bkcolor(AttributeLevels& levels, MetafileOutput* out, std::uint32_t colour);
 void dd_level_bkmode(AttributeLevels& levels, MetafileOutput* out, std::int32_t mode);
 
+// The colours that a picture used, once per use, for its palette. A long list is counted into
+// `counted` and emptied, so that its memory stays bounded however many elements the picture
+// has; the palette is then reduced from both.
 struct ColourList {
   HeapArray<Rgb> block;
   std::uint32_t capacity = 0;
   std::uint32_t count = 0;
+  QuantState counted;  // its histogram is set once the list was folded into it
 };
 
 inline constexpr std::uint32_t kColourListInitial = 256;
+inline constexpr std::uint32_t kColourListFolded = 65536;  // entries that a list holds at most
 
 // Appends the colours, growing the block geometrically. 0, or 300 (pushed, list unchanged).
 std::int32_t dd_add_colors(ColourList& list, std::span<const Rgb> colours, ErrorState& errors);

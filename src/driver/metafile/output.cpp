@@ -178,23 +178,35 @@ void put_bytes(MetafileOutput& out, std::span<const std::uint8_t> bytes) {
   out.record.insert(out.record.end(), bytes.begin(), bytes.end());
 }
 
-void finish_record(MetafileOutput& out) {
+void finish_record(MetafileOutput& out, std::span<const std::uint8_t> tail) {
   std::vector<std::uint8_t>& r = out.record;
   const bool emf = r.size() >= kEmfHeaderBytes && is_emf(out);
-  if (r.size() % 2 != 0) r.push_back(0);
-  if (emf) {
-    while (r.size() % 4 != 0) r.push_back(0);
-  }
-  const auto bytes = checked<std::int32_t>(r.size());
+  const std::size_t unpadded = r.size() + tail.size();
+  std::size_t padding = unpadded % 2;
+  if (emf) padding = (4 - unpadded % 4) % 4;
+  const auto bytes = checked<std::int32_t>(unpadded + padding);
   if (!bytes) {
     report(out, DriverError::kWrite);
     return;
   }
+  if (tail.empty()) r.resize(r.size() + padding, 0);
   const auto size = static_cast<std::uint32_t>(emf ? *bytes : *bytes / 2);
   const std::size_t at = emf ? 4 : 0;
   for (int i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
   count_words(out, static_cast<std::uint32_t>(*bytes / 2));
-  expect_written(out, vlsWrite(out.file, r.data(), *bytes), *bytes);
+  if (tail.empty()) {
+    expect_written(out, vlsWrite(out.file, r.data(), *bytes), *bytes);
+    return;
+  }
+  // The tail goes from where it lies, with the padding after it.
+  constexpr std::uint8_t kZeros[4] = {};
+  const auto head = static_cast<std::int32_t>(r.size());
+  const auto rest = static_cast<std::int32_t>(tail.size());
+  const auto pad = static_cast<std::int32_t>(padding);
+  std::int32_t wrote = vlsWrite(out.file, r.data(), head);
+  if (wrote == head) wrote += vlsWrite(out.file, tail.data(), rest);
+  if (wrote == head + rest && pad > 0) wrote += vlsWrite(out.file, kZeros, pad);
+  expect_written(out, wrote, *bytes);
 }
 
 }  // namespace metaink::driver

@@ -111,7 +111,9 @@ std::int32_t mf_object_index(const MetafileOutput* out, std::int32_t number);
 // ---- Building a record in memory -----------------------------------------------------------
 // `begin_*` clears the output's record buffer and puts the header; the `put_*` helpers append
 // little-endian fields; `finish_record` fills in the size, counts the record and writes it in
-// one transfer. A record too large for its size field is left out and 303 pushed.
+// one transfer, or, given a `tail` (a bitmap's rows), writes that last field from where it lies
+// instead of copying it into the record first. A record too large for its size field is left
+// out and 303 pushed.
 
 void begin_wmf(MetafileOutput& out, std::uint16_t function);
 void begin_emf(MetafileOutput& out, std::uint32_t type);
@@ -122,6 +124,6 @@ void put_i32(MetafileOutput& out, std::int32_t value);
 void put_bytes(MetafileOutput& out, std::span<const std::uint8_t> bytes);
 // Appends `bytes` zero bytes for the caller to fill, for fields written in bulk.
 std::uint8_t* put_space(MetafileOutput& out, std::size_t bytes);
-void finish_record(MetafileOutput& out);
+void finish_record(MetafileOutput& out, std::span<const std::uint8_t> tail = {});
 
 }  // namespace metaink::driver

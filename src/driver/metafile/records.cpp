@@ -713,8 +713,8 @@ void mf_stretch_dib(MetafileOutput* out, const DibPlacement& place, const Bitmap
       put_i16(*o, saturate<std::int32_t>(v));
     }
   }
-  put_bitmap(*o, header, palette, bits);
-  finish_record(*o);
+  put_bitmap(*o, header, palette, {});
+  finish_record(*o, bits);
 }
 
 void mf_escape(MetafileOutput* out, std::int32_t escape, std::span<const std::uint8_t> data) {

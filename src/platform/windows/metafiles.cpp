@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/metafiles.h"
+#include "platform/platform.h"
 
 namespace metaink::platform {
 namespace {
@@ -91,6 +92,36 @@ MetafileHandle metafile_from_bits(MetafileKind kind, std::span<const std::uint8_
   const std::lock_guard guard(r.lock);
   r.metafiles[handle] = std::move(e);
   return handle;
+}
+
+// GDI makes a handle from bytes in memory, so the file is read whole.
+MetafileHandle metafile_from_file(MetafileKind kind, const std::string& name) {
+  const FileHandle file = file_open(utf8_to_utf16(name), FileAccess::kRead, false);
+  if (file == kNoFile) return 0;
+  // The file's size, where it can be learned, sizes the list at once, and the reads go straight
+  // into it; a file that grows meanwhile is read to its end all the same.
+  constexpr int kFromStart = 0, kFromEnd = 2;
+  constexpr std::size_t kReadPiece = 1 << 16;
+  std::vector<std::uint8_t> bytes;
+  const std::int64_t size = file_seek(file, 0, kFromEnd);
+  if (size > 0 && file_seek(file, 0, kFromStart) != 0) {
+    file_close(file);
+    return 0;
+  }
+  bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(have + kReadPiece);
+    const std::int64_t got = file_read(file, bytes.data() + have, bytes.size() - have);
+    if (got <= 0) {
+      file_close(file);
+      if (got < 0) return 0;
+      break;
+    }
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return metafile_from_bits(kind, bytes);
 }
 
 MetafileHandle metafile_copy(MetafileHandle handle) {
