@@ -330,8 +330,9 @@ VlsFile* vlsCreateStream(VlsFile* storage, const char* name);
  *
  * Offsets of origin 0 count from the coded data's start (the decoded data's start on a coding
  * layer); origin 2 counts back from the end. A seek back restarts a decoder unless the bytes
- * are still held. Checksums are not checked: callers know the size they read. A library is
- * removed by vlsDelIOFormatLib or when the file is closed. */
+ * are still held; a seek to 0 always restarts it, also after a failed read. Checksums are not
+ * checked: callers know the size they read. A library is removed by vlsDelIOFormatLib or when
+ * the file is closed. */
 
 /* Positions of a layer, as 32-bit values; a caller fills only `start` and `limit`. */
 typedef struct IOFormatRegion {

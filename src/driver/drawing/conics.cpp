@@ -5,6 +5,7 @@
 #include "driver/drawing/arcs.h"
 #include "driver/drawing/boxes.h"
 #include "driver/drawing/handlers.h"
+#include "driver/drawing/line_ends.h"
 #include "driver/state.h"
 
 namespace metaink::driver {
@@ -88,7 +89,17 @@ void elliptical_arc(Driver& d, const Element& e, bool with_vectors, bool with_cl
   }
   c.close = with_close ? (with_vectors ? r.word() : kCloseChord) : kOpenArc;
   if (r.short_read) return;
+  if (!with_close) {
+    draw_arc(d, c);
+    return;
+  }
+  // A closed ellipse is edged with round joins, so that a wide solid edge is a metafile pen's
+  // rather than pieces of a wide line at every vertex of the flattened curve.
+  std::uint16_t& join = d.state.extras.edge_join;
+  const std::uint16_t saved = join;
+  join = kJoinRound;
   draw_arc(d, c);
+  join = saved;
 }
 
 }  // namespace

@@ -139,24 +139,27 @@ std::int64_t read_through(Layer& layer, std::uint32_t count, std::int64_t& statu
 }
 
 // Starts the layer's codec again from where the layer below stood when it was pushed. The
-// logical size learned so far is kept: every pass gives the same bytes.
+// logical size learned so far is kept: every pass gives the same bytes. A start that fails on
+// the data is not the seek's failure: the layer stands at 0 and its reads report the damage.
 std::int64_t restart(Layer& layer) {
   std::int64_t at = 0;
   auto offset = static_cast<std::int32_t>(layer.below_at_push);
   const std::int64_t status = call_below(layer, VLS_IO_SEEK, &offset, kFromStart, at);
   if (status != 0) return status;
   layer.region.logical_position = 0;
-  const std::int64_t init = layer.format->init(layer);
-  return init < 0 ? init : 0;
+  layer.format->init(layer);
+  return 0;
 }
 
-// Moves a coding layer to `target` of its decoded (or accepted) bytes.
+// Moves a coding layer to `target` of its decoded (or accepted) bytes. A seek to 0 always
+// starts the codec again, so that it recovers from a failed read or init (whose bytes were
+// never counted); other seeks back may be served by the bytes the codec still holds.
 std::int64_t seek_to(Layer& layer, std::int64_t target, Call& call) {
   IOFormatRegion& r = layer.region;
   const std::int64_t here = r.logical_position;
-  if (target < here) {
+  if (target < here || target == 0) {
     const auto back = static_cast<std::uint32_t>(here - target);
-    if (layer.format->unread != nullptr && layer.format->unread(layer, back)) {
+    if (target != 0 && layer.format->unread != nullptr && layer.format->unread(layer, back)) {
       call.result = target;
       return 0;
     }

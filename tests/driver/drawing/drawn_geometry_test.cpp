@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "driver/import.h"
+#include "driver/pictures.h"
+#include "driver/state.h"
 #include "support/metafile_reader.h"
 
 namespace metaink::test {
@@ -227,6 +229,63 @@ TEST(DrawnGeometry, ANativeCircleWithADashedEdgeIsDrawnTwice) {
   }
   EXPECT_EQ(last_pen, kDash);
   EXPECT_EQ(last_brush, kNullBrush);
+}
+
+// A closed ellipse's wide solid edge is drawn by a metafile pen, whatever the edge join, where a
+// polygon's mitred edge is built from pieces of a wide line ("Line Mode" 120 emulates wide lines).
+TEST(DrawnGeometry, AClosedEllipseDrawsItsWideEdgeWithAPen) {
+  constexpr std::uint32_t kWmfCreatePen = 0x02FA, kEmfCreatePen = 38;
+  enum class Shape { kEllipse, kPie, kPolygon };
+  const struct {
+    Shape shape;
+    bool by_pen;
+  } cases[] = {{Shape::kEllipse, true}, {Shape::kPie, true}, {Shape::kPolygon, false}};
+  for (int kind : {kStandardWmf, kEmf}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << kind << " shape " << static_cast<int>(c.shape));
+      const Metafile file = direct_picture(
+          kind, 10000,
+          [&](BindingContext* ctx) {
+            const double unit = 1 / driver::open_driver()->state.mapping_scale_y;
+            CSetFillIntStyle(ctx, 1);
+            CSetEdgeVis(ctx, 1);
+            CSetEdgeType(ctx, 1);
+            CSetEdgeWidth(ctx, cgi_i16(static_cast<std::int16_t>(std::lround(40 * unit))));
+            const CgiPoint centre = point(5000, 5000);
+            const CgiPoint ends[2] = {point(8000, 5000), point(5000, 6500)};
+            const CgiValue vectors[4] = {cgi_i16(100), cgi_i16(0), cgi_i16(0), cgi_i16(100)};
+            const CgiPoint box[4] = {point(2000, 3500), point(8000, 3500), point(8000, 6500),
+                                     point(2000, 6500)};
+            switch (c.shape) {
+              case Shape::kEllipse:
+                CEllip(ctx, &centre, ends);
+                break;
+              case Shape::kPie:
+                CEllipArcClose(ctx, &centre, ends, vectors, 0);
+                break;
+              case Shape::kPolygon:
+                CPolygon(ctx, 4, box);
+                break;
+            }
+          },
+          "Line Mode=120\n");
+      const auto polygons = shapes(file, kWmfPolygon, kEmfPolygon16);
+      if (!c.by_pen) {
+        EXPECT_GT(polygons.size(), 1u);  // the shape and the pieces of its edge
+        continue;
+      }
+      ASSERT_EQ(polygons.size(), 1u);
+      // The pen made last before the shape is 40 device units wide.
+      const std::uint32_t polygon = file.format == Format::kEmf ? kEmfPolygon16 : kWmfPolygon;
+      const std::uint32_t pen = file.format == Format::kEmf ? kEmfCreatePen : kWmfCreatePen;
+      double pen_width = 0;
+      for (const auto& r : file.records) {
+        if (r.type == polygon) break;
+        if (r.type == pen) pen_width = file.format == Format::kEmf ? r.i32(8) : r.i16(2);
+      }
+      EXPECT_NEAR(pen_width, 40, 1);
+    }
+  }
 }
 
 }  // namespace

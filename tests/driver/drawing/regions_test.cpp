@@ -293,6 +293,58 @@ TEST(ProtectionRegions, CirclesAndCurvedFiguresDrawnWhileRecordingMakeTheRegion)
   }
 }
 
+// Indicator 2051 shields and, the first time only, paints the device window once its clipping
+// is in place: the painted rectangle shows outside the ring and in its hole, not on the ring.
+TEST(ProtectionRegions, AShieldThatPaintsTheWindowPaintsItOnceBehindItsClipping) {
+  constexpr int kShieldPaintsWindow = 2051;
+  constexpr std::uint32_t kWmfRectangle = 0x041B, kEmfRectangle = 43;
+  for (int kind : {kPlaceableWmf, kEmf}) {
+    const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
+    Import im(kind);
+    begin(im);
+    CPolygon(im.ctx, 4, kPage);
+    const std::vector<CgiFlaggedPoint> r = ring();
+    CBegProtRegion(im.ctx, kRing);
+    CPolygonSet(im.ctx, static_cast<int32_t>(r.size()), r.data());
+    CEndProtRegion(im.ctx);
+    for (int indicator : {kShieldPaintsWindow, kOff, kShieldPaintsWindow, kOff})
+      EXPECT_EQ(CSetProtRegionInd(im.ctx, kRing, indicator), 0);
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    const Metafile file = metaink::testing::must_read(im.result());
+    const std::uint32_t rectangle = format == Format::kEmf ? kEmfRectangle : kWmfRectangle;
+    ASSERT_EQ(file.count(rectangle), 1u) << kind;
+    const std::vector<Pair> page =
+        points_of(*file.all(format == Format::kEmf ? kEmfPolygon16 : kWmfPolygon)[0], format);
+    ClipReplay replay;
+    for (const MetaRecord& record : file.records) {
+      if (record.type == rectangle) {
+        // The rectangle covers the page: its corners in device units, in either order.
+        const double x0 = format == Format::kEmf ? record.i32(0) : record.i16(6);
+        const double y0 = format == Format::kEmf ? record.i32(4) : record.i16(4);
+        const double x1 = format == Format::kEmf ? record.i32(8) : record.i16(2);
+        const double y1 = format == Format::kEmf ? record.i32(12) : record.i16(0);
+        for (const Pair& corner : page) {
+          EXPECT_LE(std::min(x0, x1), corner.first + 1) << kind;
+          EXPECT_GE(std::max(x0, x1), corner.first - 1) << kind;
+          EXPECT_LE(std::min(y0, y1), corner.second + 1) << kind;
+          EXPECT_GE(std::max(y0, y1), corner.second - 1) << kind;
+        }
+        const auto seen = [&](double x, double y) {
+          return visible(replay.current,
+                         page[0].first + (page[2].first - page[0].first) * x / kExtentX,
+                         page[0].second + (page[2].second - page[0].second) * y / kExtentY);
+        };
+        EXPECT_TRUE(seen(3000, 2000)) << kind;   // the hole
+        EXPECT_FALSE(seen(4100, 2000)) << kind;  // on the ring
+        EXPECT_TRUE(seen(300, 300)) << kind;     // outside it
+      }
+      clip_step(replay, record, format);
+    }
+    EXPECT_TRUE(replay.saved.empty()) << kind;
+  }
+}
+
 TEST(ProtectionRegions, ReplacedEmptyAndEndedRegions) {
   for (int kind : {kPlaceableWmf, kEmf}) {
     const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;

@@ -284,12 +284,17 @@ TEST(FormatLayers, AFailingReadBelowEndsTheDecodedDataWithAnError) {
     const std::int32_t after = vlsRead(file, &byte, 1);
     const bool failed = platform::file_operations_counted() >= nth;
     platform::fail_file_operation_at(0);
+    // The library stays usable: a seek to 0 starts the decoder again, wherever it failed.
+    const std::int32_t rewound = vlsSeek(file, 0, 0);
+    const Bytes again = read_rest(file, 4096);
     vlsClose(file);
     ASSERT_LE(got.size(), data.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin())) << nth;
     if (got.size() < data.size()) {
       EXPECT_TRUE(pushed != 0 || after < 0) << nth;
     }
+    EXPECT_EQ(rewound, 0) << nth;
+    EXPECT_TRUE(again == data) << nth << ": " << again.size() << " bytes after the rewind";
     if (!failed) break;
   }
 }
