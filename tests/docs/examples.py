@@ -15,7 +15,7 @@ root = pathlib.Path(sys.argv[1]).resolve()
 compiler = sys.argv[2]
 library = pathlib.Path(sys.argv[3]).resolve()
 scratch = pathlib.Path(sys.argv[4]).resolve()
-flags = [flag for flag in sys.argv[5:] if flag]  # an empty argument when no sanitizer
+flags = sys.argv[5:]
 
 EMR_HEADER, EMR_EOF = 1, 14
 EMR_POLYLINE16, EMR_POLYLINE = 87, 4

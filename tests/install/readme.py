@@ -31,7 +31,7 @@ def records(data):
 
 def main():
     readme, compiler, include, library, scratch = sys.argv[1:6]
-    flags = [flag for flag in sys.argv[6:] if flag]  # an empty argument when no sanitizer
+    flags = sys.argv[6:]
     blocks = re.findall(r"^```c\n(.*?)^```", pathlib.Path(readme).read_text(), re.S | re.M)
     if not blocks:
         sys.exit("README.md has no ```c block")
