@@ -215,14 +215,4 @@ constexpr EmuRow kRows[] = {
 
 std::span<const EmuRow> emu_rows_control() { return kRows; }
 
-void emu_control_defaults(EmulationState& emu) {
-  DescriptorState& d = emu.descriptors;
-  constexpr std::uint16_t kTransparent = 1;
-  constexpr std::uint16_t kClipOn = 1;
-  d.transparency = kTransparent;
-  d.clip_indicator = kClipOn;
-  d.clip_rectangle[0] = emu_vdc_corner(d, 0);
-  d.clip_rectangle[1] = emu_vdc_corner(d, 1);
-}
-
 }  // namespace metaink::emulation

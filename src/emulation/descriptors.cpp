@@ -560,6 +560,10 @@ constexpr EmuRow kMetafileRows[] = {
     {el::kCharacterCodingAnnouncer, emu_set_char_coding_ann},
 };
 
+// The five bundle representations (line, marker, text, fill, edge), one handler for all.
+constexpr el::Code kLineRepresentation = 523, kMarkerRepresentation = 524,
+                   kTextRepresentation = 525, kFillRepresentation = 526, kEdgeRepresentation = 527;
+
 constexpr EmuRow kPictureRows[] = {
     {el::kVdcExtent, emu_set_vdc_extent},
     {el::kBackgroundColour, emu_set_backg_colr},
@@ -570,11 +574,11 @@ constexpr EmuRow kPictureRows[] = {
     {el::kGeometricPatternDefinition, emu_set_geo_pat_def},
     {el::kHatchStyleDefinition, emu_set_hatch_style_def},
     {el::kDeviceViewportMapping, emu_set_dev_vp_map},
-    {523, emu_set_representation},
-    {524, emu_set_representation},
-    {525, emu_set_representation},
-    {526, emu_set_representation},
-    {527, emu_set_representation},
+    {kLineRepresentation, emu_set_representation},
+    {kMarkerRepresentation, emu_set_representation},
+    {kTextRepresentation, emu_set_representation},
+    {kFillRepresentation, emu_set_representation},
+    {kEdgeRepresentation, emu_set_representation},
     {el::kLineWidthSpecMode, emu_set_line_width_spec_mode},
     {el::kMarkerSizeSpecMode, emu_set_marker_size_spec_mode},
     {el::kEdgeWidthSpecMode, emu_set_edge_width_spec_mode},

@@ -214,8 +214,6 @@ void draw_ruled(EmulationState& emu) {
 
 }  // namespace
 
-bool v3d_collecting(const EmulationState& emu) { return collecting(emu); }
-
 void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreStructure) == 0) return;
   auto r = e.reader();
