@@ -59,21 +59,34 @@ inline constexpr std::uint16_t kErrorNoMemory = 300;
 inline constexpr std::uint16_t kErrorPolygonSetTooLarge = 301;
 
 // Capability entries that the core reads.
+// Capability entries that the layer reads (the primitives' own are in geometry/output.h).
 enum Capability : std::uint32_t {
   kCapResolution = 0,  // a number, not a mask: device units along the VDC diagonal
+  kCapPatches = 31,
+  kCapInsertObject = 34,
+  kCapSegments = 35,
   kCapColourSelection = 38,
   kCapFontSelection = 39,
+  kCapLayers = 40,
+  kCapPrimitiveContext = 42,
   kCapProtectionRegions = 45,
   kCapColourMode = 47,
+  kCapRetainedSegments = 48,
   kCapColourModels = 49,
-  kCapSegments = 35,
-  kCapPatches = 31,
+  kCapBackgroundStyle = 50,
+  kCapSpooling = 51,
+  kCapCharacterCoding = 53,
   kCapHatchDefinition = 55,
   kCapGeometricPattern = 56,
   kCapInteriorStyle6 = 58,
   kCapInteriorStyle7 = 59,
+  kCapTransformations = 63,
+  kCapPop = 66,
+  kCapTextPath = 74,
   kCapLineTypes = 75,
   kCap3dViews = 76,
+  kCapFaceSets = 82,
+  kCapAssociation = 94,
   kCapCharacterSets = 95,
 };
 inline constexpr std::uint32_t kCapabilityEntries = DRIVER_CAPABILITY_COUNT;
