@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/geometry.h"
@@ -208,6 +209,7 @@ struct CoreState {
   std::int32_t fill_style = 0;
   std::int32_t hatch_index = 1;
   std::vector<HatchStyleDef> hatch_defs;
+  std::unordered_map<std::int32_t, std::size_t> hatch_def_at;  // index -> place in hatch_defs
 
   // Stores of definitions the driver cannot keep.
   StoredRecords* region_recording = nullptr;  // the protection region being recorded
@@ -234,6 +236,8 @@ bool emu_capability_missing(const EmulationState& emu, std::uint32_t n);
 // Must the layer draw the element of capability `n` itself? -1: the layer's own output.
 bool emu_must_emulate(const EmulationState& emu, std::int32_t n);
 bool emu_fill_needs_emulation(const EmulationState& emu, std::int32_t n);
+// The hatch definition of index `hatch`, or none.
+const HatchStyleDef* emu_hatch_def(const EmulationState& emu, std::int32_t hatch);
 bool emu_hatch_needs_emulation(const EmulationState& emu, std::int32_t hatch);
 bool emu_line_type_missing(const EmulationState& emu, std::int32_t type);
 // Straight segments for a curve or edge of `length` VDC units: 2 to 32767.
