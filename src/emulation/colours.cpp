@@ -172,7 +172,10 @@ void emu_free_colr_list(EmulationState& emu) {
   emu.core.colours.index_of.clear();
 }
 
-void emu_free_definitions(EmulationState& emu) { emu.core.hatch_defs.clear(); }
+void emu_free_definitions(EmulationState& emu) {
+  emu.core.hatch_defs.clear();
+  emu.core.hatch_def_at.clear();
+}
 
 std::int32_t emu_service_colour_to_index(binding::Context& c, const std::uint32_t colour[3]) {
   EmulationState* emu = emu_current();

@@ -25,10 +25,6 @@ constexpr std::int32_t kFloatingForm = 0;
 constexpr std::int32_t kDoubleExponent = 12;
 constexpr std::int32_t kDoubleFraction = 52;
 
-constexpr std::int32_t kLayerCapability = 40;
-constexpr std::int32_t kPrimitiveContextCapability = 42;
-constexpr std::uint32_t kTextPathCapability = 74;
-
 // The picture body and segments recorded from the metafile or the body: these controls are
 // ignored in the metafile and picture-descriptor states.
 constexpr std::uint32_t kBodyStates = 0x1408;
@@ -134,7 +130,7 @@ void emu_save_prim_context(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = head(emu, e);
   if (out == nullptr) return;
   const auto code = static_cast<std::int32_t>(Params::of(e).u32(0));
-  if (!emu_must_emulate(emu, kPrimitiveContextCapability)) {
+  if (!emu_must_emulate(emu, kCapPrimitiveContext)) {
     CSavePrimContext(out, code);
     return;
   }
@@ -155,7 +151,7 @@ void emu_restore_prim_context(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = head(emu, e);
   if (out == nullptr) return;
   const auto code = static_cast<std::int32_t>(Params::of(e).u32(0));
-  if (!emu_must_emulate(emu, kPrimitiveContextCapability)) {
+  if (!emu_must_emulate(emu, kCapPrimitiveContext)) {
     CResPrimContext(out, code);
     return;
   }
@@ -171,7 +167,7 @@ void emu_restore_prim_context(EmulationState& emu, const EmuElement& e) {
 
 void emu_set_layer_vis(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = head(emu, e);
-  if (out == nullptr || emu_must_emulate(emu, kLayerCapability)) return;
+  if (out == nullptr || emu_must_emulate(emu, kCapLayers)) return;
   const Params p = Params::of(e);
   C_SetLayerVis(out, p.u32(0), p.u16(4));
 }
@@ -180,7 +176,7 @@ void emu_set_text_path_align(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = head(emu, e);
   if (out == nullptr) return;
   const Params p = Params::of(e);
-  if (emu_capability_missing(emu, kTextPathCapability)) {
+  if (emu_capability_missing(emu, kCapTextPath)) {
     emu.descriptors.text_path_alignment[0] = p.u16(0);
     emu.descriptors.text_path_alignment[1] = p.u16(2);
     return;
@@ -214,15 +210,5 @@ constexpr EmuRow kRows[] = {
 }  // namespace
 
 std::span<const EmuRow> emu_rows_control() { return kRows; }
-
-void emu_control_defaults(EmulationState& emu) {
-  DescriptorState& d = emu.descriptors;
-  constexpr std::uint16_t kTransparent = 1;
-  constexpr std::uint16_t kClipOn = 1;
-  d.transparency = kTransparent;
-  d.clip_indicator = kClipOn;
-  d.clip_rectangle[0] = emu_vdc_corner(d, 0);
-  d.clip_rectangle[1] = emu_vdc_corner(d, 1);
-}
 
 }  // namespace metaink::emulation

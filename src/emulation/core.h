@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/geometry.h"
@@ -59,21 +60,34 @@ inline constexpr std::uint16_t kErrorNoMemory = 300;
 inline constexpr std::uint16_t kErrorPolygonSetTooLarge = 301;
 
 // Capability entries that the core reads.
+// Capability entries that the layer reads (the primitives' own are in geometry/output.h).
 enum Capability : std::uint32_t {
   kCapResolution = 0,  // a number, not a mask: device units along the VDC diagonal
+  kCapPatches = 31,
+  kCapInsertObject = 34,
+  kCapSegments = 35,
   kCapColourSelection = 38,
   kCapFontSelection = 39,
+  kCapLayers = 40,
+  kCapPrimitiveContext = 42,
   kCapProtectionRegions = 45,
   kCapColourMode = 47,
+  kCapRetainedSegments = 48,
   kCapColourModels = 49,
-  kCapSegments = 35,
-  kCapPatches = 31,
+  kCapBackgroundStyle = 50,
+  kCapSpooling = 51,
+  kCapCharacterCoding = 53,
   kCapHatchDefinition = 55,
   kCapGeometricPattern = 56,
   kCapInteriorStyle6 = 58,
   kCapInteriorStyle7 = 59,
+  kCapTransformations = 63,
+  kCapPop = 66,
+  kCapTextPath = 74,
   kCapLineTypes = 75,
   kCap3dViews = 76,
+  kCapFaceSets = 82,
+  kCapAssociation = 94,
   kCapCharacterSets = 95,
 };
 inline constexpr std::uint32_t kCapabilityEntries = DRIVER_CAPABILITY_COUNT;
@@ -195,6 +209,7 @@ struct CoreState {
   std::int32_t fill_style = 0;
   std::int32_t hatch_index = 1;
   std::vector<HatchStyleDef> hatch_defs;
+  std::unordered_map<std::int32_t, std::size_t> hatch_def_at;  // index -> place in hatch_defs
 
   // Stores of definitions the driver cannot keep.
   StoredRecords* region_recording = nullptr;  // the protection region being recorded
@@ -221,6 +236,8 @@ bool emu_capability_missing(const EmulationState& emu, std::uint32_t n);
 // Must the layer draw the element of capability `n` itself? -1: the layer's own output.
 bool emu_must_emulate(const EmulationState& emu, std::int32_t n);
 bool emu_fill_needs_emulation(const EmulationState& emu, std::int32_t n);
+// The hatch definition of index `hatch`, or none.
+const HatchStyleDef* emu_hatch_def(const EmulationState& emu, std::int32_t hatch);
 bool emu_hatch_needs_emulation(const EmulationState& emu, std::int32_t hatch);
 bool emu_line_type_missing(const EmulationState& emu, std::int32_t type);
 // Straight segments for a curve or edge of `length` VDC units: 2 to 32767.

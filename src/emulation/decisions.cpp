@@ -98,12 +98,14 @@ bool emu_fill_needs_emulation(const EmulationState& emu, std::int32_t n) {
   }
 }
 
+const HatchStyleDef* emu_hatch_def(const EmulationState& emu, std::int32_t h) {
+  const auto at = emu.core.hatch_def_at.find(h);
+  return at == emu.core.hatch_def_at.end() ? nullptr : &emu.core.hatch_defs[at->second];
+}
+
 bool emu_hatch_needs_emulation(const EmulationState& emu, std::int32_t h) {
   bool unsupported = false;
-  const auto& defs = emu.core.hatch_defs;
-  const auto def =
-      std::find_if(defs.begin(), defs.end(), [h](const HatchStyleDef& d) { return d.index == h; });
-  if (def != defs.end()) {
+  if (const HatchStyleDef* def = emu_hatch_def(emu, h); def != nullptr) {
     unsupported = def->origin == kHatchFromElement
                       ? emu_capability_missing(emu, kCapHatchDefinition)
                       : !hatch_flag(emu, h);

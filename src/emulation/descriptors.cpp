@@ -39,14 +39,6 @@ constexpr std::uint32_t kModelCmyk = 2;
 constexpr std::uint32_t kAllBits = 0xFFFFFFFF;
 
 // Capabilities the descriptors consult.
-constexpr std::int32_t kCharacterCodingCapability = 53;
-constexpr std::int32_t kHatchDefinitionCapability = 55;
-constexpr std::int32_t kGeometricPatternCapability = 56;
-constexpr std::int32_t kBackgroundSegmentCapability = 48;
-constexpr std::int32_t kBackgroundStyleCapability = 50;
-constexpr std::uint32_t kSegmentCapability = 35;
-constexpr std::int32_t kViewCapability = 76;
-constexpr std::size_t kCharacterSetCapability = 95;
 
 // A picture open (its descriptor or its body), or a segment recorded from any state: the
 // width and selection modes are ignored outside these.
@@ -211,7 +203,7 @@ void emu_set_char_coding_ann(EmulationState& emu, const EmuElement& e) {
   const std::uint16_t announcer = Params::of(e).u16(0);
   const bool multibyte = std::find(std::begin(kMultibyteAnnouncers), std::end(kMultibyteAnnouncers),
                                    announcer) != std::end(kMultibyteAnnouncers);
-  if (multibyte && emu_must_emulate(emu, kCharacterCodingCapability)) return;
+  if (multibyte && emu_must_emulate(emu, kCapCharacterCoding)) return;
   if (bd::Context* out = output_of(emu)) CSetCharCodingAnn(out, announcer);
 }
 
@@ -376,7 +368,7 @@ void emu_set_line_edge_type_def(EmulationState& emu, const EmuElement& e) {
 void emu_set_geo_pat_def(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = any_head(emu, e);
   const Params p = Params::of(e);
-  if (emu_must_emulate(emu, kGeometricPatternCapability)) {
+  if (emu_must_emulate(emu, kCapGeometricPattern)) {
     // Kept whole, one copy per pattern index, for the pattern tiling.
     std::array<std::uint8_t, kPatternRecordSize> copy{};
     std::copy_n(e.record.begin(), std::min(e.record.size(), copy.size()), copy.begin());
@@ -406,8 +398,7 @@ void emu_set_backg_style(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = picture_head(emu, e);
   if (out == nullptr) return;
   const std::uint32_t segment = Params::of(e).u32(0);
-  if (!emu_must_emulate(emu, kBackgroundSegmentCapability) &&
-      !emu_capability_missing(emu, kSegmentCapability)) {
+  if (!emu_must_emulate(emu, kCapRetainedSegments) && !emu_capability_missing(emu, kCapSegments)) {
     C_SetBackgStyle(out, static_cast<std::int32_t>(segment));
     return;
   }
@@ -418,7 +409,7 @@ void emu_set_background_style(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = picture_head(emu, e);
   if (out == nullptr) return;
   const Params p = Params::of(e);
-  if (emu_must_emulate(emu, kBackgroundStyleCapability)) {
+  if (emu_must_emulate(emu, kCapBackgroundStyle)) {
     const DescriptorState& d = emu.descriptors;
     const CgiPoint corners[2] = {vdc_point(*out, d.vdc_extent[0], d.vdc_extent[1]),
                                  vdc_point(*out, d.vdc_extent[2], d.vdc_extent[3])};
@@ -442,7 +433,7 @@ CgiPoint3 vdc_point3(const bd::Context& c, const XyzPoint& p) {
 void emu_set_view_orientation(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = picture_head(emu, e);
   if (out == nullptr) return;
-  if (emu_must_emulate(emu, kViewCapability)) return v3d_keep_view_orientation(emu, e);
+  if (emu_must_emulate(emu, kCap3dViews)) return v3d_keep_view_orientation(emu, e);
   const Params p = Params::of(e);
   const CgiPoint3 reference = vdc_point3(*out, p.point(0));
   CgiValue normal[3], up[3];
@@ -456,7 +447,7 @@ void emu_set_view_orientation(EmulationState& emu, const EmuElement& e) {
 void emu_set_view_mapping(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = picture_head(emu, e);
   if (out == nullptr) return;
-  if (emu_must_emulate(emu, kViewCapability)) return v3d_keep_view_mapping(emu, e);
+  if (emu_must_emulate(emu, kCap3dViews)) return v3d_keep_view_mapping(emu, e);
   const Params p = Params::of(e);
   const CgiPoint3 window[2] = {vdc_point3(*out, p.point(0)), vdc_point3(*out, p.point(32))};
   const CgiPoint3 reference = vdc_point3(*out, p.point(64));
@@ -485,8 +476,7 @@ void emu_set_view_orientation_matrix(EmulationState& emu, const EmuElement& e) {
 
 void emu_set_prim_context_assoc(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
-  constexpr std::int32_t kAssociationCapability = 94;
-  if (!emu_must_emulate(emu, kAssociationCapability)) return;
+  if (!emu_must_emulate(emu, kCapAssociation)) return;
   const Params p = Params::of(e);
   constexpr std::int32_t kPeek = 0;
   emu_pop_attr(emu, static_cast<std::int32_t>(p.u32(0)), p.i32(4), kPeek);
@@ -531,7 +521,7 @@ void emu_resend_hatch_style_def(EmulationState& emu, const EmuElement& e) {
 
 void emu_set_hatch_style_def(EmulationState& emu, const EmuElement& e) {
   bd::Context* out = any_head(emu, e);
-  if (emu_must_emulate(emu, kHatchDefinitionCapability)) {
+  if (emu_must_emulate(emu, kCapHatchDefinition)) {
     // The hatch fills draw the client's definition themselves.
     fill_hatch_def_put(emu, &e, nullptr);
     return;
@@ -560,6 +550,10 @@ constexpr EmuRow kMetafileRows[] = {
     {el::kCharacterCodingAnnouncer, emu_set_char_coding_ann},
 };
 
+// The five bundle representations (line, marker, text, fill, edge), one handler for all.
+constexpr el::Code kLineRepresentation = 523, kMarkerRepresentation = 524,
+                   kTextRepresentation = 525, kFillRepresentation = 526, kEdgeRepresentation = 527;
+
 constexpr EmuRow kPictureRows[] = {
     {el::kVdcExtent, emu_set_vdc_extent},
     {el::kBackgroundColour, emu_set_backg_colr},
@@ -570,11 +564,11 @@ constexpr EmuRow kPictureRows[] = {
     {el::kGeometricPatternDefinition, emu_set_geo_pat_def},
     {el::kHatchStyleDefinition, emu_set_hatch_style_def},
     {el::kDeviceViewportMapping, emu_set_dev_vp_map},
-    {523, emu_set_representation},
-    {524, emu_set_representation},
-    {525, emu_set_representation},
-    {526, emu_set_representation},
-    {527, emu_set_representation},
+    {kLineRepresentation, emu_set_representation},
+    {kMarkerRepresentation, emu_set_representation},
+    {kTextRepresentation, emu_set_representation},
+    {kFillRepresentation, emu_set_representation},
+    {kEdgeRepresentation, emu_set_representation},
     {el::kLineWidthSpecMode, emu_set_line_width_spec_mode},
     {el::kMarkerSizeSpecMode, emu_set_marker_size_spec_mode},
     {el::kEdgeWidthSpecMode, emu_set_edge_width_spec_mode},
@@ -606,7 +600,7 @@ void emu_put_char_set_list(EmulationState& emu, std::uint32_t n) {
   const bd::Context* front = emu.core.front;
   if (out == nullptr || front == nullptr) return;
   // A driver that states character sets of its own keeps them.
-  if (bd::capability(*front, kCharacterSetCapability) != 0) return;
+  if (bd::capability(*front, kCapCharacterSets) != 0) return;
   std::vector<std::string> names(n);
   std::vector<CgiCharSetEntry> entries(n);
   for (std::uint32_t i = 0; i < n; ++i) {

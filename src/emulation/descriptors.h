@@ -114,10 +114,6 @@ bool emu_convert(EmulationState& emu, std::span<const std::uint8_t> bytes, std::
 // driver states character sets of its own (capability 95).
 void emu_put_char_set_list(EmulationState& emu, std::uint32_t n);
 
-// Puts the control values back to the picture defaults (transparency on, clipping on at the
-// picture's VDC extent), for the start of an outer picture.
-void emu_control_defaults(EmulationState& emu);
-
 // The picture's VDC extent as two corners.
 inline XyzPoint emu_vdc_corner(const DescriptorState& d, std::size_t corner) {
   return corner == 0 ? XyzPoint{d.vdc_extent[0], d.vdc_extent[1], 0}

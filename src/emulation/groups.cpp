@@ -137,10 +137,13 @@ void emu_data(EmulationState& emu, const EmuElement& e) {
 }
 
 constexpr EmuRow kGroupRows[] = {
-    {0x0FC, emu_begin_group},    {0x0FB, emu_end_group},
-    {0x000, emu_no_op},          {0x649, emu_begin_effect_def},
-    {0x650, emu_end_effect_def}, {0x652, emu_begin_data},
-    {0x653, emu_data},
+    {element::kBeginGroup, emu_begin_group},
+    {element::kEndGroup, emu_end_group},
+    {element::kNoOp, emu_no_op},
+    {element::kBeginEffectDef, emu_begin_effect_def},
+    {element::kEndEffectDef, emu_end_effect_def},
+    {element::kBeginData, emu_begin_data},
+    {element::kData, emu_data},
 };
 
 }  // namespace

@@ -29,7 +29,6 @@ constexpr std::int32_t kOneBitPrecision = -32768;
 // The largest block of cells a record may pass by reference.
 constexpr std::uint64_t kMaxBulk = 0x7FFFFFFF;
 // Capability of the segments that BACKGROUND STYLE redraws.
-constexpr std::int32_t kCapRetainedSegments = 48;
 constexpr std::size_t kMatrixValues = 16;
 
 struct BulkLayout {

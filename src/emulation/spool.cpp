@@ -34,7 +34,6 @@ constexpr const char* kTempPrefix = "TMP";
 constexpr std::uint32_t kOpenMode = VLS_MODE_CREATE | VLS_MODE_READ_WRITE;
 constexpr std::uint16_t kErrorSpoolFile = DRIVER_ERROR_WRITE;
 // The front table's entry that tells a client whether the layer spools: 0 while it does.
-constexpr std::size_t kCapSpooling = 51;
 constexpr std::uint32_t kNotSpooling = 0xFFFFFFFFu;
 constexpr std::uint8_t kColourRecordType = 2;
 constexpr std::size_t kColourHeader = 9;  // type, sequence number, count

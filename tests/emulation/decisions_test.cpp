@@ -115,6 +115,8 @@ TEST(LayerDecisions, HatchesFollowTheirDefinitionOrTheFlags) {
   Decisions d;
   d.emu->core.hatch_defs = {
       {.index = 3, .origin = 1}, {.index = 9, .origin = 2}, {.index = 200, .origin = 1}};
+  for (std::size_t i = 0; i < d.emu->core.hatch_defs.size(); ++i)
+    d.emu->core.hatch_def_at[d.emu->core.hatch_defs[i].index] = i;
   d.flags[3] = 0;
   EXPECT_TRUE(emu_hatch_needs_emulation(*d.emu, 3));
   EXPECT_FALSE(emu_hatch_needs_emulation(*d.emu, 9));

@@ -192,13 +192,18 @@ void fill_hatch_def_put(EmulationState& emu, const EmuElement* e, HatchStyleDef*
   }
   std::vector<HatchStyleDef>& defs = emu.core.hatch_defs;
   const std::int32_t index = made.index;
-  const auto same = std::find_if(defs.begin(), defs.end(),
-                                 [index](const HatchStyleDef& d) { return d.index == index; });
-  if (same != defs.end()) {
-    if (made.origin != kHatchBuiltIn) *same = std::move(made);
+  if (const auto same = emu.core.hatch_def_at.find(index); same != emu.core.hatch_def_at.end()) {
+    if (made.origin != kHatchBuiltIn) defs[same->second] = std::move(made);
     return;
   }
   if (!geo_push(emu, defs, made)) return;
+  try {
+    emu.core.hatch_def_at.emplace(index, defs.size() - 1);
+  } catch (const std::bad_alloc&) {
+    defs.pop_back();
+    emu_raise(emu, kErrorNoMemory);
+    return;
+  }
   IndexRanges& ranges = emu.attributes.ranges;
   if (index < ranges.lowest_hatch)
     ranges.lowest_hatch = index;
@@ -281,10 +286,8 @@ void fill_hatch(EmulationState& emu, std::int32_t n, Point* points) {
   fill_aux_background(emu, n, points);
 
   const std::int32_t index = bundle_entry(a.fill.entries, a.fill.hatch_selector).hatch_index;
-  const std::vector<HatchStyleDef>& defs = emu.core.hatch_defs;
-  const auto def = std::find_if(defs.begin(), defs.end(),
-                                [index](const HatchStyleDef& d) { return d.index == index; });
-  if (def == defs.end()) {
+  const HatchStyleDef* def = emu_hatch_def(emu, index);
+  if (def == nullptr) {
     if ((index >= kPictureHatchFirst && index <= kPictureHatchLast) || index < kPictureHatchBelow)
       fill_picture_hatch(emu, n, points, index);
   } else {

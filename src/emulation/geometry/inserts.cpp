@@ -26,8 +26,6 @@ constexpr element::Code kInsertObject = 1054;
 constexpr element::Code kInsertOleObject = 1055;
 constexpr element::Code kInsertObject3D = 1254;
 
-constexpr std::int32_t kCapInsertObject = 34;
-
 // Element flags of the front context that the binding keeps for embedded records.
 constexpr std::uint8_t kFlagEmbeddedOpen = 1;
 constexpr std::uint8_t kFlagEmbeddedSeen = 4;

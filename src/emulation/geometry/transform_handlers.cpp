@@ -20,8 +20,6 @@ namespace {
 
 namespace el = element;
 
-constexpr std::int32_t kTransformCapability = 63;
-constexpr std::int32_t kPopCapability = 66;
 constexpr std::uint16_t kSetMark = 1;
 constexpr std::size_t kMatrixValues = 16;
 
@@ -32,7 +30,7 @@ struct Decision {
 };
 
 Decision decide(const EmulationState& emu) {
-  return {emu_must_emulate(emu, kTransformCapability), emu_must_emulate(emu, kPopCapability)};
+  return {emu_must_emulate(emu, kCapTransformations), emu_must_emulate(emu, kCapPop)};
 }
 
 // One set element as read from its record: the node it makes, the reals that re-send it and

@@ -34,7 +34,6 @@ constexpr KindRow kKinds[] = {
 constexpr std::uint16_t kSurfaceKind = 8;
 constexpr std::uint16_t kMeshKind = 5;
 constexpr std::uint16_t kFaceSetKind = 4;
-constexpr std::int32_t kFaceSetCapability = 82;
 
 bool collecting(const EmulationState& emu) {
   return (emu.view3d.object.word & (kObjectToDriver | kObjectToViews)) != 0;
@@ -214,8 +213,6 @@ void draw_ruled(EmulationState& emu) {
 
 }  // namespace
 
-bool v3d_collecting(const EmulationState& emu) { return collecting(emu); }
-
 void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreStructure) == 0) return;
   auto r = e.reader();
@@ -228,8 +225,7 @@ void emu_begin_object3d(EmulationState& emu, const EmuElement& e) {
   if (row != std::end(kKinds)) {
     // A driver with 3-D that has the kind builds the object itself.
     const bool native = row->capability >= 0 && !emu_must_emulate(emu, row->capability);
-    if (kind == kMeshKind && emu.core.pass_3d && !native &&
-        !emu_must_emulate(emu, kFaceSetCapability)) {
+    if (kind == kMeshKind && emu.core.pass_3d && !native && !emu_must_emulate(emu, kCapFaceSets)) {
       // A driver that builds face sets gets the mesh as one: its vertices as they come, and
       // the faces at its end.
       o.word |= kObjectMesh;

@@ -237,7 +237,6 @@ void emu_vertex3d(EmulationState& emu, const EmuElement& e);
 void emu_vertex_ind(EmulationState& emu, const EmuElement& e);
 void emu_cvpoint3d(EmulationState& emu, const EmuElement& e);
 void emu_weights(EmulationState& emu, const EmuElement& e);
-bool v3d_collecting(const EmulationState& emu);
 // NEW FACE: passed on inside an object that the driver builds; in a collected face set or
 // indexed polyline it ends the outline (unless run records group the points).
 void v3d_new_face(EmulationState& emu);
