@@ -15,9 +15,6 @@ namespace {
 constexpr std::size_t kColourSlot = 32;
 constexpr std::size_t kPointSize = 24;
 
-// Colour selection modes whose colours the colour handlers store; others ignore the element.
-constexpr std::uint16_t kColourValues = 3;
-
 // A cancelling host pushes 901; the handler stores its value all the same.
 void ask_abort_query(Driver& d) {
   if (host_wants_cancel(d.state.host)) push_error(d.state.errors, DriverError::kCancelled);
@@ -35,7 +32,8 @@ ColourValue colour_value_at(const Element& e, std::size_t offset) {
   return value;
 }
 
-// Stores the element's colour in `to` under the picture's colour selection mode.
+// Stores the element's colour in `to` under the picture's colour selection mode; modes other
+// than indexed, direct and colour values ignore the element.
 void store_colour(Driver& d, const Element& e, Colour& to, ColourUse use) {
   const std::uint16_t mode = d.state.picture.colour_selection;
   if (mode != kColourIndexed && mode != kColourDirect && mode != kColourValues) return;

@@ -261,8 +261,13 @@ Colour colour_of_rgb(const Rgb& rgb) {
 
 Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot) {
   if (slot.size() < 4) return kBlack;
-  if (d.state.picture.colour_selection == kColourDirect)
-    return colour_of_rgb({slot[0], slot[1], slot[2]});
+  const std::uint16_t selection = d.state.picture.colour_selection;
+  if (selection == kColourDirect) return colour_of_rgb({slot[0], slot[1], slot[2]});
+  if (selection == kColourValues) {
+    ColourValue value{};
+    std::copy_n(slot.begin(), std::min(slot.size(), value.size()), value.begin());
+    return colour_of_rgb(gradient_rgb(d, value));
+  }
   // An index takes its low 8 bits, whatever its sign.
   return colour_of_rgb(d.state.picture.current_table[slot[0]]);
 }
@@ -300,7 +305,8 @@ std::int16_t& index_for(Driver& d, ColourUse use) {
 }  // namespace
 
 Colour take_colour(Driver& d, std::span<const std::uint8_t> slot, ColourUse use) {
-  const bool indexed = d.state.picture.colour_selection != kColourDirect && slot.size() >= 4;
+  const std::uint16_t selection = d.state.picture.colour_selection;
+  const bool indexed = selection != kColourDirect && selection != kColourValues && slot.size() >= 4;
   index_for(d, use) = indexed ? slot[0] : kDirectColour;
   return colour_of_slot(d, slot);
 }

@@ -24,7 +24,8 @@ struct Corners {
 inline constexpr std::size_t kColourTableSize = 256;
 
 enum ClipIndicator : std::uint16_t { kClipOff = 0, kClipRectangle = 1, kClipDeviceWindow = 2 };
-enum ColourSelection : std::uint16_t { kColourIndexed = 0, kColourDirect = 1 };
+// Colour values name a colour by its model and components (RGB, CMYK, grey).
+enum ColourSelection : std::uint16_t { kColourIndexed = 0, kColourDirect = 1, kColourValues = 3 };
 
 inline constexpr std::size_t kListCapacity = 32;  // character sets and fonts of a picture
 inline constexpr std::size_t kCharacterSetNameSize = 32;

@@ -24,7 +24,6 @@ void ask_abort(Driver& d) {
 }
 
 // Colour selection modes whose colours the colour handlers store; others ignore the element.
-constexpr std::uint16_t kColourValues = 3;
 bool colour_mode_stored(const Driver& d) {
   const std::uint16_t mode = d.state.picture.colour_selection;
   return mode == kColourIndexed || mode == kColourDirect || mode == kColourValues;

@@ -281,6 +281,15 @@ void set_index(std::uint32_t code, std::uint8_t index) {
   send_element(code, slot);
 }
 
+// A colour value: the model, then the components from byte 24 of the slot.
+void set_colour_value(std::uint32_t code, std::uint8_t model,
+                      std::initializer_list<std::uint8_t> components) {
+  std::vector<std::uint8_t> slot(32, 0);
+  slot[0] = model;
+  std::copy(components.begin(), components.end(), slot.begin() + 24);
+  send_element(code, slot);
+}
+
 // COLOUR TABLE of one entry.
 void set_entry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   send_element(0x522, {index, 0, 0, 0, r, g, b});
@@ -301,6 +310,7 @@ TEST(DrawingAttributes, AnIndexedColourTakesTheTableEntryInForceWhenDrawn) {
     std::uint32_t record;
     std::size_t colour_at;
     std::vector<std::uint32_t> colours;  // 0x00BBGGRR of each such record, in order
+    std::uint8_t selection = 0;
   } cases[] = {
       {"line colour set before its entry",
        [&](BindingContext* c) {
@@ -349,6 +359,20 @@ TEST(DrawingAttributes, AnIndexedColourTakesTheTableEntryInForceWhenDrawn) {
        kEmfSetTextColor,
        0,
        {kGreen}},
+      // Colour values (selection mode 3) name their colour by model and components, never an
+      // entry.
+      {"RGB and CMYK colour values",
+       [&](BindingContext* c) {
+         set_entry(1, 0, 255, 0);
+         set_colour_value(kLineColour, 1, {0, 0, 255, 0});
+         CLine(c, 2, line);
+         set_colour_value(kLineColour, 2, {0, 255, 255, 0});
+         CLine(c, 2, line);
+       },
+       kEmfCreatePen,
+       16,
+       {kBlue, kRed},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -356,7 +380,7 @@ TEST(DrawingAttributes, AnIndexedColourTakesTheTableEntryInForceWhenDrawn) {
     C_OpenDevice(im.ctx, "x");
     C_BeginPic(im.ctx, "x");
     CSetColrSelMode(im.ctx, 1);
-    send_element(0x202, {0, 0});  // COLOUR SELECTION MODE 0
+    send_element(0x202, {c.selection, 0});  // COLOUR SELECTION MODE
     const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
     CSetVDCExtent(im.ctx, extent);
     C_BeginPicBody(im.ctx);
