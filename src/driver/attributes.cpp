@@ -15,9 +15,6 @@ namespace {
 constexpr std::size_t kColourSlot = 32;
 constexpr std::size_t kPointSize = 24;
 
-// Colour selection modes whose colours the colour handlers store; others ignore the element.
-constexpr std::uint16_t kColourValues = 3;
-
 // A cancelling host pushes 901; the handler stores its value all the same.
 void ask_abort_query(Driver& d) {
   if (host_wants_cancel(d.state.host)) push_error(d.state.errors, DriverError::kCancelled);
@@ -35,11 +32,12 @@ ColourValue colour_value_at(const Element& e, std::size_t offset) {
   return value;
 }
 
-// Stores the element's colour in `to` under the picture's colour selection mode.
-void store_colour(const Driver& d, const Element& e, Colour& to) {
+// Stores the element's colour in `to` under the picture's colour selection mode; modes other
+// than indexed, direct and colour values ignore the element.
+void store_colour(Driver& d, const Element& e, Colour& to, ColourUse use) {
   const std::uint16_t mode = d.state.picture.colour_selection;
   if (mode != kColourIndexed && mode != kColourDirect && mode != kColourValues) return;
-  to = colour_of_slot(d, slot_at(e, kParameters));
+  to = take_colour(d, slot_at(e, kParameters), use);
 }
 
 // Widths below 0 or not finite are no width: the bundle keeps its value.
@@ -95,7 +93,7 @@ void dd_line_width(Driver& d, const Element& e) {
 
 void dd_line_colour(Driver& d, const Element& e) {
   ask_abort_query(d);
-  store_colour(d, e, d.state.bundles.line.colour);
+  store_colour(d, e, d.state.bundles.line.colour, ColourUse::kLine);
 }
 
 void dd_marker_type(Driver& d, const Element& e) {
@@ -109,7 +107,7 @@ void dd_marker_size(Driver& d, const Element& e) {
 }
 
 void dd_marker_colour(Driver& d, const Element& e) {
-  store_colour(d, e, d.state.extras.marker.colour);
+  store_colour(d, e, d.state.extras.marker.colour, ColourUse::kMarker);
 }
 
 void dd_interior_style(Driver& d, const Element& e) {
@@ -119,7 +117,7 @@ void dd_interior_style(Driver& d, const Element& e) {
 
 void dd_fill_colour(Driver& d, const Element& e) {
   ask_abort_query(d);
-  store_colour(d, e, d.state.bundles.fill.colour);
+  store_colour(d, e, d.state.bundles.fill.colour, ColourUse::kFill);
 }
 
 void dd_hatch_index(Driver& d, const Element& e) {
@@ -144,7 +142,7 @@ void dd_edge_width(Driver& d, const Element& e) {
 }
 
 void dd_edge_colour(Driver& d, const Element& e) {
-  store_colour(d, e, d.state.bundles.edge.colour);
+  store_colour(d, e, d.state.bundles.edge.colour, ColourUse::kEdge);
 }
 
 void dd_edge_visibility(Driver& d, const Element& e) {

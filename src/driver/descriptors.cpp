@@ -142,6 +142,7 @@ void dd_background_colour(Driver& d, const Element& e) {
   pic.current_table[0] = pic.defined_table[0] = pic.background;
   pic.protected_count = 1;
   pic.background_set = true;
+  recolour_indexed(d);
 }
 
 void dd_device_viewport(Driver& d, const Element&) { fit_device_window(d); }
@@ -202,6 +203,7 @@ void dd_colour_table(Driver& d, const Element& e) {
   pic.defined_count =
       std::max<std::uint32_t>(pic.defined_count, static_cast<std::uint32_t>(start + count));
   d.context.colour_table_changed = true;
+  recolour_indexed(d);
 }
 
 void dd_apply_draw_mode(Driver& d, std::int32_t mode) {

@@ -261,10 +261,69 @@ Colour colour_of_rgb(const Rgb& rgb) {
 
 Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot) {
   if (slot.size() < 4) return kBlack;
-  if (d.state.picture.colour_selection == kColourDirect)
-    return colour_of_rgb({slot[0], slot[1], slot[2]});
+  const std::uint16_t selection = d.state.picture.colour_selection;
+  if (selection == kColourDirect) return colour_of_rgb({slot[0], slot[1], slot[2]});
+  if (selection == kColourValues) {
+    ColourValue value{};
+    std::copy_n(slot.begin(), std::min(slot.size(), value.size()), value.begin());
+    return colour_of_rgb(gradient_rgb(d, value));
+  }
   // An index takes its low 8 bits, whatever its sign.
   return colour_of_rgb(d.state.picture.current_table[slot[0]]);
+}
+
+namespace {
+
+Colour& colour_for(Driver& d, ColourUse use) {
+  DriverState& s = d.state;
+  switch (use) {
+    case ColourUse::kLine:
+      return s.bundles.line.colour;
+    case ColourUse::kFill:
+      return s.bundles.fill.colour;
+    case ColourUse::kEdge:
+      return s.bundles.edge.colour;
+    case ColourUse::kMarker:
+      return s.extras.marker.colour;
+    case ColourUse::kText:
+      return s.text_attributes.colour;
+    case ColourUse::kUnderline:
+      return s.text_attributes.underline_colour;
+    case ColourUse::kCharacter:
+      return s.text_attributes.character_colour;
+    case ColourUse::kShadow:
+    case ColourUse::kCount:
+      break;
+  }
+  return s.text_attributes.shadow_colour;
+}
+
+std::int16_t& index_for(Driver& d, ColourUse use) {
+  return d.state.picture.colour_indexes[static_cast<std::size_t>(use)];
+}
+
+}  // namespace
+
+Colour take_colour(Driver& d, std::span<const std::uint8_t> slot, ColourUse use) {
+  const std::uint16_t selection = d.state.picture.colour_selection;
+  const bool indexed = selection != kColourDirect && selection != kColourValues && slot.size() >= 4;
+  index_for(d, use) = indexed ? slot[0] : kDirectColour;
+  return colour_of_slot(d, slot);
+}
+
+void take_colour_index(Driver& d, ColourUse use, std::uint8_t index) {
+  index_for(d, use) = index;
+  colour_for(d, use) = colour_of_rgb(d.state.picture.current_table[index]);
+}
+
+void recolour_indexed(Driver& d) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(ColourUse::kCount); ++i) {
+    const auto use = static_cast<ColourUse>(i);
+    const std::int16_t index = index_for(d, use);
+    if (index != kDirectColour)
+      colour_for(d, use) =
+          colour_of_rgb(d.state.picture.current_table[static_cast<std::size_t>(index)]);
+  }
 }
 
 void select_stock_pen(Driver& d, std::int32_t stock) {

@@ -15,6 +15,7 @@
 
 #include "base/geometry.h"
 #include "base/palette.h"
+#include "driver/picture.h"
 
 namespace metaink::driver {
 
@@ -143,6 +144,14 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
 
 // The metafile colour of a 32-byte colour slot under the picture's colour selection mode.
 Colour colour_of_slot(const Driver& d, std::span<const std::uint8_t> slot);
+// The colour of `slot` for `use`: in indexed selection the index is kept, so that the colour
+// follows its table entry (see `recolour_indexed`).
+Colour take_colour(Driver& d, std::span<const std::uint8_t> slot, ColourUse use);
+// Gives `use` the colour of table entry `index` and keeps the index.
+void take_colour_index(Driver& d, ColourUse use, std::uint8_t index);
+// Every stored colour that names a table entry takes that entry's present colour; run whenever
+// the current colour table changes.
+void recolour_indexed(Driver& d);
 Colour colour_of_rgb(const Rgb& rgb);
 
 // A pen of `width` device units and a Windows pen `style` (0 solid), made and selected unless the

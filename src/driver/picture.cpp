@@ -81,6 +81,7 @@ void dd_begin_picture(Driver& d, const Element&) {
   mf_save_dc(out);
   PictureState& pic = s.picture;
   s.text_attributes = default_text_attributes();
+  pic.colour_indexes = kNoColourIndexes;
   s.text_runs.runs.clear();
   pic.protected_count = 0;
   pic.current_table.fill(Rgb{0, 0, 0});
@@ -127,10 +128,13 @@ void dd_begin_picture_body(Driver& d, const Element&) {
   DriverState& s = d.state;
   PictureState& pic = s.picture;
   s.state_word = kStatePictureBody;
+  constexpr ColourUse kDefaultColours[] = {ColourUse::kLine, ColourUse::kFill, ColourUse::kEdge,
+                                           ColourUse::kText};
   if (pic.colour_selection == kColourIndexed) {
-    s.bundles.line.colour = s.bundles.fill.colour = s.bundles.edge.colour =
-        s.text_attributes.colour = colour_of_rgb(pic.current_table[1]);
+    for (ColourUse use : kDefaultColours) take_colour_index(d, use, 1);
   } else {
+    for (ColourUse use : kDefaultColours)
+      pic.colour_indexes[static_cast<std::size_t>(use)] = kDirectColour;
     s.bundles.line.colour = s.bundles.fill.colour = s.bundles.edge.colour =
         s.text_attributes.colour = kBlack;
     if (!pic.background_set) pic.background = {255, 255, 255};

@@ -24,10 +24,33 @@ struct Corners {
 inline constexpr std::size_t kColourTableSize = 256;
 
 enum ClipIndicator : std::uint16_t { kClipOff = 0, kClipRectangle = 1, kClipDeviceWindow = 2 };
-enum ColourSelection : std::uint16_t { kColourIndexed = 0, kColourDirect = 1 };
+// Colour values name a colour by its model and components (RGB, CMYK, grey).
+enum ColourSelection : std::uint16_t { kColourIndexed = 0, kColourDirect = 1, kColourValues = 3 };
 
 inline constexpr std::size_t kListCapacity = 32;  // character sets and fonts of a picture
 inline constexpr std::size_t kCharacterSetNameSize = 32;
+
+// The stored colours that can name a colour-table entry. In indexed selection each keeps its
+// index, because an index names the entry in force when the shape is drawn: a later COLOUR TABLE
+// or BACKGROUND COLOUR recolours what is drawn after it.
+enum class ColourUse : std::uint8_t {
+  kLine,
+  kFill,
+  kEdge,
+  kMarker,
+  kText,
+  kUnderline,
+  kCharacter,
+  kShadow,
+  kCount
+};
+inline constexpr std::int16_t kDirectColour = -1;  // the colour is its own, not an entry's
+using ColourIndexes = std::array<std::int16_t, static_cast<std::size_t>(ColourUse::kCount)>;
+inline constexpr ColourIndexes kNoColourIndexes = [] {
+  ColourIndexes none{};
+  none.fill(kDirectColour);
+  return none;
+}();
 
 struct CharacterSetEntry {
   std::uint16_t type = 0;
@@ -70,6 +93,7 @@ struct PictureState {
   std::uint32_t defined_count = 0;
   std::uint32_t protected_count = 0;
   std::array<std::uint8_t, 32> auxiliary_colour{};
+  ColourIndexes colour_indexes = kNoColourIndexes;
   std::vector<CharacterSetEntry> character_sets;  // at most kListCapacity
   std::vector<Pattern> patterns;                  // in the order they were defined
 };

@@ -12,9 +12,9 @@ namespace {
 
 TextAttributes& attributes(Driver& d) { return d.state.text_attributes; }
 
-Colour read_colour(const Driver& d, element::RecordReader& r) {
+Colour read_colour(Driver& d, element::RecordReader& r, ColourUse use) {
   r.align(sizeof(double));
-  return colour_of_slot(d, r.raw(element::kColourSlot32));
+  return take_colour(d, r.raw(element::kColourSlot32), use);
 }
 
 // The abort query that some handlers run before storing their value: a cancelling host pushes
@@ -24,7 +24,6 @@ void ask_abort(Driver& d) {
 }
 
 // Colour selection modes whose colours the colour handlers store; others ignore the element.
-constexpr std::uint16_t kColourValues = 3;
 bool colour_mode_stored(const Driver& d) {
   const std::uint16_t mode = d.state.picture.colour_selection;
   return mode == kColourIndexed || mode == kColourDirect || mode == kColourValues;
@@ -93,7 +92,7 @@ void dd_text_colour(Driver& d, const Element& e) {
   ask_abort(d);
   if (!colour_mode_stored(d)) return;
   auto r = e.reader();
-  attributes(d).colour = read_colour(d, r);
+  attributes(d).colour = read_colour(d, r, ColourUse::kText);
 }
 
 void dd_character_height(Driver& d, const Element& e) {
@@ -130,7 +129,7 @@ void dd_text_alignment(Driver& d, const Element& e) {
 void dd_underline_mode(Driver& d, const Element& e) {
   auto r = e.reader();
   attributes(d).underline = r.word();
-  attributes(d).underline_colour = read_colour(d, r);
+  attributes(d).underline_colour = read_colour(d, r, ColourUse::kUnderline);
 }
 
 void dd_character_mode(Driver& d, const Element& e) {
@@ -140,7 +139,7 @@ void dd_character_mode(Driver& d, const Element& e) {
   const std::uint16_t mode = r.word();
   a.character_mode = mode <= kCharacterModeMax ? mode : 0;
   a.character_flag = r.word() != 0;
-  a.character_colour = read_colour(d, r);
+  a.character_colour = read_colour(d, r, ColourUse::kCharacter);
 }
 
 void dd_script_mode(Driver& d, const Element& e) {
@@ -152,7 +151,7 @@ void dd_shadow_mode(Driver& d, const Element& e) {
   auto r = e.reader();
   TextAttributes& a = attributes(d);
   a.shadow = r.word() != 0;
-  a.shadow_colour = read_colour(d, r);
+  a.shadow_colour = read_colour(d, r, ColourUse::kShadow);
   a.shadow_dx = r.vdc();
   a.shadow_dy = r.vdc();
 }

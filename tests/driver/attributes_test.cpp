@@ -1,6 +1,7 @@
 // The line, marker, fill and edge attribute handlers, the dash patterns and the pens of lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -246,6 +247,141 @@ TEST(LineTypes, ALineOfOnePointIsAPixel) {
     EXPECT_EQ(m.count(kWmfPolyline) + m.count(kEmfPolyline16), 0u);
     const auto& pixel = m.only(kind == kEmf ? kEmfSetPixelV : kWmfSetPixel);
     EXPECT_EQ(pixel.u32(kind == kEmf ? 8 : 0) & 0xFFFFFF, 0x0000FFu);
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// An element of `code` with the parameter bytes, sent to the open driver as it stands.
+void send_element(std::uint32_t code, const std::vector<std::uint8_t>& params) {
+  std::vector<std::uint8_t> r(sizeof(ElementHeader32) + params.size() + 64, 0);
+  const ElementHeader32 header{code, static_cast<std::uint32_t>(params.size()), 0, {}};
+  std::memcpy(r.data(), &header, sizeof header);
+  std::copy(params.begin(), params.end(), r.begin() + sizeof header);
+  dd_entry32(0, DRIVER_OP_ELEMENT, r.data(), static_cast<std::uint32_t>(r.size()));
+}
+
+// A colour attribute of a driver in indexed selection: a 32-byte slot led by the index.
+void set_index(std::uint32_t code, std::uint8_t index) {
+  std::vector<std::uint8_t> slot(32, 0);
+  slot[0] = index;
+  send_element(code, slot);
+}
+
+// A colour value: the model, then the components from byte 24 of the slot.
+void set_colour_value(std::uint32_t code, std::uint8_t model,
+                      std::initializer_list<std::uint8_t> components) {
+  std::vector<std::uint8_t> slot(32, 0);
+  slot[0] = model;
+  std::copy(components.begin(), components.end(), slot.begin() + 24);
+  send_element(code, slot);
+}
+
+// COLOUR TABLE of one entry.
+void set_entry(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  send_element(0x522, {index, 0, 0, 0, r, g, b});
+}
+
+// An index names the colour-table entry in force when the shape is drawn, not the one in force
+// when the index was set. The binding gives this driver direct colours, so the indexed elements
+// go to it as records.
+TEST(DrawingAttributes, AnIndexedColourTakesTheTableEntryInForceWhenDrawn) {
+  constexpr std::uint32_t kLineColour = 0x504, kFillColour = 0x517, kTextColour = 0x50E;
+  constexpr std::uint32_t kEmfCreateBrush = 39, kEmfSetTextColor = 24;
+  constexpr std::uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+  const CgiPoint line[2] = {point(100, 500), point(900, 500)};
+  const CgiPoint square[4] = {point(100, 100), point(400, 100), point(400, 400), point(100, 400)};
+  struct Case {
+    const char* what;
+    std::function<void(BindingContext*)> draw;
+    std::uint32_t record;
+    std::size_t colour_at;
+    std::vector<std::uint32_t> colours;  // 0x00BBGGRR of each such record, in order
+    std::uint8_t selection = 0;
+  } cases[] = {
+      {"line colour set before its entry",
+       [&](BindingContext* c) {
+         set_index(kLineColour, 5);
+         set_entry(5, 255, 0, 0);
+         CLine(c, 2, line);
+       },
+       kEmfCreatePen,
+       16,
+       {kRed}},
+      {"the body's default line index 1",
+       [&](BindingContext* c) {
+         set_entry(1, 0, 255, 0);
+         CLine(c, 2, line);
+       },
+       kEmfCreatePen,
+       16,
+       {kGreen}},
+      {"an entry redefined between two lines",
+       [&](BindingContext* c) {
+         set_index(kLineColour, 5);
+         set_entry(5, 255, 0, 0);
+         CLine(c, 2, line);
+         set_entry(5, 0, 0, 255);
+         CLine(c, 2, line);
+       },
+       kEmfCreatePen,
+       16,
+       {kRed, kBlue}},
+      {"fill colour",
+       [&](BindingContext* c) {
+         CSetFillIntStyle(c, 1);
+         set_index(kFillColour, 7);
+         set_entry(7, 0, 0, 255);
+         CPolygon(c, 4, square);
+       },
+       kEmfCreateBrush,
+       8,
+       {kBlue}},
+      {"text colour",
+       [&](BindingContext* c) {
+         set_index(kTextColour, 7);
+         set_entry(7, 0, 255, 0);
+         CText(c, &line[0], 1, "ab");
+       },
+       kEmfSetTextColor,
+       0,
+       {kGreen}},
+      // Colour values (selection mode 3) name their colour by model and components, never an
+      // entry.
+      {"RGB and CMYK colour values",
+       [&](BindingContext* c) {
+         set_entry(1, 0, 255, 0);
+         set_colour_value(kLineColour, 1, {0, 0, 255, 0});
+         CLine(c, 2, line);
+         set_colour_value(kLineColour, 2, {0, 255, 255, 0});
+         CLine(c, 2, line);
+       },
+       kEmfCreatePen,
+       16,
+       {kBlue, kRed},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Import im(kEmf);
+    C_OpenDevice(im.ctx, "x");
+    C_BeginPic(im.ctx, "x");
+    CSetColrSelMode(im.ctx, 1);
+    send_element(0x202, {c.selection, 0});  // COLOUR SELECTION MODE
+    const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
+    CSetVDCExtent(im.ctx, extent);
+    C_BeginPicBody(im.ctx);
+    c.draw(im.ctx);
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    const Metafile m = must_read(im.result());
+    std::vector<std::uint32_t> got;
+    for (const auto* r : m.all(c.record)) got.push_back(r->u32(c.colour_at) & 0xFFFFFF);
+    EXPECT_EQ(got, c.colours);
   }
 }
 

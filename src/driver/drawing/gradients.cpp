@@ -21,7 +21,6 @@ constexpr std::uint32_t kModelRgb = 1;
 constexpr std::uint32_t kModelCmyk = 2;
 constexpr std::uint32_t kModelGrey = 16;
 constexpr std::size_t kComponents = 24;  // the first component of a colour value
-constexpr std::uint16_t kColourValues = 3;
 
 std::uint8_t byte_clamped(double v) {
   return static_cast<std::uint8_t>(std::clamp(saturate<std::int32_t>(v), 0, 255));
