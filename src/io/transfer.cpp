@@ -107,12 +107,13 @@ std::int32_t write_past_buffer(VlsFile& file, const unsigned char* from, std::in
 }
 
 // Refills a disk buffer from the logical position (after writing it when dirty). The bytes
-// read, 0 at end of file (and always for a memory file), or -1 with the buffer kept.
-std::int32_t fill_buffer(VlsFile& file) {
+// read, 0 at end of file (and always for a memory file), or -1 with the buffer kept. `placed`:
+// the caller has just put the system's handle at the logical position.
+std::int32_t fill_buffer(VlsFile& file, bool placed = false) {
   if (file.is_memory()) return 0;
   if (file.dirty && flush_disk(file) < 0) return -1;
   const std::int64_t at = logical_position(file);
-  if (p::file_seek(file.native, at, kFromStart) < 0) return -1;
+  if (!placed && p::file_seek(file.native, at, kFromStart) < 0) return -1;
   const std::int64_t got = p::file_read(file.native, file.buffer, kDiskBufferSize);
   if (got < 0) return -1;
   empty_buffer_at(file, at);
@@ -133,7 +134,7 @@ std::int32_t system_seek(VlsFile& file, std::int64_t offset, int origin) {
     return -1;
   }
   empty_buffer_at(file, at);
-  if (fill_buffer(file) < 0) {
+  if (fill_buffer(file, true) < 0) {
     file.last_error = -1;
     empty_buffer_at(file, before);
     return -1;
