@@ -251,10 +251,6 @@ bool dd_realize_edge_pen(Driver& d) {
   return realize_edge_pen(d, dd_effective_fill(d), b.edge.visible != 0 && b.polygon_edges);
 }
 
-void dd_draw_edge_apart(Driver& d, std::span<const Point> points) {
-  draw_edges_apart(d, points, false);
-}
-
 Colour colour_of_rgb(const Rgb& rgb) {
   return 0x02000000u | std::uint32_t{rgb.b} << 16 | std::uint32_t{rgb.g} << 8 | rgb.r;
 }

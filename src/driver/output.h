@@ -124,12 +124,11 @@ void dd_prepare_line_record(Driver& d);
 // What a closed shape needs besides its brush: the background that a hatch or one-bit pattern
 // shows (the auxiliary colour), and the pen. `dd_realize_edge_pen` selects the pen that the
 // shape's record is written with and is true when that pen draws the visible edge completely.
-// Otherwise (edges invisible, or drawn apart, which `dd_draw_edge_apart` does with the edge as a
-// closed line) the pen is 1 unit wide in the fill colour: inside the frame for a hollow interior
-// and for the pieces of a wide line, null for the rest.
+// Otherwise (edges invisible, or drawn apart as a closed line) the pen is 1 unit wide in the
+// fill colour: inside the frame for a hollow interior and for the pieces of a wide line, null
+// for the rest.
 void dd_sync_aux_bkcolor(Driver& d);
 bool dd_realize_edge_pen(Driver& d);
-void dd_draw_edge_apart(Driver& d, std::span<const Point> ring);
 
 // Adds a colour that the metafile uses to the picture's palette.
 void remember_colour(Driver& d, Colour c);
