@@ -38,8 +38,7 @@ struct DispatchEntry {
   std::uint32_t mask;
 };
 
-// Every element the driver takes, in search order, with the states in which it runs. Rows
-// without a handler belong to drawing that this driver does not do.
+// Every element the driver takes, in search order, with the states in which it runs.
 constexpr DispatchEntry kDispatch[] = {
     {el::kBeginMetafile, dd_begin_metafile, 0x0001},
     {el::kEndMetafile, dd_end_metafile, 0x007E},
@@ -48,14 +47,13 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kEndPicture, dd_end_picture, 0x0008},
     {el::kBeginSegment, dd_begin_segment, 0x3FFF},
     {el::kEndSegment, dd_end_segment, 0x3FFF},
-    // BEGIN and END PROTECTION REGION
-    {0x00D, dd_begin_prot_region, 0x3FFF},
-    {0x00E, dd_end_prot_region, 0x3FFF},
+    {el::kBeginProtectionRegion, dd_begin_prot_region, 0x3FFF},
+    {el::kEndProtectionRegion, dd_end_prot_region, 0x3FFF},
 
-    {0x008, dd_begin_figure, 0x9C08},  // BEGIN FIGURE
-    {0x009, dd_end_figure, 0x9C20},    // END FIGURE
-    {0x30A, dd_new_region, 0x9D20},    // NEW REGION
-    {0x0FF, dd_setup_message, 0x0001},
+    {el::kBeginFigure, dd_begin_figure, 0x9C08},
+    {el::kEndFigure, dd_end_figure, 0x9C20},
+    {el::kNewRegion, dd_new_region, 0x9D20},
+    {el::kSetup, dd_setup_message, 0x0001},
     {el::kFontList, dd_font_list, 0x0002},
     {el::kCharacterSetList, dd_character_set_list, 0x0002},
     {el::kFontSelectionMode, dd_font_selection_mode, 0x0002},
@@ -65,17 +63,17 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kDeviceViewportSpecMode, dd_device_viewport_mode, 0x0084},
     {el::kColourSelectionMode, dd_colour_selection_mode, 0x0084},
     // LINE AND EDGE TYPE DEFINITION is a picture descriptor: it runs in descriptions too.
-    {0x211, dd_line_type_def, 0x9D2C},
+    {el::kLineEdgeTypeDefinition, dd_line_type_def, 0x9D2C},
     {el::kAuxiliaryColour, dd_auxiliary_colour, 0x9D88},
     {el::kTransparency, dd_transparency, 0x9D88},
     {el::kClipRectangle, dd_clip_rectangle, 0x9C88},
     {el::kClipIndicator, dd_clip_indicator, 0x9C88},
     // PROTECTION REGION INDICATOR
-    {0x311, dd_prot_region_indicator, 0x9D28},
+    {el::kProtectionRegionIndicator, dd_prot_region_indicator, 0x9D28},
 
     {el::kPolyline, dd_polyline, 0xBD28},
     {el::kDisjointPolyline, dd_disjoint_polyline, 0x9D28},
-    {0x403, dd_polymarker, 0x9D28},  // POLYMARKER
+    {el::kPolymarker, dd_polymarker, 0x9D28},
     {el::kText, dd_text, 0x9D08},
     {el::kRestrictedText, dd_restricted_text, 0x9D08},
     {el::kAppendText, dd_append_text, 0x9D48},
@@ -94,12 +92,12 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kEllipticalArcClose, dd_elliptical_arc_close, 0x9D28},
     {el::kNonUniformBSpline, dd_nub, 0xBD28},
     {el::kNonUniformRationalBSpline, dd_nurb, 0xBD28},
-    {0x502, dd_line_type, 0x9D88},  // LINE TYPE
+    {el::kLineType, dd_line_type, 0x9D88},
     {el::kLineWidth, dd_line_width, 0x9D88},
     {el::kLineColour, dd_line_colour, 0x9D88},
-    {0x506, dd_marker_type, 0x9D88},    // MARKER TYPE
-    {0x507, dd_marker_size, 0x9D88},    // MARKER SIZE
-    {0x508, dd_marker_colour, 0x9D88},  // MARKER COLOUR
+    {el::kMarkerType, dd_marker_type, 0x9D88},
+    {el::kMarkerSize, dd_marker_size, 0x9D88},
+    {el::kMarkerColour, dd_marker_colour, 0x9D88},
     {el::kCharacterSetIndex, dd_character_set_index, 0x9DC8},
     {el::kTextPrecision, dd_text_precision, 0x9DC8},
     {el::kCharacterExpansionFactor, dd_character_expansion, 0x9DC8},
@@ -113,20 +111,20 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kFillColour, dd_fill_colour, 0x9D88},
     {el::kHatchIndex, dd_hatch_index, 0x9D88},
     {el::kPatternIndex, dd_pattern_index, 0x9D88},
-    {0x51B, dd_edge_type, 0x9D88},  // EDGE TYPE
+    {el::kEdgeType, dd_edge_type, 0x9D88},
     {el::kEdgeWidth, dd_edge_width, 0x9D88},
     {el::kEdgeColour, dd_edge_colour, 0x9D88},
     {el::kEdgeVisibility, dd_edge_visibility, 0x9D88},
-    {0x51F, dd_fill_reference_point, 0x9D88},  // FILL REFERENCE POINT
+    {el::kFillReferencePoint, dd_fill_reference_point, 0x9D88},
     {el::kPatternTable, dd_pattern_table, 0x0188},
-    {0x521, dd_pattern_size, 0x9D88},  // PATTERN SIZE
+    {el::kPatternSize, dd_pattern_size, 0x9D88},
     {el::kColourTable, dd_colour_table, 0x9D88},
-    {0x52B, dd_interpolated_interior, 0x9D88},  // INTERPOLATED INTERIOR DEFINITION
-    {0x57A, dd_gradient_offset, 0x9D88},        // GRADIENT OFFSET
-    {0x57B, dd_gradient_edge, 0x9D88},          // GRADIENT EDGE
-    {0x57C, dd_gradient_angle, 0x9D88},         // GRADIENT ANGLE
-    {0x57D, dd_gradient_description, 0x9D88},   // GRADIENT DESCRIPTION
-    {0x57E, dd_gradient_style, 0x9D88},         // GRADIENT STYLE
+    {el::kInterpolatedInterior, dd_interpolated_interior, 0x9D88},
+    {el::kGradientOffset, dd_gradient_offset, 0x9D88},
+    {el::kGradientEdge, dd_gradient_edge, 0x9D88},
+    {el::kGradientAngle, dd_gradient_angle, 0x9D88},
+    {el::kGradientDescription, dd_gradient_description, 0x9D88},
+    {el::kGradientStyle, dd_gradient_style, 0x9D88},
     {el::kTextFontByName, dd_text_font, 0x9DC8},
     // CHARACTER SET arrives before the first picture too, and its code table outlives pictures.
     {el::kCharacterSet, dd_character_set, 0x9DDE},
@@ -134,19 +132,19 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kUnderlineMode, dd_underline_mode, 0x9FFF},
     {el::kScriptMode, dd_script_mode, 0x9FFF},
     {el::kShadowMode, dd_shadow_mode, 0x9FFF},
-    {0x620, dd_character_mode, 0x9FFF},      // CHARACTER MODE
-    {0x627, dd_line_cap_type, 0x9FFF},       // LINE CAP TYPE
-    {0x628, dd_line_join_type, 0x9FFF},      // LINE JOIN TYPE
-    {0x629, dd_edge_join_type, 0x9FFF},      // EDGE JOIN TYPE
-    {0x646, dd_line_cap_attribute, 0x9FFF},  // LINE CAP ATTRIBUTE
-    {0x649, dd_begin_effect_def, 0x9FFF},    // BEGIN EFFECT DEFINITION
-    {0x650, dd_end_effect_def, 0x9FFF},      // END EFFECT DEFINITION
-    {0x651, dd_line_end_style, 0x9FFF},      // LINE END STYLE ATTRIBUTE
+    {el::kCharMode, dd_character_mode, 0x9FFF},
+    {el::kLineCapType, dd_line_cap_type, 0x9FFF},
+    {el::kLineJoinType, dd_line_join_type, 0x9FFF},
+    {el::kEdgeJoinType, dd_edge_join_type, 0x9FFF},
+    {el::kLineCapAttribute, dd_line_cap_attribute, 0x9FFF},
+    {el::kBeginEffectDef, dd_begin_effect_def, 0x9FFF},
+    {el::kEndEffectDef, dd_end_effect_def, 0x9FFF},
+    {el::kLineEndStyleAttribute, dd_line_end_style, 0x9FFF},
     {el::kBeginData, dd_begin_data, 0x9FFF},
     {el::kData, dd_data, 0x9FFF},
     {el::kEndData, dd_end_data, 0x9FFF},
     {el::kEpsMode, dd_eps_mode, 0x9FFF},
-    {0x657, dd_fill_mode, 0x9FFF},  // FILL MODE
+    {el::kFillMode, dd_fill_mode, 0x9FFF},
     {el::kBeginLayer, dd_begin_layer, 0x9FFF},
     {el::kEndLayer, dd_end_layer, 0x9FFF},
     {el::kLayerVisibility, dd_layer_visibility, 0x9FFF},
