@@ -36,7 +36,8 @@ bool read_settings(Driver& d) {
   if (c.setup == 0) {
     c.setup = create_setup(nullptr, nullptr, nullptr);
     if (c.setup == 0) return false;
-    c.setup_created = true;
+    // A shared setup is its host's, and stays when the driver closes.
+    c.setup_created = !shares_host_setup();
   }
   LockedSetup locked(c.setup);
   SetupRecord* r = locked.record;

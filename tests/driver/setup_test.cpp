@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,7 +10,9 @@
 #include "driver/d_setup/setup_record.h"
 #include "driver/setup_support.h"
 #include "metaink/binding.h"
+#include "metaink/host.h"
 #include "metaink/setup.h"
+#include "platform/modules.h"
 #include "platform/platform.h"
 
 namespace metaink::driver {
@@ -217,6 +220,51 @@ TEST(Setup, EditingWithoutDialogsLeavesTheSettingsAsTheyAre) {
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(read_text(dir.library_profile), "[duder]\nColor Mode=104\n");
 }
+
+#if defined(METAINK_SHARED_LIBRARY)
+// A library under a codec's name shares its host's setup: the driver it opens without a record
+// takes the current one, and leaves it to its owner when it closes.
+TEST(Setup, ALibraryThatSharesItsHostsSetupLeavesTheRecordToItsOwner) {
+  ProfileDirectory dir;
+  const std::string copy = dir.file("codec.LZW");
+  std::filesystem::copy_file(METAINK_SHARED_LIBRARY, copy);
+  void* library = platform::library_open(copy);
+  ASSERT_NE(library, nullptr);
+  const auto find = [&](auto* type, const char* name) {
+    return reinterpret_cast<decltype(type)>(platform::library_symbol(library, name));
+  };
+  auto* alloc = find(&mi_global_alloc, "mi_global_alloc");
+  auto* create = find(&CreateSetup, "CreateSetup");
+  auto* prefer = find(&TVXImportPref, "TVXImportPref");
+  auto* escape = find(&EscapeSetup, "EscapeSetup");
+  auto* destroy = find(&DestroySetup, "DestroySetup");
+  auto* open = find(&C_OpenCGI, "C_OpenCGI");
+  auto* init = find(&C_Init, "C_Init");
+  auto* term = find(&C_Term, "C_Term");
+  auto* close = find(&C_CloseCGI, "C_CloseCGI");
+  ASSERT_TRUE(alloc && create && prefer && escape && destroy && open && init && term && close);
+
+  EXPECT_EQ(create(0, nullptr, nullptr, nullptr), 0u);  // nothing to share yet
+  const std::uint64_t host = alloc(sizeof(SetupRecord));
+  ASSERT_NE(host, 0u);
+  EXPECT_EQ(prefer(host, 0, 0, nullptr, 0, nullptr), 0);  // makes it current
+  EXPECT_EQ(create(0, nullptr, nullptr, nullptr), host);
+  std::uint8_t keep_background = 1;
+  EXPECT_EQ(escape(host, SETUP_ESCAPE_BACKGROUND, 1, &keep_background, nullptr, 0), 1);
+
+  BindingContext* ctx = open();
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(init(ctx, "", "", 1, 0, nullptr), 0);
+  EXPECT_EQ(term(ctx), 0);
+  close(ctx);
+  std::int32_t background = -1;
+  EXPECT_EQ(escape(host, SETUP_ESCAPE_GET_BACKGROUND, 4, nullptr, &background, 0), 1);
+  EXPECT_EQ(background, 1);
+  EXPECT_EQ(destroy(host), 0);
+  EXPECT_EQ(escape(host, SETUP_ESCAPE_GET_BACKGROUND, 4, nullptr, &background, 0), -1);
+  // The library stays loaded: its process-wide blocks live as long as the process.
+}
+#endif
 
 TEST(Setup, VersionIsOneValueUnderBothNamesAndInTheBindingTable) {
   EXPECT_EQ(C_InqCGIVersion(), 0x2000006u);
