@@ -358,14 +358,26 @@ TEST(Progress, TheHostsCallbackTakesEveryReportAndTheStatusBecomesAHostError) {
 
 TEST(Progress, WithoutDisplayTheWaitCursorStandsIn) {
   ProfileDirectory dir;
-  write_text(dir.library_profile, "[duder]\nDisplay Status=off\n");
-  const p::Window owner = p::create_window(0, {0, 0, 300, 300}, false);
-  const std::uint64_t status = CreateTVXDialog(owner, "Reader", "x.pic", 0, 0, nullptr);
-  EXPECT_EQ(status_dialog(status), 0u);
-  EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, 50, 0, 0, 0), 0u);
-  EXPECT_TRUE(p::window_enabled(owner));
-  EXPECT_EQ(DestroyTVXDialog(status), 0);
-  p::destroy_window(owner);
+  struct Case {
+    const char* profile;
+    const char* product;
+    bool shown;
+  };
+  // The default stands only for a missing key; the setting is read to three characters.
+  for (const Case& c : {Case{"[duder]\nDisplay Status=off\n", "Reader", false},
+                        Case{"[duder]\nDisplay Status=\n", "Reader", false},
+                        Case{"[duder]\nDisplay Status=ONE\n", "Reader", false},
+                        Case{"[duder]\nDisplay Status=oN\n", "Reader", true},
+                        Case{"[duder]\n", "Reader", true}, Case{"[duder]\n", "", false}}) {
+    write_text(dir.library_profile, c.profile);
+    const p::Window owner = p::create_window(0, {0, 0, 300, 300}, false);
+    const std::uint64_t status = CreateTVXDialog(owner, c.product, "x.pic", 0, 0, nullptr);
+    EXPECT_EQ(status_dialog(status) != 0, c.shown) << c.profile << c.product;
+    EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, 50, 0, 0, 0), 0u);
+    EXPECT_EQ(p::window_enabled(owner), !c.shown);
+    EXPECT_EQ(DestroyTVXDialog(status), 0);
+    p::destroy_window(owner);
+  }
 }
 
 }  // namespace

@@ -147,7 +147,6 @@ bool display_wanted() {
   std::string shown =
       p::ini_read(field_text(path), kProfileSection, library_string(kKeyDisplayStatus))
           .value_or(std::string(library_string(kTextOn)));
-  if (shown.empty()) shown = std::string(library_string(kTextOn));
   if (shown.size() > kDisplayStatusLength) shown.resize(kDisplayStatusLength);
   const std::string_view on = library_string(kTextOn);
   if (shown.size() != on.size()) return false;
