@@ -273,6 +273,27 @@ TEST(Progress, ShowsTheGrowingPercentageOfEachStage) {
   p::destroy_window(top);
 }
 
+TEST(Progress, TheEmblemIsPaintedAtItsOwnSize) {
+  ProfileDirectory dir;
+  const p::Window owner = p::create_window(0, {0, 0, 300, 300}, false);
+  const std::uint64_t status = CreateTVXDialog(owner, "Reader", "x.pic", 0, 0, nullptr);
+  const p::Window dialog = status_dialog(status);
+  ASSERT_NE(dialog, 0u);
+  p::send_message(dialog, p::kMessagePaint, 0, 0);
+  const p::Window emblem = p::dialog_item(dialog, kControlBitmap);
+  const std::vector<p::PaintRecord> painted = p::painted(emblem);
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(painted[0].kind, p::PaintRecord::Kind::kBitmap);
+  EXPECT_EQ(painted[0].rop, 0x8800C6u);  // ANDed onto the dialog's face
+  const p::Rect control = p::client_rect(emblem);
+  EXPECT_EQ(painted[0].rect.left, control.left);
+  EXPECT_EQ(painted[0].rect.top, control.top);
+  EXPECT_EQ(painted[0].rect.width(), 32);
+  EXPECT_EQ(painted[0].rect.height(), 32);
+  EXPECT_EQ(DestroyTVXDialog(status), 0);
+  p::destroy_window(owner);
+}
+
 TEST(Progress, ALongPathKeepsItsDriveAndLastComponents) {
   const auto measure = [](p::Window, std::string_view text) {
     return static_cast<std::int32_t>(text.size());

@@ -413,8 +413,14 @@ METAINK_EXPORT intptr_t TVXStatusDlgProc(uint64_t dialog, uint32_t message, uint
       CenterWindowA(p::parent_window(dialog), dialog);
       return 1;
     case p::kMessagePaint: {
+      // At the bitmap's own size, from the control's corner.
       const p::Window bitmap = p::dialog_item(dialog, d::kControlBitmap);
-      p::draw_bitmap(bitmap, d::kStatusBitmap, p::client_rect(bitmap), d::kRasterAnd);
+      p::Rect at = p::client_rect(bitmap);
+      if (const p::LibraryBitmap* b = p::find_library_bitmap(d::kStatusBitmap)) {
+        at.right = at.left + b->width;
+        at.bottom = at.top + b->height;
+      }
+      p::draw_bitmap(bitmap, d::kStatusBitmap, at, d::kRasterAnd);
       return 0;
     }
     case p::kMessageCommand:
