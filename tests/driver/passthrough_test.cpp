@@ -105,6 +105,19 @@ TEST(PostScript, EpsDataTravelsInEscapesAroundAGreyPlaceholder) {
   }
 }
 
+TEST(PostScript, TheDeviceBoxGivesBackThePicturesDrawMode) {
+  // Draw mode 6 is the pen XOR the picture; the box is drawn with "no operation" between.
+  const Metafile file = picture(kStandardWmf, [](BindingContext* ctx) {
+    CSetDrawMode(ctx, 6);
+    C_EPSMode(ctx, 1);
+    eps_data(ctx, kEps, "abc");
+    CSetDrawMode(ctx, 6);  // already the player's again: nothing to write
+  });
+  std::vector<std::uint16_t> rops;
+  for (const MetaRecord* r : file.all(kWmfSetRop2)) rops.push_back(r->u16(0));
+  EXPECT_EQ(rops, (std::vector<std::uint16_t>{7, 11, 7}));
+}
+
 TEST(PostScript, InEpsModeEachPictureIsIgnoredByPostScriptPlayers) {
   const std::vector<Escape> e = escapes_of(picture(
       kPlaceableWmf, [](BindingContext*) {}, true));
