@@ -513,3 +513,44 @@ TEST(Import, APictureIsFiveInchesAcrossOrAsWideAsItsMetricVdc) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// The palette of an EMF: its first entries are the last picture's colours, the rest the grey
+// ramp it starts with, in the palette record after the head and in the EOF record alike.
+TEST(Import, AnEmfsPaletteHoldsTheLastPicturesColoursThenGreys) {
+  constexpr std::uint32_t kEmfCreatePalette = 49, kEmfEof = 14;
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "palette");
+  for (const CgiColour& colour : {rgb(200, 0, 0), rgb(0, 150, 0)}) {
+    C_BeginPic(im.ctx, "palette");
+    CSetColrSelMode(im.ctx, 1);
+    C_BeginPicBody(im.ctx);
+    CSetFillIntStyle(im.ctx, 1);
+    CSetFillColr(im.ctx, &colour);
+    const CgiPoint ring[3] = {point(0, 0), point(1000, 0), point(0, 1000)};
+    CPolygon(im.ctx, 3, ring);
+    C_EndPic(im.ctx);
+  }
+  C_CloseDevice(im.ctx);
+  const Metafile file = must_read(im.result());
+  const auto& head = file.only(kEmfCreatePalette);
+  EXPECT_EQ(head.u16(4), 0x300);
+  ASSERT_EQ(head.u16(6), 256);
+  const auto& eof = file.only(kEmfEof);
+  ASSERT_EQ(eof.u32(0), 256u);
+  std::vector<std::uint32_t> in_head, in_eof;
+  for (std::size_t i = 0; i < 256; ++i) {
+    in_head.push_back(head.u32(8 + 4 * i));
+    in_eof.push_back(eof.u32(8 + 4 * i));
+  }
+  // The second picture used one colour, its green; the entries are r, g, b and a zero byte.
+  std::vector<std::uint32_t> wanted = {0x009600};
+  for (std::uint32_t i = 1; i < 256; ++i) wanted.push_back(i | i << 8 | i << 16);
+  EXPECT_EQ(in_head, wanted);
+  EXPECT_EQ(in_head, in_eof);
+}
+
+}  // namespace
+}  // namespace metaink::test
