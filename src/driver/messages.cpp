@@ -55,6 +55,7 @@ constexpr std::size_t kMessageLength = 255;  // characters of a message box's te
 constexpr std::string_view kExtraSeparator = "\n\n";
 constexpr std::string_view kSetupMessageCaption = "d_setup";
 constexpr std::uint32_t kPlainOkStyle = 0;
+constexpr std::uint64_t kLowestAddress = 0x10000;
 
 // Appends the text of `extra` to `out` until `out` holds `limit` characters.
 void append_extra(std::string& out, std::uint64_t extra, std::size_t limit) {
@@ -67,6 +68,8 @@ void append_extra(std::string& out, std::uint64_t extra, std::size_t limit) {
     p::global_unlock(extra);
     return;
   }
+  // No text lies in the first 64 KB of an address space: such a value is a handle that is gone.
+  if (extra < kLowestAddress) return;
   append(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(extra)), limit);
 }
 

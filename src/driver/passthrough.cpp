@@ -23,7 +23,6 @@ constexpr std::uint16_t kIgnoreOff = 0;
 constexpr std::uint16_t kIgnoreOn = 1;
 
 constexpr std::int32_t kRop2NoOperation = 11;
-constexpr std::int32_t kRop2CopyPen = 13;
 
 // The most PostScript bytes that one escape carries after its count.
 constexpr std::size_t kPostScriptChunk = 32765;
@@ -167,7 +166,8 @@ void dd_begin_data(Driver& d, const Element& e) {
                      rounded(std::min(window.first.y, window.second.y) - m),
                      rounded(std::max(window.first.x, window.second.x) + m),
                      rounded(std::max(window.first.y, window.second.y) + m)});
-  mf_set_rop2(out, kRop2CopyPen);
+  // Back to the picture's own draw mode, which its later shapes are drawn in.
+  dd_apply_draw_mode(d, current_level(d.context.levels).draw_mode);
   write_postscript_ignore(d, true);
   write_postscript(d, lines(kMappingLines));
 }

@@ -193,7 +193,6 @@ void dd_end_picture(Driver& d, const Element&) {
   DriverContext& c = d.context;
   reduce_picture_colours(d);
   regions_end_picture(d);  // its levels go with the others below
-  write_postscript_ignore(d, false);
   s.text_runs.runs.clear();
   // The picture's colours become the metafile palette.
   const std::size_t n = std::min<std::size_t>(c.colours.count, kPaletteLimit - 1);
@@ -205,6 +204,8 @@ void dd_end_picture(Driver& d, const Element&) {
   while (c.levels.current > 0) dd_pop_level(c.levels, out);
   reset_level(d);
   mf_restore_dc(out, -1);
+  // PostScript players skipped the picture from before its SaveDC to after its RestoreDC.
+  write_postscript_ignore(d, false);
   s.picture.patterns.clear();
   if (s.settings.send_metafiles) {
     s.picture_runs_metafile = true;

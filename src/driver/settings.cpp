@@ -33,8 +33,11 @@ std::int32_t output_kind(const DriverSettings& s) {
 
 bool read_settings(Driver& d) {
   DriverContext& c = d.context;
+  // A library that shares its host's setup uses the host's current record, which stays the
+  // host's; without one, or in any other library, the driver makes its own.
+  if (c.setup == 0 && shares_host_setup()) c.setup = setup_globals().current_handle;
   if (c.setup == 0) {
-    c.setup = create_setup(nullptr, nullptr, nullptr);
+    c.setup = new_setup(nullptr, nullptr, nullptr);
     if (c.setup == 0) return false;
     // A shared setup is its host's, and stays when the driver closes.
     c.setup_created = !shares_host_setup();
@@ -67,7 +70,11 @@ bool read_settings(Driver& d) {
 }
 
 void release_settings(Driver& d) {
-  if (d.context.setup_created && d.context.setup != 0) platform::global_free(d.context.setup);
+  if (d.context.setup_created && d.context.setup != 0) {
+    // The record made at open became the current one; the next open must not find it.
+    if (setup_globals().current_handle == d.context.setup) make_current(0);
+    platform::global_free(d.context.setup);
+  }
   d.context.setup = 0;
   d.context.setup_created = false;
 }

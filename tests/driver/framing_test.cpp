@@ -463,3 +463,94 @@ TEST(Import, ANamedFileOtherThanTmpIsItselfTheResult) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// What the host learns of the picture's size. Without metric mode the larger side of the device
+// window is five inches; in metric mode a VDC unit is the given number of millimetres. The
+// placeable header, the EMF header's frame and device size and the host record's units per inch
+// all say the same.
+TEST(Import, APictureIsFiveInchesAcrossOrAsWideAsItsMetricVdc) {
+  constexpr double kMillimetresPerInch = 25.4;
+  for (const double metric : {0.0, 0.1}) {
+    for (const int kind : {kPlaceableWmf, kEmf}) {
+      Import im(kind);
+      C_OpenDevice(im.ctx, "size");
+      C_BeginPic(im.ctx, "size");
+      if (metric > 0) CSetDevVpSpecMode(im.ctx, 1, cgi_f64(metric));
+      const CgiPoint extent[2] = {point(0, 0), point(2000, 1000)};
+      CSetVDCExtent(im.ctx, extent);
+      C_BeginPicBody(im.ctx);
+      C_EndPic(im.ctx);
+      C_CloseDevice(im.ctx);
+      const Metafile file = must_read(im.result());
+      const double wide = metric > 0 ? 2000 * metric : 5 * kMillimetresPerInch;
+      const std::int32_t* b = im.host.bounds;
+      const double across = std::abs(b[2] - b[0]);
+      EXPECT_NEAR(across / std::abs(b[3] - b[1]), 2, 0.01) << "the window keeps the extent's shape";
+      if (metric > 0) {
+        ASSERT_NE(im.host.inch_units, 0u);
+        EXPECT_NEAR(across / im.host.inch_units * kMillimetresPerInch, wide, 1) << kind;
+      } else {
+        EXPECT_EQ(im.host.inch_units, 0u) << kind;
+      }
+      if (kind == kPlaceableWmf) {
+        ASSERT_TRUE(file.placeable.has_value());
+        const auto& p = *file.placeable;
+        EXPECT_EQ((std::vector<std::int32_t>{p.left, p.top, p.right, p.bottom}),
+                  (std::vector<std::int32_t>(b, b + 4)))
+            << "the host's rectangle is the placeable header's";
+        EXPECT_NEAR(across / p.inch * kMillimetresPerInch, wide, 1) << metric;
+      } else {
+        EXPECT_NEAR((file.emf.frame[2] - file.emf.frame[0]) / 100.0, wide, 1) << metric;
+        EXPECT_EQ(file.emf.millimetres[0], 1000);
+        EXPECT_NEAR(across, wide * file.emf.device[0] / 1000.0, 2) << metric;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// The palette of an EMF: its first entries are the last picture's colours, the rest the grey
+// ramp it starts with, in the palette record after the head and in the EOF record alike.
+TEST(Import, AnEmfsPaletteHoldsTheLastPicturesColoursThenGreys) {
+  constexpr std::uint32_t kEmfCreatePalette = 49, kEmfEof = 14;
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "palette");
+  for (const CgiColour& colour : {rgb(200, 0, 0), rgb(0, 150, 0)}) {
+    C_BeginPic(im.ctx, "palette");
+    CSetColrSelMode(im.ctx, 1);
+    C_BeginPicBody(im.ctx);
+    CSetFillIntStyle(im.ctx, 1);
+    CSetFillColr(im.ctx, &colour);
+    const CgiPoint ring[3] = {point(0, 0), point(1000, 0), point(0, 1000)};
+    CPolygon(im.ctx, 3, ring);
+    C_EndPic(im.ctx);
+  }
+  C_CloseDevice(im.ctx);
+  const Metafile file = must_read(im.result());
+  const auto& head = file.only(kEmfCreatePalette);
+  EXPECT_EQ(head.u16(4), 0x300);
+  ASSERT_EQ(head.u16(6), 256);
+  const auto& eof = file.only(kEmfEof);
+  ASSERT_EQ(eof.u32(0), 256u);
+  std::vector<std::uint32_t> in_head, in_eof;
+  for (std::size_t i = 0; i < 256; ++i) {
+    in_head.push_back(head.u32(8 + 4 * i));
+    in_eof.push_back(eof.u32(8 + 4 * i));
+  }
+  // The second picture used one colour, its green; the entries are r, g, b and a zero byte.
+  std::vector<std::uint32_t> wanted = {0x009600};
+  for (std::uint32_t i = 1; i < 256; ++i) wanted.push_back(i | i << 8 | i << 16);
+  EXPECT_EQ(in_head, wanted);
+  EXPECT_EQ(in_head, in_eof);
+}
+
+}  // namespace
+}  // namespace metaink::test

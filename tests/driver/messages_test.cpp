@@ -238,6 +238,8 @@ TEST(ResourceMessageBox, ExtraTextFollowsAndTheWholeStaysWithin255) {
   EXPECT_EQ(Boxes::shown.back().text, "File does not exist\n\na.wmf");
   EXPECT_EQ(mi_global_unlock(block), 0);  // the lock taken to read it was given back
   mi_global_free(block);
+  ResourceMessageBox(own, -17, block, "", 0);  // a handle already freed adds nothing
+  EXPECT_EQ(Boxes::shown.back().text, "File does not exist\n\n");
 }
 
 TEST(SetupMessage, TheElementsTextIsShownCaptionedDSetup) {

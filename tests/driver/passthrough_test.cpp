@@ -1,6 +1,7 @@
 // PostScript pass-through and layer comments: the escape records of a WMF, none in an EMF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,14 +106,39 @@ TEST(PostScript, EpsDataTravelsInEscapesAroundAGreyPlaceholder) {
   }
 }
 
+TEST(PostScript, TheDeviceBoxGivesBackThePicturesDrawMode) {
+  // Draw mode 6 is the pen XOR the picture; the box is drawn with "no operation" between.
+  const Metafile file = picture(kStandardWmf, [](BindingContext* ctx) {
+    CSetDrawMode(ctx, 6);
+    C_EPSMode(ctx, 1);
+    eps_data(ctx, kEps, "abc");
+    CSetDrawMode(ctx, 6);  // already the player's again: nothing to write
+  });
+  std::vector<std::uint16_t> rops;
+  for (const MetaRecord* r : file.all(kWmfSetRop2)) rops.push_back(r->u16(0));
+  EXPECT_EQ(rops, (std::vector<std::uint16_t>{7, 11, 7}));
+}
+
 TEST(PostScript, InEpsModeEachPictureIsIgnoredByPostScriptPlayers) {
-  const std::vector<Escape> e = escapes_of(picture(
-      kPlaceableWmf, [](BindingContext*) {}, true));
+  const Metafile file = picture(
+      kPlaceableWmf, [](BindingContext*) {}, true);
+  const std::vector<Escape> e = escapes_of(file);
   ASSERT_EQ(e.size(), 2u);
   EXPECT_EQ(e[0].number, kPostScriptIgnore);
   EXPECT_EQ(u16_at(e[0].data, 0), 1);
   EXPECT_EQ(e[1].number, kPostScriptIgnore);
   EXPECT_EQ(u16_at(e[1].data, 0), 0);
+  // The two escapes bracket the picture's saved state whole.
+  constexpr std::uint32_t kWmfSaveDc = 0x001E, kWmfRestoreDc = 0x0127;
+  const std::vector<std::uint32_t> types = file.types();
+  const auto first = [&](std::uint32_t type) {
+    return std::find(types.begin(), types.end(), type) - types.begin();
+  };
+  const auto last = [&](std::uint32_t type) {
+    return types.rend() - std::find(types.rbegin(), types.rend(), type) - 1;
+  };
+  EXPECT_LT(first(kWmfEscape), first(kWmfSaveDc));
+  EXPECT_GT(last(kWmfEscape), last(kWmfRestoreDc));
 }
 
 TEST(PostScript, OtherDataAndEmfWriteNothing) {

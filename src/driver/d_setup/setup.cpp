@@ -158,6 +158,10 @@ std::optional<std::int32_t> output_kind_of(std::string_view driver_string, bool 
 
 p::MemHandle create_setup(const char* ini_path, const char* section, const char* name) {
   if (shares_host_setup()) return setup_globals().current_handle;
+  return new_setup(ini_path, section, name);
+}
+
+p::MemHandle new_setup(const char* ini_path, const char* section, const char* name) {
   const p::MemHandle handle = p::global_alloc(sizeof(SetupRecord));
   if (handle == 0) return 0;
   const p::MemHandle previous = setup_globals().current_handle;

@@ -194,8 +194,11 @@ constexpr std::int32_t colour_mode_index(std::int32_t colour_mode) {
 // free it at close.
 bool shares_host_setup();
 
-// A new record, made as CreateSetup makes it; 0 when memory is exhausted.
+// What CreateSetup gives: the current record in a library that shares its host's setup, else
+// a new record from `new_setup`.
 platform::MemHandle create_setup(const char* ini_path, const char* section, const char* name);
+// A new record, made current, its profile read; 0 when memory is exhausted.
+platform::MemHandle new_setup(const char* ini_path, const char* section, const char* name);
 
 // Copies `text` into a field of `size` bytes, cut to fit, zero-terminated.
 void copy_cut(char* field, std::size_t size, std::string_view text);
