@@ -39,8 +39,7 @@ bool read_settings(Driver& d) {
   if (c.setup == 0) {
     c.setup = new_setup(nullptr, nullptr, nullptr);
     if (c.setup == 0) return false;
-    // A shared setup is its host's, and stays when the driver closes.
-    c.setup_created = !shares_host_setup();
+    c.setup_created = true;
   }
   LockedSetup locked(c.setup);
   SetupRecord* r = locked.record;
