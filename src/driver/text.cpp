@@ -172,8 +172,7 @@ void write_run(Driver& d, const TextState& text, const TextRun& run, const TextO
     lf.wide_face[i] = font.face[i];
     lf.face[i] = font.face[i] < 0x100 ? static_cast<char>(font.face[i]) : '?';
   }
-  const double spacing = text.box_width < 0 ? 0 : a.spacing;
-  const std::int32_t extra = round_nearest(h * sy * spacing * factor);
+  const std::int32_t extra = round_nearest(h * sy * a.spacing * factor);
 
   // The shift of a script, of the text offset and of the shadow, in VDC along the text.
   double dx = 0, dy = 0;
@@ -277,6 +276,10 @@ void dd_out_text(Driver& d, TextState& text) {
   if (text.runs.empty() || d.context.output == nullptr) return;
   const bool shadow = std::any_of(text.runs.begin(), text.runs.end(),
                                   [](const TextRun& r) { return r.attributes.shadow; });
+  // A negative box width fits the characters themselves to the box: the spacing goes before
+  // they are measured, so that what is written is as wide as what was fitted.
+  if (text.box_width < 0)
+    for (TextRun& run : text.runs) run.attributes.spacing = 0;
   TextExtent extent;
   if (const std::uint16_t error = dd_text_extent(d, text, extent); error != 0) {
     push_error(d.state.errors, error);

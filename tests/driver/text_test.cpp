@@ -336,6 +336,33 @@ TEST(Text, ARestrictedTextWiderThanItsBoxIsPressedIntoIt) {
   EXPECT_LT(font.i16(2), face.average_width);
 }
 
+// A restricted text is written as wide as its box whenever it is fitted to it: when it is wider
+// than a positive box, and always for a negative one, whose fit leaves out the character spacing.
+TEST(Text, AFittedRestrictedTextIsWrittenAsWideAsItsBox) {
+  const struct {
+    double box;
+    const char* text;
+  } cases[] = {
+      {300, "a long line in a short box"}, {-300, "a long line in a short box"}, {-900, "short"}};
+  for (const auto& c : cases) {
+    double scale = 0;
+    const Metafile m = picture(kEmf, [&](BindingContext* ctx) {
+      scale = driver::open_driver()->state.mapping_scale_x;
+      CSetCharSpace(ctx, v(0.5));
+      const CgiPoint at = pt(50, 500);
+      CRestrText(ctx, v(c.box), v(40), &at, 1, c.text);
+    });
+    const MetaRecord& r = m.only(kEmfExtTextOutA);
+    constexpr std::size_t kCountOffset = 36, kDxOffset = 64;  // of the record's parameters
+    const std::uint32_t count = r.u32(kCountOffset);
+    const std::uint32_t dx = r.u32(kDxOffset) - 8;
+    double width = 0;
+    for (std::uint32_t i = 0; i < count; ++i) width += r.i32(dx + 4 * i);
+    // Each advance is rounded on its own.
+    EXPECT_NEAR(width, std::fabs(c.box) * scale, count) << c.box;
+  }
+}
+
 TEST(TextAttributes, OutOfRangeValuesAreIgnoredOrReplaced) {
   picture(kEmf, [](BindingContext* c) {
     const driver::TextAttributes& a = driver::open_driver()->state.text_attributes;
