@@ -325,7 +325,9 @@ void dd_out_cell_array(Driver& d, std::int32_t precision, std::int32_t width, st
     colours = {rgb_of_colour(d.state.bundles.fill.colour), auxiliary};
     dd_add_colors(d.context.colours, colours, d.state.errors);
   } else {
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = pic.current_table[i];
+    // The image's cells name the filter's own entries: the defined table, whose entry 0 is the
+    // one COLOUR TABLE gave even after BACKGROUND COLOUR.
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = pic.defined_table[i];
   }
   MetafileOutput* out = d.context.output.get();
   const bool clipped = dd_emit_clip_rect(d);

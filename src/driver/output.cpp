@@ -362,7 +362,10 @@ const Pattern* pattern_of(Driver& d, std::int32_t index) {
 }
 
 // The pattern as a bottom-up bitmap: rows bottom first, 24-bit cells as B, G, R, each row
-// padded to 4 bytes; the palette from the colour table as B, G, R, 0.
+// padded to 4 bytes; the palette from the defined colour table as B, G, R, 0, black beyond the
+// entries that COLOUR TABLE defined. The defined table, not the current one: a pattern's cells
+// name the filter's entries, and entry 0 is theirs even where the background keeps it for lines
+// and fills.
 void select_pattern_brush(Driver& d, const Pattern& p) {
   BitmapHeader header;
   header.width = p.nx;
@@ -383,8 +386,9 @@ void select_pattern_brush(Driver& d, const Pattern& p) {
   }
   const bool mono = p.precision == 0;
   std::vector<std::uint32_t> palette(mono ? 2 : dib_palette_entries(header.bit_count), 0);
-  const auto& table = d.state.picture.current_table;
-  for (std::size_t i = 0; !mono && i < palette.size() && i < table.size(); ++i)
+  const auto& table = d.state.picture.defined_table;
+  const std::size_t defined = std::min<std::size_t>(d.state.picture.defined_count, table.size());
+  for (std::size_t i = 0; !mono && i < palette.size() && i < defined; ++i)
     palette[i] = std::uint32_t{table[i].r} << 16 | std::uint32_t{table[i].g} << 8 | table[i].b;
   MetafileOutput* out = d.context.output.get();
   const auto brush =

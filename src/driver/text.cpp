@@ -145,8 +145,11 @@ void select_font(Driver& d, const LogicalFont& font) {
   level.last_font = font;
 }
 
-void write_run(Driver& d, const TextState& text, const TextRun& run, const TextOutput& how,
-               double run_left) {
+// `run_start` is where the run begins along the path: its left end for the paths right and left,
+// its distance from the text's first character for the paths up and down, where the result is
+// the distance that the run's characters take.
+double write_run(Driver& d, const TextState& text, const TextRun& run, const TextOutput& how,
+                 double run_start) {
   const TextAttributes& a = run.attributes;
   MetafileOutput* out = d.context.output.get();
   const double sx = d.state.mapping_scale_x > 0 ? d.state.mapping_scale_x : 1;
@@ -172,8 +175,7 @@ void write_run(Driver& d, const TextState& text, const TextRun& run, const TextO
     lf.wide_face[i] = font.face[i];
     lf.face[i] = font.face[i] < 0x100 ? static_cast<char>(font.face[i]) : '?';
   }
-  const double spacing = text.box_width < 0 ? 0 : a.spacing;
-  const std::int32_t extra = round_nearest(h * sy * spacing * factor);
+  const std::int32_t extra = round_nearest(h * sy * a.spacing * factor);
 
   // The shift of a script, of the text offset and of the shadow, in VDC along the text.
   double dx = 0, dy = 0;
@@ -227,32 +229,48 @@ void write_run(Driver& d, const TextState& text, const TextRun& run, const TextO
   }
 
   const std::uint16_t path = text.runs.front().attributes.path;
+  double along = 0;
   if (path == kPathRight || path == kPathLeft) {
     if (path == kPathLeft) {
       chars = reversed(chars);
       std::reverse(advances.begin(), advances.end());
     }
-    write_piece(out, device_pair(d, reference(d, text, how.flags, run_left)), chars, 0,
+    write_piece(out, device_pair(d, reference(d, text, how.flags, run_start)), chars, 0,
                 chars.bytes.size(), advances);
   } else {
-    // One character at a time down or up the path, a cap advance apart.
-    const double step = path == kPathUp ? run.metrics.cap : -run.metrics.cap;
+    // One character at a time down or up the path, a cap advance apart, each run after the
+    // characters of the runs before it; each character anchored across the path as the
+    // text-align flags say.
+    const double sign = path == kPathUp ? 1 : -1;
+    const std::uint32_t horizontal = how.flags & kAlignCentre;
+    const double x = horizontal == kAlignCentre  ? lay.left + lay.width / 2
+                     : horizontal == kAlignRight ? lay.left + lay.width
+                                                 : lay.left;
     std::size_t at = 0;
     for (std::size_t k = 0; k < chars.lengths.size(); ++k) {
       const std::size_t n = chars.lengths[k];
-      const double y = lay.baseline + step * static_cast<double>(k);
-      const double x = text.position.x - run.metrics.widest / 2;
+      const double y = lay.baseline + sign * (run_start + run.metrics.cap * static_cast<double>(k));
       write_piece(out, device_pair(d, turned(d, text, x, y)), chars, at, n,
                   std::span(advances).subspan(at, n));
       at += n;
     }
+    along = run.metrics.cap * static_cast<double>(chars.lengths.size());
   }
   if (shift.x != 0 || shift.y != 0) mf_offset_window_org(out, -shift.x, -shift.y);
+  return along;
 }
 
 void write_runs(Driver& d, const TextState& text, const TextOutput& how) {
   // Each run's left end along the path; with path left the first run is the rightmost.
   const std::uint16_t path = text.runs.front().attributes.path;
+  if (path == kPathUp || path == kPathDown) {
+    double along = 0;  // the cap advances of the characters written before
+    for (const TextRun& run : text.runs) {
+      if (run.characters.empty()) continue;
+      along += write_run(d, text, run, how, along);
+    }
+    return;
+  }
   std::vector<double> lefts(text.runs.size());
   double at = text.layout.left;
   if (path == kPathLeft) {
@@ -277,6 +295,10 @@ void dd_out_text(Driver& d, TextState& text) {
   if (text.runs.empty() || d.context.output == nullptr) return;
   const bool shadow = std::any_of(text.runs.begin(), text.runs.end(),
                                   [](const TextRun& r) { return r.attributes.shadow; });
+  // A negative box width fits the characters themselves to the box: the spacing goes before
+  // they are measured, so that what is written is as wide as what was fitted.
+  if (text.box_width < 0)
+    for (TextRun& run : text.runs) run.attributes.spacing = 0;
   TextExtent extent;
   if (const std::uint16_t error = dd_text_extent(d, text, extent); error != 0) {
     push_error(d.state.errors, error);
@@ -291,7 +313,8 @@ void dd_out_text(Driver& d, TextState& text) {
   how.escapement = saturate<std::int32_t>(kEscapementTurn - angle * 180 / std::numbers::pi * 10);
   const bool level = how.escapement % kEscapementTurn == 0;
   const bool one_run = text.runs.size() == 1;
-  if (one_run && first.horizontal == kHorizontalCentre) {
+  const bool vertical = first.path == kPathUp || first.path == kPathDown;
+  if ((one_run || vertical) && first.horizontal == kHorizontalCentre) {
     how.flags = kAlignCentre;
   } else if (one_run && (first.horizontal == kHorizontalRight ||
                          (first.path == kPathLeft && first.horizontal != kHorizontalLeft))) {

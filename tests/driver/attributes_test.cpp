@@ -79,6 +79,53 @@ TEST(DrawingAttributes, OutOfRangeValuesAreIgnoredOrReplaced) {
   }
 }
 
+// Some attribute handlers first ask the host whether to go on: a host that says stop makes the
+// element's status 901, and the value is stored all the same.
+TEST(DrawingAttributes, TheHandlersThatAskTheHostReport901AndStoreTheirValue) {
+  const CgiColour red = rgb(255, 0, 0);
+  struct Case {
+    const char* what;
+    std::function<std::uint16_t(BindingContext*)> set;
+    std::function<bool()> stored;
+    std::uint16_t status;
+  } cases[] = {
+      {"line type", [](BindingContext* c) { return CSetLineType(c, 4); },
+       [] { return state().bundles.line.type == 4; }, 901},
+      {"line width", [](BindingContext* c) { return CSetLineWidth(c, cgi_i16(7)); },
+       [] { return state().bundles.line.width > 1; }, 901},
+      {"line colour", [&](BindingContext* c) { return CSetLineColr(c, &red); },
+       [] { return state().bundles.line.colour == 0x020000FFu; }, 901},
+      {"fill colour", [&](BindingContext* c) { return CSetFillColr(c, &red); },
+       [] { return state().bundles.fill.colour == 0x020000FFu; }, 901},
+      {"text colour", [&](BindingContext* c) { return CSetTextColr(c, &red); },
+       [] { return state().text_attributes.colour == 0x020000FFu; }, 901},
+      {"character set", [](BindingContext* c) { return C_SetCharacterSet(c, 0x40000200, 1); },
+       [] { return state().text_attributes.character_set_code == 0x40000200u; }, 901},
+      {"marker colour", [&](BindingContext* c) { return CSetMarkerColr(c, &red); },
+       [] { return state().extras.marker.colour == 0x020000FFu; }, 0},
+      {"edge colour", [&](BindingContext* c) { return CSetEdgeColr(c, &red); },
+       [] { return state().bundles.edge.colour == 0x020000FFu; }, 0},
+      {"edge width", [](BindingContext* c) { return CSetEdgeWidth(c, cgi_i16(7)); },
+       [] { return state().bundles.edge.width > 1; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Import im(kEmf);
+    // The host says stop to every question, and confirms it.
+    im.host.callback = [](std::uint64_t, std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t,
+                          std::uint32_t, void*) -> std::uint32_t { return 1; };
+    C_OpenDevice(im.ctx, "x");
+    C_BeginPic(im.ctx, "x");
+    CSetColrSelMode(im.ctx, 1);
+    C_BeginPicBody(im.ctx);
+    EXPECT_EQ(c.set(im.ctx), c.status);
+    EXPECT_TRUE(c.stored());
+    im.host.callback = nullptr;
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+  }
+}
+
 TEST(DrawingAttributes, APictureStartsFromTheDefaults) {
   Import im(kEmf);
   C_OpenDevice(im.ctx, "x");

@@ -266,6 +266,43 @@ TEST(CellArray, TheImagesColoursBecomeThePalette) {
   EXPECT_LE(palette.size(), 255u);
 }
 
+// Cells and pattern cells name the entries that COLOUR TABLE defined: entry 0 is the table's own
+// after BACKGROUND COLOUR, which keeps entry 0 only for the colours of lines and fills, and a
+// pattern's entries beyond the defined ones are black.
+TEST(CellArray, ImagesAndPatternsTakeTheDefinedTableNotTheBackgroundsEntry) {
+  constexpr std::uint32_t kWmfPatternBrush = 0x0142;
+  constexpr std::size_t kWmfBrushPalette = 4 + 40;  // after the style, usage and the header
+  Import im(kStandardWmf);
+  C_OpenDevice(im.ctx, "cells");
+  C_BeginPic(im.ctx, "cells");
+  CSetColrSelMode(im.ctx, 1);
+  const CgiPoint extent[2] = {point(0, 0), point(kExtentX, kExtentY)};
+  CSetVDCExtent(im.ctx, extent);
+  const CgiDirectColour grey = {128, 128, 128};
+  CSetBackgColr(im.ctx, &grey);
+  C_BeginPicBody(im.ctx);
+  const CgiDirectColour table[2] = {{255, 0, 0}, {0, 255, 0}};
+  CSetColrTable(im.ctx, 0, 2, table);
+  const std::uint8_t pattern[8] = {0, 1, 2, 3};  // 2 x 2 cells, rows padded to 4 bytes
+  CSetPatTable(im.ctx, 9, 2, 2, 8, pattern);
+  CSetFillIntStyle(im.ctx, 2);
+  CSetFillPatInd(im.ctx, 9);
+  const CgiPoint triangle[3] = {point(10, 10), point(200, 10), point(100, 150)};
+  CPolygon(im.ctx, 3, triangle);
+  cell_array(im, kPlacements[0], 8, false, cells_of(8));
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  const Metafile file = must_read(im.result());
+  const auto image = metaink::testing::image_of(file.only(kWmfStretchDib), Format::kWmf);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixel(0, 0), 0xFF0000u);
+  EXPECT_EQ(image->pixel(1, 0), 0x00FF00u);
+  const auto& brush = file.only(kWmfPatternBrush);
+  const std::uint32_t wanted_palette[4] = {0xFF0000, 0x00FF00, 0, 0};
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(brush.u32(kWmfBrushPalette + 4 * i), wanted_palette[i]) << i;
+}
+
 // A picture that uses more colours than its list holds at once (they are counted and the list
 // emptied as it fills) gets the palette of the whole list reduced in one go, beside its image.
 TEST(CellArray, APictureOfManyColourUsesReducesAsIfItsListWereWhole) {

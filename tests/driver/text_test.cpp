@@ -211,6 +211,57 @@ TEST(Text, VerticalPathsWriteOneCharacterAtATimeACapAdvanceApart) {
   }
 }
 
+// The parts of a vertical text follow one another along the path, a cap advance apart like the
+// characters of one part.
+TEST(Text, TheSecondPartOfAVerticalTextContinuesItsPath) {
+  for (std::uint16_t path : {std::uint16_t{2}, std::uint16_t{3}}) {
+    const Metafile m = picture(kStandardWmf, [&](BindingContext* c) {
+      CSetTextPath(c, path);
+      const CgiPoint at = pt(500, 500);
+      CText(c, &at, 0, "ab");
+      CAppendText(c, 1, "cd");
+    });
+    std::vector<metaink::testing::Pair> at;
+    for (const MetaRecord* r : m.all(kWmfTextOut)) at.push_back(text_of(*r, Format::kWmf)->at);
+    ASSERT_EQ(at.size(), 4u) << path;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      EXPECT_EQ(at[i].first, at[0].first) << path << " " << i;
+      // Rounding moves each point by at most one unit.
+      EXPECT_NEAR(at[i].second - at[i - 1].second, at[1].second - at[0].second, 2)
+          << path << " " << i;
+    }
+  }
+}
+
+// Across a vertical path a character lies on the same axis, through the text's position, under
+// every horizontal alignment: the text-align flags and the reference point agree.
+TEST(Text, AVerticalTextIsCentredOnItsPositionUnderEveryAlignment) {
+  constexpr std::uint32_t kEmfSetTextAlign = 22;
+  constexpr std::uint32_t kCentre = 6, kRight = 2;
+  for (std::uint16_t horizontal : {0, 1, 2, 3}) {
+    double position = 0;
+    const Metafile m = picture(kEmf, [&](BindingContext* c) {
+      CSetTextPath(c, 3);
+      CSetTextAlign(c, horizontal, 0, v(0), v(0));
+      const CgiPoint at = pt(500, 500);
+      CText(c, &at, 1, "m");
+      metaink::Point p{500, 500, 0};
+      const auto& transform = driver::open_driver()->state.transform;
+      transform.slots.forward(transform.current, std::span(&p, 1));
+      position = p.x;
+    });
+    const MetaRecord& r = m.only(kEmfExtTextOutA);
+    constexpr std::size_t kDxOffset = 64;
+    const std::int32_t width = r.i32(r.u32(kDxOffset) - 8);
+    const std::uint32_t flags = m.all(kEmfSetTextAlign).back()->u32(0) & kCentre;
+    const double x = text_of(r, Format::kEmf)->at.first;
+    const double centre = flags == kCentre  ? x
+                          : flags == kRight ? x - width / 2.0
+                                            : x + width / 2.0;
+    EXPECT_NEAR(centre, position, 1.5) << horizontal;
+  }
+}
+
 TEST(Text, AShadowedTextIsWrittenTwiceShadowColourFirst) {
   const Metafile m = picture(kStandardWmf, [](BindingContext* c) {
     const CgiColour grey = rgb(128, 128, 128);
@@ -334,6 +385,33 @@ TEST(Text, ARestrictedTextWiderThanItsBoxIsPressedIntoIt) {
   EXPECT_GT(font.i16(2), 0);  // a width, narrower than the face's own
   const platform::FontMetrics face = platform::font_metrics({u"Arial", font.i16(0)});
   EXPECT_LT(font.i16(2), face.average_width);
+}
+
+// A restricted text is written as wide as its box whenever it is fitted to it: when it is wider
+// than a positive box, and always for a negative one, whose fit leaves out the character spacing.
+TEST(Text, AFittedRestrictedTextIsWrittenAsWideAsItsBox) {
+  const struct {
+    double box;
+    const char* text;
+  } cases[] = {
+      {300, "a long line in a short box"}, {-300, "a long line in a short box"}, {-900, "short"}};
+  for (const auto& c : cases) {
+    double scale = 0;
+    const Metafile m = picture(kEmf, [&](BindingContext* ctx) {
+      scale = driver::open_driver()->state.mapping_scale_x;
+      CSetCharSpace(ctx, v(0.5));
+      const CgiPoint at = pt(50, 500);
+      CRestrText(ctx, v(c.box), v(40), &at, 1, c.text);
+    });
+    const MetaRecord& r = m.only(kEmfExtTextOutA);
+    constexpr std::size_t kCountOffset = 36, kDxOffset = 64;  // of the record's parameters
+    const std::uint32_t count = r.u32(kCountOffset);
+    const std::uint32_t dx = r.u32(kDxOffset) - 8;
+    double width = 0;
+    for (std::uint32_t i = 0; i < count; ++i) width += r.i32(dx + 4 * i);
+    // Each advance is rounded on its own.
+    EXPECT_NEAR(width, std::fabs(c.box) * scale, count) << c.box;
+  }
 }
 
 TEST(TextAttributes, OutOfRangeValuesAreIgnoredOrReplaced) {
