@@ -14,10 +14,7 @@ constexpr std::size_t kPointBytes = element::kPoint32;
 void points_of(const Element& e, std::vector<Point>& points) {
   auto r = e.reader();
   points.resize(r.length() / kPointBytes);
-  for (Point& p : points) {
-    const element::Point q = r.point();
-    p = {q.x, q.y, q.flag};
-  }
+  r.points(std::span(points));
 }
 
 void to_device(Driver& d, std::span<Point> points) {

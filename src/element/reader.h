@@ -7,8 +7,10 @@
 // record is too short for their count, so that work stays bounded by the size of the input.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -63,6 +65,10 @@ struct RecordReader {
   double real();
   double vdc();  // f64 (32-bit) or i16 (16-bit)
   Point point();
+  // `into.size()` points, each as point() reads it, with one look at the record's length: those
+  // past the record read as zero and mark the reader short. `P` has `x`, `y` and `flag`.
+  template <typename P>
+  void points(std::span<P> into);
   Point flagged_point();
   Point3 point3();
   Rgb direct_colour();
@@ -75,5 +81,28 @@ struct RecordReader {
  private:
   std::span<const std::uint8_t> take(std::size_t bytes);
 };
+
+template <typename P>
+void RecordReader::points(std::span<P> into) {
+  std::size_t whole = 0;
+  if (protocol == Protocol::k32) {
+    align(8);
+    const std::size_t left = remaining();
+    whole = std::min(into.size(), left / kPoint32);
+    const std::uint8_t* at = bytes.data() + cursor;
+    for (std::size_t i = 0; i < whole; ++i, at += kPoint32) {
+      std::memcpy(&into[i].x, at, sizeof into[i].x);
+      std::memcpy(&into[i].y, at + 8, sizeof into[i].y);
+      std::memcpy(&into[i].flag, at + 16, sizeof into[i].flag);
+    }
+    cursor += whole * kPoint32;
+  }
+  for (std::size_t i = whole; i < into.size(); ++i) {
+    const Point p = point();
+    into[i].x = p.x;
+    into[i].y = p.y;
+    into[i].flag = p.flag;
+  }
+}
 
 }  // namespace metaink::element

@@ -97,7 +97,28 @@ void emf_value_record(MetafileOutput* out, emf::Type type, std::uint32_t value) 
   finish_record(*o);
 }
 
-std::int16_t clamp16(std::int32_t v) { return saturate<std::int16_t>(v); }
+// saturate<std::int16_t>(v), as a choice rather than a branch, so that loops of it vectorise.
+std::int16_t clamp16(std::int32_t v) {
+  constexpr std::int32_t kLow = std::numeric_limits<std::int16_t>::min();
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int16_t>::max();
+  return static_cast<std::int16_t>(std::clamp(v, kLow, kHigh));
+}
+
+// Whether every coordinate plus a half lies strictly inside +-2^31, where truncation gives what
+// saturate<std::int32_t> gives. It looks at the exponent bits alone, so that the loop vectorises:
+// adding the bias carries into the top bit exactly for exponents of 2^31 and up, infinities and
+// NaN included.
+bool round_in_range(std::span<const Point> points) {
+  constexpr std::uint64_t kExponent = 0x7FF0000000000000;
+  constexpr std::uint64_t kExponentOf2To31 = 1023 + 31;
+  constexpr std::uint64_t kBias = (0x800 - kExponentOf2To31) << 52;
+  std::uint64_t carries = 0;
+  for (const Point& p : points) {
+    carries |= (std::bit_cast<std::uint64_t>(p.x + 0.5) & kExponent) + kBias;
+    carries |= (std::bit_cast<std::uint64_t>(p.y + 0.5) & kExponent) + kBias;
+  }
+  return (carries >> 63) == 0;
+}
 
 // `value` little-endian at `at`; the byte after it.
 std::uint8_t* store_u32(std::uint8_t* at, std::uint32_t value) {
@@ -113,16 +134,21 @@ void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePai
     return;
   }
   begin_emf(out, type);
+  // Clamping keeps the order, so the bounds of the clamped pairs are the clamped extremes.
   std::int32_t box[4] = {0, 0, 0, 0};
   if (!points.empty()) {
-    box[0] = box[2] = clamp16(points[0].x);
-    box[1] = box[3] = clamp16(points[0].y);
-  }
-  for (const DevicePair& p : points) {
-    box[0] = std::min<std::int32_t>(box[0], clamp16(p.x));
-    box[1] = std::min<std::int32_t>(box[1], clamp16(p.y));
-    box[2] = std::max<std::int32_t>(box[2], clamp16(p.x));
-    box[3] = std::max<std::int32_t>(box[3], clamp16(p.y));
+    std::int32_t low_x = points[0].x, low_y = points[0].y;
+    std::int32_t high_x = low_x, high_y = low_y;
+    for (const DevicePair& p : points) {
+      low_x = std::min(low_x, p.x);
+      low_y = std::min(low_y, p.y);
+      high_x = std::max(high_x, p.x);
+      high_y = std::max(high_y, p.y);
+    }
+    box[0] = clamp16(low_x);
+    box[1] = clamp16(low_y);
+    box[2] = clamp16(high_x);
+    box[3] = clamp16(high_y);
   }
   // The fixed fields in one append, as put_i32 and put_u32 would write them.
   std::uint8_t* at = put_space(out, 4 * (std::size(box) + 1));
@@ -244,6 +270,14 @@ std::uint32_t dib_palette_entries(std::uint16_t bit_count) {
 
 void mf_round_points(std::span<const Point> points, std::span<DevicePair> pairs) {
   const std::size_t n = std::min(points.size(), pairs.size());
+  points = points.first(n);
+  if (round_in_range(points)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      pairs[i] = {static_cast<std::int32_t>(points[i].x + 0.5),
+                  static_cast<std::int32_t>(points[i].y + 0.5)};
+    }
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     pairs[i] = {saturate<std::int32_t>(points[i].x + 0.5),
                 saturate<std::int32_t>(points[i].y + 0.5)};
@@ -278,8 +312,8 @@ void put_bounds(MetafileOutput& out, std::span<const DevicePair> pairs) {
 void put_pairs16(MetafileOutput& out, std::span<const DevicePair> pairs) {
   std::uint8_t* at = put_space(out, 4 * pairs.size());
   for (const DevicePair& p : pairs) {
-    const auto x = static_cast<std::uint16_t>(saturate<std::int16_t>(p.x));
-    const auto y = static_cast<std::uint16_t>(saturate<std::int16_t>(p.y));
+    const auto x = static_cast<std::uint16_t>(clamp16(p.x));
+    const auto y = static_cast<std::uint16_t>(clamp16(p.y));
     at[0] = static_cast<std::uint8_t>(x);
     at[1] = static_cast<std::uint8_t>(x >> 8);
     at[2] = static_cast<std::uint8_t>(y);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/numeric.h"
 #include "driver/metafile/recording.h"
 #include "platform/platform.h"
 
@@ -215,6 +216,46 @@ TEST(RecordWriter, PointRecordsRoundAndClampTo16Bits) {
       EXPECT_EQ(longs(file.records[0]).at(1), -32768);
       EXPECT_EQ(longs(file.records[0]).at(2), 32767);
       EXPECT_EQ(longs(file.records[0]).at(3), 32767);
+    }
+  }
+}
+
+// Rounding takes a quicker road when every coordinate is well inside the 32-bit range; both
+// roads must give what the saturating conversion gives, wherever the list leaves the range.
+TEST(RecordWriter, RoundingMatchesTheSaturatingConversionOnBothRoads) {
+  const double edges[] = {0.0,
+                          -0.0,
+                          0.5,
+                          -0.5,
+                          0.49999999999999994,
+                          -0.50000000000000011,
+                          2147483646.4,
+                          2147483646.5,
+                          2147483647.0,
+                          2147483647.9,
+                          2147483648.0,
+                          -2147483647.6,
+                          -2147483648.4,
+                          -2147483648.5,
+                          -2147483649.0,
+                          1e300,
+                          -1e300,
+                          std::nan(""),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  for (double edge : edges) {
+    // Ordinary points around one edge value, at each place in the list and in either coordinate.
+    for (std::size_t at = 0; at < 9; at += 4) {
+      std::vector<Point> points;
+      for (std::size_t i = 0; i < 9; ++i) points.push_back({i * 1000.25 - 3000, 17.5 - i, 0});
+      points[at].x = edge;
+      points[8 - at].y = edge;
+      std::vector<DevicePair> pairs(points.size());
+      mf_round_points(points, pairs);
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(pairs[i].x, saturate<std::int32_t>(points[i].x + 0.5)) << edge << " at " << i;
+        EXPECT_EQ(pairs[i].y, saturate<std::int32_t>(points[i].y + 0.5)) << edge << " at " << i;
+      }
     }
   }
 }
