@@ -36,9 +36,8 @@ void dd_polyline(Driver& d, const Element& e) {
   Borrowed<Point> borrowed(d.context.points);
   std::vector<Point>& points = *borrowed;
   points_of(e, points);
-  to_device(d, points);
-  const std::int32_t n = remove_duplicate_points(static_cast<std::int32_t>(points.size()), points);
-  dd_out_polyline(d, std::span(points).first(static_cast<std::size_t>(n)));
+  dd_out_polyline(
+      d, std::span(points).first(dd_xform_points_without_repeats(d.state.transform, points)));
 }
 
 void dd_disjoint_polyline(Driver& d, const Element& e) {

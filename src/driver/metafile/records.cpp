@@ -120,41 +120,52 @@ bool round_in_range(std::span<const Point> points) {
   return (carries >> 63) == 0;
 }
 
-// `value` little-endian at `at`; the byte after it.
-std::uint8_t* store_u32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  return at + 4;
+// Every value as put_i16 would write it, from `at` on.
+void store_pairs16(std::uint8_t* at, std::span<const DevicePair> pairs) {
+  for (const DevicePair& p : pairs) {
+    const auto x = static_cast<std::uint16_t>(clamp16(p.x));
+    const auto y = static_cast<std::uint16_t>(clamp16(p.y));
+    at[0] = static_cast<std::uint8_t>(x);
+    at[1] = static_cast<std::uint8_t>(x >> 8);
+    at[2] = static_cast<std::uint8_t>(y);
+    at[3] = static_cast<std::uint8_t>(y >> 8);
+    at += 4;
+  }
 }
 
-// An EMF record of 16-bit points: bounds, count, then the pairs, each clamped to 16 bits.
+// An EMF record of 16-bit points: bounds, count, then the pairs, each clamped to 16 bits. The
+// bounds are those of the clamped pairs, found as they are stored.
 void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePair> points) {
   const auto count = checked<std::uint32_t>(points.size());
   if (!count || points.size() > (std::numeric_limits<std::int32_t>::max() - 28) / 4) {
     push(out, DriverError::kWrite);
     return;
   }
+  constexpr std::size_t kFixed = 4 * 4 + 4;  // the bounds and the count
   begin_emf(out, type);
-  // Clamping keeps the order, so the bounds of the clamped pairs are the clamped extremes.
-  std::int32_t box[4] = {0, 0, 0, 0};
+  std::uint8_t* const fixed = put_space(out, kFixed + 4 * points.size());
+  std::int16_t box[4] = {0, 0, 0, 0};
   if (!points.empty()) {
-    std::int32_t low_x = points[0].x, low_y = points[0].y;
-    std::int32_t high_x = low_x, high_y = low_y;
-    for (const DevicePair& p : points) {
-      low_x = std::min(low_x, p.x);
-      low_y = std::min(low_y, p.y);
-      high_x = std::max(high_x, p.x);
-      high_y = std::max(high_y, p.y);
-    }
-    box[0] = clamp16(low_x);
-    box[1] = clamp16(low_y);
-    box[2] = clamp16(high_x);
-    box[3] = clamp16(high_y);
+    box[0] = box[2] = clamp16(points[0].x);
+    box[1] = box[3] = clamp16(points[0].y);
   }
-  // The fixed fields in one append, as put_i32 and put_u32 would write them.
-  std::uint8_t* at = put_space(out, 4 * (std::size(box) + 1));
-  for (std::int32_t v : box) at = store_u32(at, static_cast<std::uint32_t>(v));
+  std::uint8_t* at = fixed + kFixed;
+  for (const DevicePair& p : points) {
+    const std::int16_t x = clamp16(p.x), y = clamp16(p.y);
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x);
+    box[3] = std::max(box[3], y);
+    const auto ux = static_cast<std::uint16_t>(x), uy = static_cast<std::uint16_t>(y);
+    at[0] = static_cast<std::uint8_t>(ux);
+    at[1] = static_cast<std::uint8_t>(ux >> 8);
+    at[2] = static_cast<std::uint8_t>(uy);
+    at[3] = static_cast<std::uint8_t>(uy >> 8);
+    at += 4;
+  }
+  at = fixed;
+  for (std::int16_t v : box) at = store_u32(at, static_cast<std::uint32_t>(std::int32_t{v}));
   store_u32(at, *count);
-  put_pairs16(out, points);
   finish_record(out);
 }
 
@@ -310,16 +321,7 @@ void put_bounds(MetafileOutput& out, std::span<const DevicePair> pairs) {
 
 // put_i16 of every value, in one append.
 void put_pairs16(MetafileOutput& out, std::span<const DevicePair> pairs) {
-  std::uint8_t* at = put_space(out, 4 * pairs.size());
-  for (const DevicePair& p : pairs) {
-    const auto x = static_cast<std::uint16_t>(clamp16(p.x));
-    const auto y = static_cast<std::uint16_t>(clamp16(p.y));
-    at[0] = static_cast<std::uint8_t>(x);
-    at[1] = static_cast<std::uint8_t>(x >> 8);
-    at[2] = static_cast<std::uint8_t>(y);
-    at[3] = static_cast<std::uint8_t>(y >> 8);
-    at += 4;
-  }
+  store_pairs16(put_space(out, 4 * pairs.size()), pairs);
 }
 
 void mf_write_bounds(MetafileOutput* out, std::span<const DevicePair> pairs) {
