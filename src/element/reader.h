@@ -13,6 +13,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "element/codes.h"
 
@@ -66,7 +67,8 @@ struct RecordReader {
   double vdc();  // f64 (32-bit) or i16 (16-bit)
   Point point();
   // `into.size()` points, each as point() reads it, with one look at the record's length: those
-  // past the record read as zero and mark the reader short. `P` has `x`, `y` and `flag`.
+  // past the record read as zero and mark the reader short. `P` is laid out as a 32-bit record's
+  // point, {f64 x, f64 y, u16 flag}.
   template <typename P>
   void points(std::span<P> into);
   Point flagged_point();
@@ -84,17 +86,17 @@ struct RecordReader {
 
 template <typename P>
 void RecordReader::points(std::span<P> into) {
+  static_assert(std::is_trivially_copyable_v<P> && std::is_standard_layout_v<P> &&
+                sizeof(P) == kPoint32 && offsetof(P, x) == 0 && offsetof(P, y) == 8 &&
+                offsetof(P, flag) == 16 && sizeof(P::flag) == 2);
   std::size_t whole = 0;
   if (protocol == Protocol::k32) {
     align(8);
     const std::size_t left = remaining();
     whole = std::min(into.size(), left / kPoint32);
     const std::uint8_t* at = bytes.data() + cursor;
-    for (std::size_t i = 0; i < whole; ++i, at += kPoint32) {
-      std::memcpy(&into[i].x, at, sizeof into[i].x);
-      std::memcpy(&into[i].y, at + 8, sizeof into[i].y);
-      std::memcpy(&into[i].flag, at + 16, sizeof into[i].flag);
-    }
+    // The record's layout is the point's own: its padding takes the record's spare bytes.
+    if (whole > 0) std::memcpy(into.data(), at, whole * kPoint32);
     cursor += whole * kPoint32;
   }
   for (std::size_t i = whole; i < into.size(); ++i) {
