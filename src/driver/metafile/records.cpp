@@ -104,14 +104,14 @@ std::int16_t clamp16(std::int32_t v) {
   return static_cast<std::int16_t>(std::clamp(v, kLow, kHigh));
 }
 
-// Whether every coordinate plus a half lies strictly inside +-2^31, where truncation gives what
-// saturate<std::int32_t> gives. It looks at the exponent bits alone, so that the loop vectorises:
-// adding the bias carries into the top bit exactly for exponents of 2^31 and up, infinities and
-// NaN included.
-bool round_in_range(std::span<const Point> points) {
+// Whether every coordinate plus a half lies strictly inside +-2^`bits`, where truncation gives
+// what saturating to `bits` + 1 bits gives. It looks at the exponent bits alone, so that the loop
+// vectorises: adding the bias carries into the top bit exactly for exponents of 2^`bits` and up,
+// infinities and NaN included.
+template <std::uint64_t bits>
+bool halves_inside(std::span<const Point> points) {
   constexpr std::uint64_t kExponent = 0x7FF0000000000000;
-  constexpr std::uint64_t kExponentOf2To31 = 1023 + 31;
-  constexpr std::uint64_t kBias = (0x800 - kExponentOf2To31) << 52;
+  constexpr std::uint64_t kBias = (0x800 - (1023 + bits)) << 52;
   std::uint64_t carries = 0;
   for (const Point& p : points) {
     carries |= (std::bit_cast<std::uint64_t>(p.x + 0.5) & kExponent) + kBias;
@@ -134,8 +134,10 @@ void store_pairs16(std::uint8_t* at, std::span<const DevicePair> pairs) {
 }
 
 // An EMF record of 16-bit points: bounds, count, then the pairs, each clamped to 16 bits. The
-// bounds are those of the clamped pairs, found as they are stored.
-void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePair> points) {
+// bounds are those of the clamped pairs, found as they are stored. `pair(p)` gives a point's
+// pair of 16-bit values.
+template <typename T, typename Pair>
+void emf_points16(MetafileOutput& out, emf::Type type, std::span<const T> points, Pair pair) {
   const auto count = checked<std::uint32_t>(points.size());
   if (!count || points.size() > (std::numeric_limits<std::int32_t>::max() - 28) / 4) {
     push(out, DriverError::kWrite);
@@ -146,12 +148,13 @@ void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePai
   std::uint8_t* const fixed = put_space(out, kFixed + 4 * points.size());
   std::int16_t box[4] = {0, 0, 0, 0};
   if (!points.empty()) {
-    box[0] = box[2] = clamp16(points[0].x);
-    box[1] = box[3] = clamp16(points[0].y);
+    const auto [x, y] = pair(points[0]);
+    box[0] = box[2] = x;
+    box[1] = box[3] = y;
   }
   std::uint8_t* at = fixed + kFixed;
-  for (const DevicePair& p : points) {
-    const std::int16_t x = clamp16(p.x), y = clamp16(p.y);
+  for (const T& p : points) {
+    const auto [x, y] = pair(p);
     box[0] = std::min(box[0], x);
     box[1] = std::min(box[1], y);
     box[2] = std::max(box[2], x);
@@ -167,6 +170,16 @@ void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePai
   for (std::int16_t v : box) at = store_u32(at, static_cast<std::uint32_t>(std::int32_t{v}));
   store_u32(at, *count);
   finish_record(out);
+}
+
+struct Pair16 {
+  std::int16_t x, y;
+};
+
+void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePair> points) {
+  emf_points16(out, type, points, [](const DevicePair& p) {
+    return Pair16{clamp16(p.x), clamp16(p.y)};
+  });
 }
 
 void wmf_points(MetafileOutput& out, wmf::Function function, std::span<const DevicePair> points) {
@@ -282,7 +295,7 @@ std::uint32_t dib_palette_entries(std::uint16_t bit_count) {
 void mf_round_points(std::span<const Point> points, std::span<DevicePair> pairs) {
   const std::size_t n = std::min(points.size(), pairs.size());
   points = points.first(n);
-  if (round_in_range(points)) {
+  if (halves_inside<31>(points)) {
     for (std::size_t i = 0; i < n; ++i) {
       pairs[i] = {static_cast<std::int32_t>(points[i].x + 0.5),
                   static_cast<std::int32_t>(points[i].y + 0.5)};
@@ -405,6 +418,21 @@ void mf_polyline(MetafileOutput* out, std::span<const DevicePair> points) {
     wmf_points(*o, wmf::kPolyline, points.subspan(start, n));
     start += n - 1;
   } while (start + 1 < points.size());
+}
+
+void mf_polyline_of(MetafileOutput* out, std::span<const Point> points) {
+  MetafileOutput* o = target(out, MetafileFormat::kEmf);
+  if (o == nullptr) return;
+  if (halves_inside<15>(points)) {
+    emf_points16(*o, emf::kPolyline16, points, [](const Point& p) {
+      return Pair16{static_cast<std::int16_t>(p.x + 0.5), static_cast<std::int16_t>(p.y + 0.5)};
+    });
+    return;
+  }
+  emf_points16(*o, emf::kPolyline16, points, [](const Point& p) {
+    return Pair16{clamp16(saturate<std::int32_t>(p.x + 0.5)),
+                  clamp16(saturate<std::int32_t>(p.y + 0.5))};
+  });
 }
 
 void mf_polylineto(MetafileOutput* out, std::span<const DevicePair> points) {

@@ -260,6 +260,30 @@ TEST(RecordWriter, RoundingMatchesTheSaturatingConversionOnBothRoads) {
   }
 }
 
+// A polyline written straight from its points is the one written from their rounded pairs, on
+// either side of the 16-bit range, where its quicker road ends, and past the 32-bit one.
+TEST(RecordWriter, APolylineOfPointsIsThePolylineOfTheirPairs) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<Point>> lists = {
+      {{1.5, -2.5, 0}, {300.49, 299.5, 0}, {-0.5, 0.4, 0}},
+      {{32766.4, -32767.6, 0}, {-32767.4, 32766.6, 0}},
+      {{32767.4, 2, 0}, {3, -32768.4, 0}},
+      {{32767.5, 2, 0}, {3, -32768.6, 0}, {40000, -1e300, 0}},
+      {{std::nan(""), 5, 0}, {inf, -inf, 0}, {2147483647.9, -2147483649.0, 0}},
+      {{7, 7, 0}}};
+  for (const auto& points : lists) {
+    Recording direct(Format::kEmf), through(Format::kEmf);
+    mf_polyline_of(direct.output(), points);
+    std::vector<DevicePair> pairs(points.size());
+    mf_round_points(points, pairs);
+    mf_polyline(through.output(), pairs);
+    EXPECT_EQ(direct.finish(), through.finish()) << points[0].x;
+  }
+  Recording wmf(Format::kWmf);
+  mf_polyline_of(wmf.output(), lists[0]);
+  EXPECT_TRUE(wmf.records().records.empty());
+}
+
 TEST(RecordWriter, NewPointsReportAnEmptyOrFailedAllocation) {
   ErrorState errors;
   EXPECT_EQ(mf_new_points({}, errors), nullptr);
