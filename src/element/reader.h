@@ -50,7 +50,10 @@ struct RecordReader {
   std::size_t length() const;  // parameter bytes as stated (bounded by the record)
   std::size_t header() const { return protocol == Protocol::k32 ? kHeader32 : kHeader16; }
   std::uint64_t driver_handle() const;  // 32-bit records only
-  std::size_t remaining() const;
+  std::size_t remaining() const {
+    const std::size_t end = header() + length();
+    return cursor < end ? end - cursor : 0;
+  }
   bool at_end() const { return cursor >= header() + length(); }
 
   void align(std::size_t to) {
@@ -82,7 +85,35 @@ struct RecordReader {
 
  private:
   std::span<const std::uint8_t> take(std::size_t bytes);
+  // The field of `T` at `offset`, zero when the record is too short for it.
+  template <typename T>
+  T at(std::size_t offset) const {
+    T value{};
+    if (offset <= bytes.size() && bytes.size() - offset >= sizeof value)
+      std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+  }
 };
+
+// These run several times for every record, so they are written where they inline.
+inline Code RecordReader::code() const {
+  return protocol == Protocol::k32 ? Code(at<std::uint32_t>(0)) : at<std::uint16_t>(0);
+}
+
+inline std::size_t RecordReader::length() const {
+  const std::size_t stated = protocol == Protocol::k32 ? at<std::uint32_t>(kLengthOffset32)
+                                                       : at<std::uint16_t>(kLengthOffset16);
+  const std::size_t present = bytes.size() > header() ? bytes.size() - header() : 0;
+  return std::min(stated, present);
+}
+
+inline RecordReader RecordReader::open(std::span<const std::uint8_t> record, Protocol protocol) {
+  RecordReader reader{record, protocol, 0, false};
+  reader.cursor = reader.header();
+  if (reader.code() == kEscape)
+    reader.cursor += protocol == Protocol::k32 ? kEscapeReserved32 : kEscapeReserved16;
+  return reader;
+}
 
 template <typename P>
 void RecordReader::points(std::span<P> into) {

@@ -159,12 +159,8 @@ void emf_points16(MetafileOutput& out, emf::Type type, std::span<const T> points
     box[1] = std::min(box[1], y);
     box[2] = std::max(box[2], x);
     box[3] = std::max(box[3], y);
-    const auto ux = static_cast<std::uint16_t>(x), uy = static_cast<std::uint16_t>(y);
-    at[0] = static_cast<std::uint8_t>(ux);
-    at[1] = static_cast<std::uint8_t>(ux >> 8);
-    at[2] = static_cast<std::uint8_t>(uy);
-    at[3] = static_cast<std::uint8_t>(uy >> 8);
-    at += 4;
+    at = store_u32(at, std::uint32_t{static_cast<std::uint16_t>(x)} |
+                           std::uint32_t{static_cast<std::uint16_t>(y)} << 16);
   }
   at = fixed;
   for (std::int16_t v : box) at = store_u32(at, static_cast<std::uint32_t>(std::int32_t{v}));
