@@ -188,7 +188,7 @@ void finish_record(MetafileOutput& out, std::span<const std::uint8_t> tail) {
     report(out, DriverError::kWrite);
     return;
   }
-  if (tail.empty()) r.resize(r.size() + padding, 0);
+  if (tail.empty() && padding > 0) r.resize(r.size() + padding, 0);
   const auto size = static_cast<std::uint32_t>(emf ? *bytes : *bytes / 2);
   const std::size_t at = emf ? 4 : 0;
   store_u32(r.data() + at, size);
