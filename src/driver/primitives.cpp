@@ -36,8 +36,8 @@ void dd_polyline(Driver& d, const Element& e) {
   Borrowed<Point> borrowed(d.context.points);
   std::vector<Point>& points = *borrowed;
   points_of(e, points);
-  dd_out_polyline(
-      d, std::span(points).first(dd_xform_points_without_repeats(d.state.transform, points)));
+  const std::size_t n = dd_xform_points_without_repeats(d.state.transform, points);
+  dd_out_polyline(d, std::span(points).first(n));
 }
 
 void dd_disjoint_polyline(Driver& d, const Element& e) {

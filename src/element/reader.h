@@ -125,9 +125,8 @@ void RecordReader::points(std::span<P> into) {
     align(8);
     const std::size_t left = remaining();
     whole = std::min(into.size(), left / kPoint32);
-    const std::uint8_t* at = bytes.data() + cursor;
     // The record's layout is the point's own: its padding takes the record's spare bytes.
-    if (whole > 0) std::memcpy(into.data(), at, whole * kPoint32);
+    if (whole > 0) std::memcpy(into.data(), bytes.data() + cursor, whole * kPoint32);
     cursor += whole * kPoint32;
   }
   for (std::size_t i = whole; i < into.size(); ++i) {
