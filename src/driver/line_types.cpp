@@ -43,6 +43,20 @@ constexpr PenOfType kPenOfType[] = {
     {-1, kPenStyleDashDotDot},
 };
 
+// The table by type, as its search finds them; a line every polyline asks for.
+constexpr std::int32_t kLowestPenType = -4;
+constexpr std::int32_t kHighestPenType = 13;
+constexpr auto kPenStyleOfType = [] {
+  std::array<std::uint32_t, kHighestPenType - kLowestPenType + 1> styles{};
+  styles.fill(kPenStyleInsideFrame);
+  for (std::size_t i = std::size(kPenOfType); i-- > 0;)
+    styles[static_cast<std::size_t>(kPenOfType[i].type - kLowestPenType)] = kPenOfType[i].style;
+  return styles;
+}();
+static_assert(std::ranges::all_of(kPenOfType, [](const PenOfType& p) {
+  return p.type >= kLowestPenType && p.type <= kHighestPenType;
+}));
+
 constexpr double kPenWidthMax = 5.0;
 constexpr double kDashedPenWidthLimit = 2.0;  // dashed pens only below this width
 constexpr std::int32_t kSolidType = 1;
@@ -134,9 +148,8 @@ void define_line_type(LineTypeTable& table, std::int32_t type, double repeat_len
 }
 
 std::uint32_t pen_style_of_line_type(std::int32_t type) {
-  for (const PenOfType& p : kPenOfType)
-    if (p.type == type) return p.style;
-  return kPenStyleInsideFrame;
+  if (type < kLowestPenType || type > kHighestPenType) return kPenStyleInsideFrame;
+  return kPenStyleOfType[static_cast<std::size_t>(type - kLowestPenType)];
 }
 
 void reset_attribute_extras(Driver& d) {

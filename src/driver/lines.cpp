@@ -53,22 +53,26 @@ void write_pixel(Driver& d, const DevicePair& at) {
 void draw_with_pen(Driver& d, std::span<const Point> points) {
   MetafileOutput* out = d.context.output.get();
   dd_prepare_line_record(d);
-  Borrowed<DevicePair> borrowed(d.context.pairs);
-  std::vector<DevicePair>& pairs = *borrowed;
-  pairs.resize(points.size());
-  mf_round_points(points, pairs);
   const bool clipped = dd_emit_clip_rect(d);
-  if (d.context.path_open) {
-    if (d.context.path_has_point) {
-      mf_polylineto(out, pairs);
-    } else {
-      mf_moveto(out, pairs.front());
-      mf_polylineto(out, std::span(pairs).subspan(1));
-      d.context.path_has_point = true;
-    }
-    d.context.path_point = pairs.back();
+  if (is_emf(*out) && !d.context.path_open) {
+    mf_polyline_of(out, points);  // the pairs are needed for nothing else
   } else {
-    mf_polyline(out, pairs);
+    Borrowed<DevicePair> borrowed(d.context.pairs);
+    std::vector<DevicePair>& pairs = *borrowed;
+    pairs.resize(points.size());
+    mf_round_points(points, pairs);
+    if (d.context.path_open) {
+      if (d.context.path_has_point) {
+        mf_polylineto(out, pairs);
+      } else {
+        mf_moveto(out, pairs.front());
+        mf_polylineto(out, std::span(pairs).subspan(1));
+        d.context.path_has_point = true;
+      }
+      d.context.path_point = pairs.back();
+    } else {
+      mf_polyline(out, pairs);
+    }
   }
   if (clipped) dd_pop_level(d.context.levels, out);
 }

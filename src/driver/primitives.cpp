@@ -14,10 +14,7 @@ constexpr std::size_t kPointBytes = element::kPoint32;
 void points_of(const Element& e, std::vector<Point>& points) {
   auto r = e.reader();
   points.resize(r.length() / kPointBytes);
-  for (Point& p : points) {
-    const element::Point q = r.point();
-    p = {q.x, q.y, q.flag};
-  }
+  r.points(std::span(points));
 }
 
 void to_device(Driver& d, std::span<Point> points) {
@@ -39,9 +36,8 @@ void dd_polyline(Driver& d, const Element& e) {
   Borrowed<Point> borrowed(d.context.points);
   std::vector<Point>& points = *borrowed;
   points_of(e, points);
-  to_device(d, points);
-  const std::int32_t n = remove_duplicate_points(static_cast<std::int32_t>(points.size()), points);
-  dd_out_polyline(d, std::span(points).first(static_cast<std::size_t>(n)));
+  const std::size_t n = dd_xform_points_without_repeats(d.state.transform, points);
+  dd_out_polyline(d, std::span(points).first(n));
 }
 
 void dd_disjoint_polyline(Driver& d, const Element& e) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
+
 namespace metaink::driver {
 
 void dd_set_xform(PointTransformState& state, double sx, double sy, double kx, double ky, double dx,
@@ -93,6 +95,38 @@ void dd_xform_to_device(const PointTransformState& state, std::span<const Point>
     forward(state.current, std::span<Point>(&p, 1));
     pairs[i] = {p.x, p.y};
   }
+}
+
+std::size_t dd_xform_points_without_repeats(const PointTransformState& state,
+                                            std::span<Point> points) {
+  if (state.slots.forward != dd_xform_points) {
+    state.slots.forward(state.current, points);
+    return static_cast<std::size_t>(
+        remove_duplicate_points(saturate<std::int32_t>(points.size()), points));
+  }
+  if (points.empty()) return 0;
+  // A copy, so that the stores into the points cannot be taken to change the matrix.
+  const PointTransform t = state.current;
+  const auto device = [&t](const Point& p) {
+    const double x = p.x + t.pre_offset_x;
+    const double y = p.y + t.pre_offset_y;
+    return DevicePoint{x * t.a11 + y * t.a21 + t.offset_x, x * t.a12 + y * t.a22 + t.offset_y};
+  };
+  // As remove_duplicate_points: each point is compared with the one before it as it came.
+  DevicePoint previous = device(points[0]);
+  points[0].x = previous.x;
+  points[0].y = previous.y;
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const DevicePoint p = device(points[i]);
+    if (p.x != previous.x || p.y != previous.y) {
+      points[kept].x = p.x;
+      points[kept].y = p.y;
+      ++kept;
+    }
+    previous = p;
+  }
+  return kept;
 }
 
 std::int32_t dd_rotate_points(std::span<Point> points, DevicePoint centre, double angle) {

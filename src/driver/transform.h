@@ -98,6 +98,12 @@ void dd_reset_xform(PointTransformState& state);
 void dd_push_xform(PointTransformState& state);
 void dd_pop_xform(PointTransformState& state);
 
+// The forward transformation of the points through the slot, then remove_duplicate_points: the
+// points that differ from the one before them come first, their number returned. The plain map
+// takes one pass for both.
+std::size_t dd_xform_points_without_repeats(const PointTransformState& state,
+                                            std::span<Point> points);
+
 // The forward transformation of the points into separate device pairs, unrounded; writes
 // min(points, pairs) pairs.
 void dd_xform_to_device(const PointTransformState& state, std::span<const Point> points,

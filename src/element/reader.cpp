@@ -15,36 +15,8 @@ T load(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-RecordReader RecordReader::open(std::span<const std::uint8_t> record, Protocol protocol) {
-  RecordReader reader{record, protocol, 0, false};
-  reader.cursor = reader.header();
-  if (protocol == Protocol::k32 && reader.code() == kEscape) reader.cursor += kEscapeReserved32;
-  if (protocol == Protocol::k16 && reader.code() == kEscape) reader.cursor += kEscapeReserved16;
-  return reader;
-}
-
-Code RecordReader::code() const {
-  return protocol == Protocol::k32 ? Code(load<std::uint32_t>(bytes)) : load<std::uint16_t>(bytes);
-}
-
-std::size_t RecordReader::length() const {
-  const std::size_t stated =
-      protocol == Protocol::k32
-          ? load<std::uint32_t>(bytes.subspan(std::min(bytes.size(), kLengthOffset32)))
-          : load<std::uint16_t>(bytes.subspan(std::min(bytes.size(), kLengthOffset16)));
-  const std::size_t present = bytes.size() > header() ? bytes.size() - header() : 0;
-  return std::min(stated, present);
-}
-
 std::uint64_t RecordReader::driver_handle() const {
-  return protocol == Protocol::k32
-             ? load<std::uint64_t>(bytes.subspan(std::min(bytes.size(), kHandleOffset32)))
-             : 0;
-}
-
-std::size_t RecordReader::remaining() const {
-  const std::size_t end = header() + length();
-  return cursor < end ? end - cursor : 0;
+  return protocol == Protocol::k32 ? at<std::uint64_t>(kHandleOffset32) : 0;
 }
 
 void RecordReader::skip(std::size_t count) { take(count); }

@@ -205,6 +205,16 @@ int32_t vlsWrite(VlsFile* file, const void* source, int32_t count) {
                                  static_cast<uint32_t>(count)));
   }
   const auto* from = static_cast<const unsigned char*>(source);
+  // A write that fits in the buffer's room, as the loop below would make it: a metafile's
+  // records, one after another.
+  if (count > 0 && count <= kDiskBufferSize && file->position <= file->last_index &&
+      file->last_index + 1 - file->position >= count) {
+    std::memcpy(file->buffer + file->position, from, static_cast<std::size_t>(count));
+    file->position += count;
+    file->last_valid = std::max(file->last_valid, file->position - 1);
+    file->dirty = true;
+    return count;
+  }
   int32_t done = 0;
   while (done < count) {
     // The whole buffers of a long write go to a disk file at once (a bitmap's rows); the rest

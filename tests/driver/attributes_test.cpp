@@ -161,8 +161,8 @@ TEST(LineTypes, EachTypeDrawsWithItsPenStyle) {
   const struct {
     std::int32_t type;
     std::uint16_t style;
-  } cases[] = {{1, 6},  {2, 1},  {9, 1}, {3, 2},  {12, 2}, {-2, 2}, {4, 3},
-               {11, 3}, {-3, 3}, {5, 4}, {13, 4}, {-1, 4}, {-4, 5}, {7, 6}};
+  } cases[] = {{1, 6},  {2, 1}, {9, 1},  {3, 2},  {12, 2}, {-2, 2}, {4, 3}, {10, 3}, {11, 3},
+               {-3, 3}, {5, 4}, {13, 4}, {-1, 4}, {-4, 5}, {7, 6},  {0, 6}, {-5, 6}, {14, 6}};
   for (int kind : {kStandardWmf, kEmf}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(::testing::Message() << "kind " << kind << " type " << c.type);

@@ -140,6 +140,46 @@ TEST(PointTransform, ToDeviceWritesUnroundedPairsThroughTheForwardSlot) {
   EXPECT_EQ(pairs[1].y, 0.5);
 }
 
+// A forward slot other than the plain map, for the road that goes through the slot.
+void halve_then_map(const PointTransform& t, std::span<Point> points) {
+  for (Point& p : points) p.x /= 2;
+  dd_xform_points(t, points);
+}
+
+// Mapping and dropping repeats at once gives what the two steps give one after the other, for
+// the plain map's single pass and for another forward slot. Points that differ in VDC may meet
+// in device units, and NaN never equals itself.
+TEST(PointTransform, RepeatsAreDroppedAsTheMapAndTheRemovalGiveThem) {
+  const double nan = std::nan("");
+  const std::vector<std::vector<Point>> lists = {
+      {},
+      {{5, 5, 1}},
+      {{1, 2, 1}, {1, 2, 0}, {3, 4, 1}, {3, 4, 1}, {3, 4, 0}, {1, 2, 1}},
+      {{7, 7, 0}, {7, 7, 0}, {7, 7, 0}},
+      {{0, 0, 1}, {1e-300, 0, 0}, {2, 1, 1}, {2, 1, 0}},
+      {{nan, 1, 0}, {nan, 1, 1}, {4, nan, 0}, {6, 2, 1}, {6, 2, 0}}};
+  for (PointsFunction forward : {dd_xform_points, halve_then_map}) {
+    PointTransformState s;
+    dd_set_xform(s, 0.5, 2, 0.25, 0, 3, 4, 1, -1);
+    s.current.pre_offset_x = -1;
+    s.current.offset_y = 300;
+    s.slots.forward = forward;
+    for (const auto& list : lists) {
+      std::vector<Point> one = list, two = list;
+      const std::size_t n = dd_xform_points_without_repeats(s, one);
+      forward(s.current, two);
+      const auto wanted = static_cast<std::size_t>(
+          remove_duplicate_points(static_cast<std::int32_t>(two.size()), two));
+      ASSERT_EQ(n, wanted) << list.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(std::memcmp(&one[i].x, &two[i].x, sizeof(double)), 0) << i;
+        EXPECT_EQ(std::memcmp(&one[i].y, &two[i].y, sizeof(double)), 0) << i;
+        EXPECT_EQ(one[i].flag, two[i].flag) << i;
+      }
+    }
+  }
+}
+
 TEST(PointTransform, RotationIsCounterClockwiseInPlaceAndKeepsFlags) {
   std::vector<Point> p = {{2, 1, 7}, {1, 1, 0}};
   EXPECT_EQ(dd_rotate_points(p, {1, 1}, std::numbers::pi / 2), 1);

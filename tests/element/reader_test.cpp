@@ -31,6 +31,34 @@ TEST(RecordReader, FieldsPastTheRecordReadAsZeroAndMarkItShort) {
   EXPECT_TRUE(r.data().empty());
 }
 
+// A list read at once gives what one point() after another gives, the ones past the record
+// included, in both protocols.
+TEST(RecordReader, AListOfPointsReadsAsItsPointsOneByOne) {
+  struct Flagged {
+    double x = -1, y = -1;
+    std::uint16_t flag = 9;
+  };
+  auto wide = record32(kPolyline, 3 * kPoint32 - 4, 3 * kPoint32);  // the third does not fit
+  for (std::size_t i = 0; i < 3 * kPoint32; ++i) wide[kHeader32 + i] = static_cast<std::uint8_t>(i);
+  std::vector<std::uint8_t> narrow = {0x01, 0x04, 10, 0,    0,    0, 0, 0, 1,
+                                      0,    2,    0,  0xFD, 0xFF, 4, 0, 5};
+  for (auto [bytes, protocol] :
+       {std::pair{wide, Protocol::k32}, std::pair{narrow, Protocol::k16}}) {
+    RecordReader one = RecordReader::open(bytes, protocol);
+    RecordReader all = RecordReader::open(bytes, protocol);
+    std::vector<Flagged> list(4);
+    all.points(std::span(list));
+    for (const Flagged& got : list) {
+      const Point wanted = one.point();
+      EXPECT_EQ(std::memcmp(&got.x, &wanted.x, 8), 0);
+      EXPECT_EQ(std::memcmp(&got.y, &wanted.y, 8), 0);
+      EXPECT_EQ(got.flag, wanted.flag);
+    }
+    EXPECT_TRUE(all.short_read);
+    EXPECT_EQ(all.cursor, one.cursor);
+  }
+}
+
 TEST(RecordReader, DataLongerThanTheRecordComesBackEmpty) {
   auto bytes = record32(kData, 8, 8);
   const std::uint32_t claimed = 0xFFFFFFF0u;

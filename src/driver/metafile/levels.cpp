@@ -111,7 +111,12 @@ std::int32_t dd_add_colors(ColourList& list, std::span<const Rgb> colours, Error
     list.block = std::move(grown);
     list.capacity = saturate<std::uint32_t>(capacity);
   }
-  std::copy(colours.begin(), colours.end(), list.block.get() + list.count);
+  // Most calls bring the one colour of a line or a fill, which needs no call to copy.
+  if (colours.size() == 1) {
+    list.block[list.count] = colours[0];
+  } else {
+    std::copy(colours.begin(), colours.end(), list.block.get() + list.count);
+  }
   list.count = static_cast<std::uint32_t>(*wanted);
   if (list.count >= kColourListFolded) {
     // Counted as one row of 24-bit pixels; without memory for that the list just grows on.

@@ -139,9 +139,8 @@ void begin_wmf(MetafileOutput& out, std::uint16_t function) {
 }
 
 void begin_emf(MetafileOutput& out, std::uint32_t type) {
-  out.record.clear();
-  put_u32(out, type);
-  put_u32(out, 0);
+  out.record.assign(kEmfHeaderBytes, 0);
+  store_u32(out.record.data(), type);
 }
 
 void put_u16(MetafileOutput& out, std::uint16_t value) {
@@ -160,7 +159,7 @@ void put_u32(MetafileOutput& out, std::uint32_t value) {
   std::vector<std::uint8_t>& r = out.record;
   const std::size_t at = r.size();
   r.resize(at + 4);
-  for (std::size_t i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  store_u32(r.data() + at, value);
 }
 
 void put_i32(MetafileOutput& out, std::int32_t value) {
@@ -189,10 +188,10 @@ void finish_record(MetafileOutput& out, std::span<const std::uint8_t> tail) {
     report(out, DriverError::kWrite);
     return;
   }
-  if (tail.empty()) r.resize(r.size() + padding, 0);
+  if (tail.empty() && padding > 0) r.resize(r.size() + padding, 0);
   const auto size = static_cast<std::uint32_t>(emf ? *bytes : *bytes / 2);
   const std::size_t at = emf ? 4 : 0;
-  for (int i = 0; i < 4; ++i) r[at + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  store_u32(r.data() + at, size);
   count_words(out, static_cast<std::uint32_t>(*bytes / 2));
   if (tail.empty()) {
     expect_written(out, vlsWrite(out.file, r.data(), *bytes), *bytes);

@@ -17,7 +17,9 @@
 // EMF stock objects are named 0x80000000 | id and touch no slot.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -124,6 +126,15 @@ void put_i32(MetafileOutput& out, std::int32_t value);
 void put_bytes(MetafileOutput& out, std::span<const std::uint8_t> bytes);
 // Appends `bytes` zero bytes for the caller to fill, for fields written in bulk.
 std::uint8_t* put_space(MetafileOutput& out, std::size_t bytes);
+// `value` little-endian at `at`, as put_u32 writes it; the byte after it.
+inline std::uint8_t* store_u32(std::uint8_t* at, std::uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, sizeof value);
+  } else {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  return at + 4;
+}
 void finish_record(MetafileOutput& out, std::span<const std::uint8_t> tail = {});
 
 }  // namespace metaink::driver

@@ -97,39 +97,85 @@ void emf_value_record(MetafileOutput* out, emf::Type type, std::uint32_t value) 
   finish_record(*o);
 }
 
-std::int16_t clamp16(std::int32_t v) { return saturate<std::int16_t>(v); }
-
-// `value` little-endian at `at`; the byte after it.
-std::uint8_t* store_u32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  return at + 4;
+// saturate<std::int16_t>(v), as a choice rather than a branch, so that loops of it vectorise.
+std::int16_t clamp16(std::int32_t v) {
+  constexpr std::int32_t kLow = std::numeric_limits<std::int16_t>::min();
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int16_t>::max();
+  return static_cast<std::int16_t>(std::clamp(v, kLow, kHigh));
 }
 
-// An EMF record of 16-bit points: bounds, count, then the pairs, each clamped to 16 bits.
-void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePair> points) {
+// Whether every coordinate plus a half lies strictly inside +-2^`bits`, where truncation gives
+// what saturating to `bits` + 1 bits gives. It looks at the exponent bits alone, so that the loop
+// vectorises: adding the bias carries into the top bit exactly for exponents of 2^`bits` and up,
+// infinities and NaN included.
+template <std::uint64_t bits>
+bool halves_inside(std::span<const Point> points) {
+  constexpr std::uint64_t kExponent = 0x7FF0000000000000;
+  constexpr std::uint64_t kBias = (0x800 - (1023 + bits)) << 52;
+  std::uint64_t carries = 0;
+  for (const Point& p : points) {
+    carries |= (std::bit_cast<std::uint64_t>(p.x + 0.5) & kExponent) + kBias;
+    carries |= (std::bit_cast<std::uint64_t>(p.y + 0.5) & kExponent) + kBias;
+  }
+  return (carries >> 63) == 0;
+}
+
+// Every value as put_i16 would write it, from `at` on.
+void store_pairs16(std::uint8_t* at, std::span<const DevicePair> pairs) {
+  for (const DevicePair& p : pairs) {
+    const auto x = static_cast<std::uint16_t>(clamp16(p.x));
+    const auto y = static_cast<std::uint16_t>(clamp16(p.y));
+    at[0] = static_cast<std::uint8_t>(x);
+    at[1] = static_cast<std::uint8_t>(x >> 8);
+    at[2] = static_cast<std::uint8_t>(y);
+    at[3] = static_cast<std::uint8_t>(y >> 8);
+    at += 4;
+  }
+}
+
+// An EMF record of 16-bit points: bounds, count, then the pairs, each clamped to 16 bits. The
+// bounds are those of the clamped pairs, found as they are stored. `pair(p)` gives a point's
+// pair of 16-bit values.
+template <typename T, typename Pair>
+void emf_points16(MetafileOutput& out, emf::Type type, std::span<const T> points, Pair pair) {
   const auto count = checked<std::uint32_t>(points.size());
   if (!count || points.size() > (std::numeric_limits<std::int32_t>::max() - 28) / 4) {
     push(out, DriverError::kWrite);
     return;
   }
+  constexpr std::size_t kFixed = 4 * 4 + 4;  // the bounds and the count
   begin_emf(out, type);
-  std::int32_t box[4] = {0, 0, 0, 0};
+  std::uint8_t* const fixed = put_space(out, kFixed + 4 * points.size());
+  std::int16_t box[4] = {0, 0, 0, 0};
   if (!points.empty()) {
-    box[0] = box[2] = clamp16(points[0].x);
-    box[1] = box[3] = clamp16(points[0].y);
+    const auto [x, y] = pair(points[0]);
+    box[0] = box[2] = x;
+    box[1] = box[3] = y;
   }
-  for (const DevicePair& p : points) {
-    box[0] = std::min<std::int32_t>(box[0], clamp16(p.x));
-    box[1] = std::min<std::int32_t>(box[1], clamp16(p.y));
-    box[2] = std::max<std::int32_t>(box[2], clamp16(p.x));
-    box[3] = std::max<std::int32_t>(box[3], clamp16(p.y));
+  std::uint8_t* at = fixed + kFixed;
+  for (const T& p : points) {
+    const auto [x, y] = pair(p);
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x);
+    box[3] = std::max(box[3], y);
+    at = store_u32(at, std::uint32_t{static_cast<std::uint16_t>(x)} |
+                           std::uint32_t{static_cast<std::uint16_t>(y)} << 16);
   }
-  // The fixed fields in one append, as put_i32 and put_u32 would write them.
-  std::uint8_t* at = put_space(out, 4 * (std::size(box) + 1));
-  for (std::int32_t v : box) at = store_u32(at, static_cast<std::uint32_t>(v));
+  at = fixed;
+  for (std::int16_t v : box) at = store_u32(at, static_cast<std::uint32_t>(std::int32_t{v}));
   store_u32(at, *count);
-  put_pairs16(out, points);
   finish_record(out);
+}
+
+struct Pair16 {
+  std::int16_t x, y;
+};
+
+void emf_points16(MetafileOutput& out, emf::Type type, std::span<const DevicePair> points) {
+  emf_points16(out, type, points, [](const DevicePair& p) {
+    return Pair16{clamp16(p.x), clamp16(p.y)};
+  });
 }
 
 void wmf_points(MetafileOutput& out, wmf::Function function, std::span<const DevicePair> points) {
@@ -244,6 +290,14 @@ std::uint32_t dib_palette_entries(std::uint16_t bit_count) {
 
 void mf_round_points(std::span<const Point> points, std::span<DevicePair> pairs) {
   const std::size_t n = std::min(points.size(), pairs.size());
+  points = points.first(n);
+  if (halves_inside<31>(points)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      pairs[i] = {static_cast<std::int32_t>(points[i].x + 0.5),
+                  static_cast<std::int32_t>(points[i].y + 0.5)};
+    }
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     pairs[i] = {saturate<std::int32_t>(points[i].x + 0.5),
                 saturate<std::int32_t>(points[i].y + 0.5)};
@@ -276,16 +330,7 @@ void put_bounds(MetafileOutput& out, std::span<const DevicePair> pairs) {
 
 // put_i16 of every value, in one append.
 void put_pairs16(MetafileOutput& out, std::span<const DevicePair> pairs) {
-  std::uint8_t* at = put_space(out, 4 * pairs.size());
-  for (const DevicePair& p : pairs) {
-    const auto x = static_cast<std::uint16_t>(saturate<std::int16_t>(p.x));
-    const auto y = static_cast<std::uint16_t>(saturate<std::int16_t>(p.y));
-    at[0] = static_cast<std::uint8_t>(x);
-    at[1] = static_cast<std::uint8_t>(x >> 8);
-    at[2] = static_cast<std::uint8_t>(y);
-    at[3] = static_cast<std::uint8_t>(y >> 8);
-    at += 4;
-  }
+  store_pairs16(put_space(out, 4 * pairs.size()), pairs);
 }
 
 void mf_write_bounds(MetafileOutput* out, std::span<const DevicePair> pairs) {
@@ -369,6 +414,21 @@ void mf_polyline(MetafileOutput* out, std::span<const DevicePair> points) {
     wmf_points(*o, wmf::kPolyline, points.subspan(start, n));
     start += n - 1;
   } while (start + 1 < points.size());
+}
+
+void mf_polyline_of(MetafileOutput* out, std::span<const Point> points) {
+  MetafileOutput* o = target(out, MetafileFormat::kEmf);
+  if (o == nullptr) return;
+  if (halves_inside<15>(points)) {
+    emf_points16(*o, emf::kPolyline16, points, [](const Point& p) {
+      return Pair16{static_cast<std::int16_t>(p.x + 0.5), static_cast<std::int16_t>(p.y + 0.5)};
+    });
+    return;
+  }
+  emf_points16(*o, emf::kPolyline16, points, [](const Point& p) {
+    return Pair16{clamp16(saturate<std::int32_t>(p.x + 0.5)),
+                  clamp16(saturate<std::int32_t>(p.y + 0.5))};
+  });
 }
 
 void mf_polylineto(MetafileOutput* out, std::span<const DevicePair> points) {

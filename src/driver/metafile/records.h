@@ -207,6 +207,8 @@ void mf_intersect_cliprect(MetafileOutput* out, const Box& box);
 void mf_exclude_cliprect(MetafileOutput* out, const Box& box);
 void mf_polygon(MetafileOutput* out, std::span<const DevicePair> points);
 void mf_polyline(MetafileOutput* out, std::span<const DevicePair> points);
+// mf_polyline of the points as mf_round_points rounds them, without the pairs in between. EMF only.
+void mf_polyline_of(MetafileOutput* out, std::span<const Point> points);
 void mf_polylineto(MetafileOutput* out, std::span<const DevicePair> points);  // EMF only
 // The count is cut down to a multiple of 3. EMF only.
 void mf_polybezierto(MetafileOutput* out, std::span<const DevicePair> points);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/numeric.h"
 #include "driver/metafile/recording.h"
 #include "platform/platform.h"
 
@@ -217,6 +218,70 @@ TEST(RecordWriter, PointRecordsRoundAndClampTo16Bits) {
       EXPECT_EQ(longs(file.records[0]).at(3), 32767);
     }
   }
+}
+
+// Rounding takes a quicker road when every coordinate is well inside the 32-bit range; both
+// roads must give what the saturating conversion gives, wherever the list leaves the range.
+TEST(RecordWriter, RoundingMatchesTheSaturatingConversionOnBothRoads) {
+  const double edges[] = {0.0,
+                          -0.0,
+                          0.5,
+                          -0.5,
+                          0.49999999999999994,
+                          -0.50000000000000011,
+                          2147483646.4,
+                          2147483646.5,
+                          2147483647.0,
+                          2147483647.9,
+                          2147483648.0,
+                          -2147483647.6,
+                          -2147483648.4,
+                          -2147483648.5,
+                          -2147483649.0,
+                          1e300,
+                          -1e300,
+                          std::nan(""),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  for (double edge : edges) {
+    // Ordinary points around one edge value, at each place in the list and in either coordinate.
+    for (std::size_t at = 0; at < 9; at += 4) {
+      std::vector<Point> points;
+      for (std::size_t i = 0; i < 9; ++i) points.push_back({i * 1000.25 - 3000, 17.5 - i, 0});
+      points[at].x = edge;
+      points[8 - at].y = edge;
+      std::vector<DevicePair> pairs(points.size());
+      mf_round_points(points, pairs);
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(pairs[i].x, saturate<std::int32_t>(points[i].x + 0.5)) << edge << " at " << i;
+        EXPECT_EQ(pairs[i].y, saturate<std::int32_t>(points[i].y + 0.5)) << edge << " at " << i;
+      }
+    }
+  }
+}
+
+// A polyline written straight from its points is the one written from their rounded pairs, on
+// either side of the 16-bit range, where its quicker road ends, and past the 32-bit one.
+TEST(RecordWriter, APolylineOfPointsIsThePolylineOfTheirPairs) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<Point>> lists = {
+      {{1.5, -2.5, 0}, {300.49, 299.5, 0}, {-0.5, 0.4, 0}},
+      {{32766.4, -32767.6, 0}, {-32767.4, 32766.6, 0}},
+      {{32767.4, 2, 0}, {3, -32768.4, 0}},
+      {{32767.5, 2, 0}, {3, -32768.6, 0}, {40000, -1e300, 0}},
+      {{std::nan(""), 5, 0}, {inf, -inf, 0}, {2147483647.9, -2147483649.0, 0}},
+      {{7, 7, 0}}};
+  for (const auto& points : lists) {
+    Recording direct(Format::kEmf), through(Format::kEmf);
+    mf_polyline_of(direct.output(), points);
+    std::vector<DevicePair> pairs(points.size());
+    mf_round_points(points, pairs);
+    mf_polyline(through.output(), pairs);
+    EXPECT_EQ(direct.finish(), through.finish()) << points[0].x;
+  }
+  Recording wmf(Format::kWmf);
+  mf_polyline_of(wmf.output(), lists[0]);
+  EXPECT_TRUE(wmf.records().records.empty());
 }
 
 TEST(RecordWriter, NewPointsReportAnEmptyOrFailedAllocation) {
