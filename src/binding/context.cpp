@@ -76,7 +76,7 @@ std::uint16_t fail_element(Context& c, std::uint16_t error) {
   return error;
 }
 
-std::uint8_t* claim(Context& c, std::size_t n) {
+std::uint8_t* claim_unset(Context& c, std::size_t n) {
   if (c.element_error != 0 || c.record == nullptr) return nullptr;
   const std::uint64_t needed = std::uint64_t{header_size(c)} + c.length + n;
   if (c.protocol == Protocol::k16 && needed > element::kMaxRecord16) {
@@ -100,9 +100,14 @@ std::uint8_t* claim(Context& c, std::size_t n) {
   }
   if (needed > c.record_size) c.record_size = static_cast<std::uint32_t>(needed);
   std::uint8_t* at = c.record + c.cursor;
-  std::memset(at, 0, n);
   c.cursor += n;
   c.length += static_cast<std::uint32_t>(n);
+  return at;
+}
+
+std::uint8_t* claim(Context& c, std::size_t n) {
+  std::uint8_t* at = claim_unset(c, n);
+  if (at != nullptr) std::memset(at, 0, n);
   return at;
 }
 

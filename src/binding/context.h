@@ -111,6 +111,9 @@ struct ElementIoSlots {
   Reader get_direct_colours;                                   // 415
   Reader get_colour_indexes;                                   // 416
   Reader get_bytes;                                            // 418
+  // The emulation layer's points (`Point`, doubles) as the points writer would write them
+  // after conversion to the caller's VDC form: the layer's output has no list in that form.
+  Writer layer_points;
 };
 
 // The caller-side forms of values.
@@ -255,6 +258,8 @@ void destroy_context(Context& c);
 // and the length counts them. Null once the element has failed; the first failure records
 // 300 (memory, or a size past 32 bits) or 301 (past 65535 bytes under the 16-bit protocol).
 std::uint8_t* claim(Context& c, std::size_t n);
+// As claim, but the bytes are left as they were: for a writer that stores every one of them.
+std::uint8_t* claim_unset(Context& c, std::size_t n);
 // Pads the record to a multiple of `to` bytes (at most 8); the padding is claimed and zero.
 bool pad_to(Context& c, std::size_t to);
 std::size_t header_size(const Context& c);

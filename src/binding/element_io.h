@@ -82,6 +82,10 @@ inline auto points_counted(std::int32_t n, const CgiPoint* p) {
   return
       [n, p](Context& c) { c.slots.points(c, static_cast<std::int32_t>(caller_count(c, n)), p); };
 }
+// The layer's points, in doubles, as `points` writes them once they are in the caller's form.
+inline auto layer_points(std::int32_t n, const Point* p) {
+  return [n, p](Context& c) { c.slots.layer_points(c, n, p); };
+}
 inline auto points3(std::int32_t n, const CgiPoint3* p) {
   return [n, p](Context& c) { c.slots.points3d(c, n, p); };
 }

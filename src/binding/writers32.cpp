@@ -76,17 +76,25 @@ std::uint16_t put_vdcs(Context& c, std::int32_t n, const void* values) {
   return 0;
 }
 
+// A record point, padding included, so that a point list is claimed without zeroing it first.
+struct RecordPoint {
+  double x;
+  double y;
+  std::uint16_t flag;
+  std::uint8_t zero[6];
+};
+static_assert(sizeof(RecordPoint) == element::kPoint32);
+
 void store_point(std::uint8_t* at, double x, double y, std::uint16_t flag) {
-  store<double>(at, x);
-  store<double>(at + 8, y);
-  store<std::uint16_t>(at + 16, flag);
+  const RecordPoint point = {x, y, flag, {}};
+  std::memcpy(at, &point, sizeof point);
 }
 
 // The caller's form is chosen once per list, so the loop converts without a test per value.
 template <typename Point, typename Flag>
 std::uint16_t put_point_list(Context& c, std::int32_t n, const Point* in, Flag flag) {
   if (!pad_to(c, 8)) return c.element_error;
-  std::uint8_t* at = claim(c, element::kPoint32 * items(n));
+  std::uint8_t* at = claim_unset(c, element::kPoint32 * items(n));
   if (!at) return c.element_error;
   const std::size_t count = items(n);
   const Precision& p = c.precision;
@@ -107,6 +115,24 @@ std::uint16_t put_point_list(Context& c, std::int32_t n, const Point* in, Flag f
 std::uint16_t put_points(Context& c, std::int32_t n, const void* values) {
   return put_point_list(c, n, static_cast<const CgiPoint*>(values),
                         [](const CgiPoint&) { return element::kVisibleEdge; });
+}
+
+// The real form that the layer pins on its output gives the doubles back as they are.
+std::uint16_t put_layer_points(Context& c, std::int32_t n, const void* values) {
+  if (!pad_to(c, 8)) return c.element_error;
+  std::uint8_t* at = claim_unset(c, element::kPoint32 * items(n));
+  if (!at) return c.element_error;
+  const auto* in = static_cast<const Point*>(values);
+  const std::size_t count = items(n);
+  if (c.precision.vdc_type != 0 && c.precision.vdc_real_form == 1) {
+    for (std::size_t i = 0; i < count; ++i)
+      store_point(at + element::kPoint32 * i, in[i].x, in[i].y, element::kVisibleEdge);
+  } else {
+    for (std::size_t i = 0; i < count; ++i)
+      store_point(at + element::kPoint32 * i, through_vdc_form(c, in[i].x),
+                  through_vdc_form(c, in[i].y), element::kVisibleEdge);
+  }
+  return pad_to(c, 8) ? 0 : c.element_error;
 }
 
 std::uint16_t put_flagged_points(Context& c, std::int32_t n, const void* values) {
@@ -383,6 +409,7 @@ void install_slots32(Context& c) {
   s.bytes = put_bytes;
   s.points3d = put_points3d;
   s.u32s = put_u32s;
+  s.layer_points = put_layer_points;
   s.begin_reply = begin_reply32;
   s.end_reply = end_reply_none;
   s.get_ints = get_ints;
