@@ -76,18 +76,15 @@ std::uint16_t put_vdcs(Context& c, std::int32_t n, const void* values) {
   return 0;
 }
 
-// A record point, padding included, so that a point list is claimed without zeroing it first.
-struct RecordPoint {
-  double x;
-  double y;
-  std::uint16_t flag;
-  std::uint8_t zero[6];
-};
-static_assert(sizeof(RecordPoint) == element::kPoint32);
-
+// Every byte of a record point, padding included, so that a point list is claimed without
+// zeroing it first.
 void store_point(std::uint8_t* at, double x, double y, std::uint16_t flag) {
-  const RecordPoint point = {x, y, flag, {}};
-  std::memcpy(at, &point, sizeof point);
+  static_assert(element::kPoint32 == 2 * sizeof(double) + sizeof(std::uint64_t));
+  std::uint8_t flag_and_padding[sizeof(std::uint64_t)] = {};
+  std::memcpy(flag_and_padding, &flag, sizeof flag);
+  store<double>(at, x);
+  store<double>(at + sizeof(double), y);
+  std::memcpy(at + 2 * sizeof(double), flag_and_padding, sizeof flag_and_padding);
 }
 
 // The caller's form is chosen once per list, so the loop converts without a test per value.
