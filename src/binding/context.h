@@ -111,8 +111,9 @@ struct ElementIoSlots {
   Reader get_direct_colours;                                   // 415
   Reader get_colour_indexes;                                   // 416
   Reader get_bytes;                                            // 418
-  // The emulation layer's points (`Point`, doubles) as the points writer would write them
-  // after conversion to the caller's VDC form: the layer's output has no list in that form.
+  // The emulation layer's points as the points writer would write them after conversion to
+  // the caller's VDC form: the layer's output has no list in that form. Each point takes 24
+  // bytes with its x and y as doubles at 0 and 8, as a `Point` or a point of a 32-bit record.
   Writer layer_points;
 };
 

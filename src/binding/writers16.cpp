@@ -126,9 +126,12 @@ std::uint16_t put_layer_points16(Context& c, std::int32_t n, const void* values)
   if (!pad_to(c, 2)) return c.element_error;
   std::uint8_t* at = claim(c, element::kPoint16 * items(n));
   if (!at) return c.element_error;
-  const auto* in = static_cast<const Point*>(values);
-  for (std::size_t i = 0; i < items(n); ++i)
-    store_point16(c, at + element::kPoint16 * i, vdc_value(c, in[i].x), vdc_value(c, in[i].y));
+  const auto* in = static_cast<const std::uint8_t*>(values);
+  for (std::size_t i = 0; i < items(n); ++i) {
+    const std::uint8_t* p = in + element::kPoint32 * i;
+    store_point16(c, at + element::kPoint16 * i, vdc_value(c, load<double>(p)),
+                  vdc_value(c, load<double>(p + 8)));
+  }
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The 32-bit slot set: elements as 24-byte-header records with 32-bit integers and 64-bit
 // coordinates, replies read back from the record from byte 0.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "base/numeric.h"
@@ -115,19 +116,25 @@ std::uint16_t put_points(Context& c, std::int32_t n, const void* values) {
 }
 
 // The real form that the layer pins on its output gives the doubles back as they are.
+static_assert(sizeof(Point) == element::kPoint32 && offsetof(Point, y) == sizeof(double));
 std::uint16_t put_layer_points(Context& c, std::int32_t n, const void* values) {
   if (!pad_to(c, 8)) return c.element_error;
   std::uint8_t* at = claim_unset(c, element::kPoint32 * items(n));
   if (!at) return c.element_error;
-  const auto* in = static_cast<const Point*>(values);
+  const auto* in = static_cast<const std::uint8_t*>(values);
   const std::size_t count = items(n);
   if (c.precision.vdc_type != 0 && c.precision.vdc_real_form == 1) {
-    for (std::size_t i = 0; i < count; ++i)
-      store_point(at + element::kPoint32 * i, in[i].x, in[i].y, element::kVisibleEdge);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = in + element::kPoint32 * i;
+      store_point(at + element::kPoint32 * i, load<double>(p), load<double>(p + 8),
+                  element::kVisibleEdge);
+    }
   } else {
-    for (std::size_t i = 0; i < count; ++i)
-      store_point(at + element::kPoint32 * i, through_vdc_form(c, in[i].x),
-                  through_vdc_form(c, in[i].y), element::kVisibleEdge);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = in + element::kPoint32 * i;
+      store_point(at + element::kPoint32 * i, through_vdc_form(c, load<double>(p)),
+                  through_vdc_form(c, load<double>(p + 8)), element::kVisibleEdge);
+    }
   }
   return pad_to(c, 8) ? 0 : c.element_error;
 }
