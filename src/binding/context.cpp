@@ -60,14 +60,6 @@ void destroy_context(Context& c) {
   if (self) p::global_free(self);
 }
 
-std::size_t header_size(const Context& c) {
-  return c.protocol == Protocol::k32 ? element::kHeader32 : element::kHeader16;
-}
-
-bool has_driver(const Context& c) {
-  return c.protocol == Protocol::k32 ? c.long_entry != nullptr : c.short_entry != nullptr;
-}
-
 std::uint16_t fail_element(Context& c, std::uint16_t error) {
   c.element_error = error;
   c.first_error = error;
@@ -109,14 +101,6 @@ std::uint8_t* claim(Context& c, std::size_t n) {
   std::uint8_t* at = claim_unset(c, n);
   if (at != nullptr) std::memset(at, 0, n);
   return at;
-}
-
-bool pad_to(Context& c, std::size_t to) {
-  to = std::min<std::size_t>(to, 8);
-  if (to <= 1) return c.element_error == 0;
-  const std::size_t offset = c.cursor % to;
-  if (offset == 0) return c.element_error == 0;
-  return claim(c, to - offset) != nullptr;
 }
 
 void read_reply(Context& c, void* out, std::size_t n) {

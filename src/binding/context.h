@@ -11,6 +11,7 @@
 // record, since drivers read a terminating zero after a text's last character.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -262,12 +263,23 @@ std::uint8_t* claim(Context& c, std::size_t n);
 // As claim, but the bytes are left as they were: for a writer that stores every one of them.
 std::uint8_t* claim_unset(Context& c, std::size_t n);
 // Pads the record to a multiple of `to` bytes (at most 8); the padding is claimed and zero.
-bool pad_to(Context& c, std::size_t to);
-std::size_t header_size(const Context& c);
+// Inline, since nearly every writer asks it of a record that is aligned already.
+inline bool pad_to(Context& c, std::size_t to) {
+  to = std::min<std::size_t>(to, 8);
+  if (to <= 1) return c.element_error == 0;
+  const std::size_t offset = c.cursor % to;
+  if (offset == 0) return c.element_error == 0;
+  return claim(c, to - offset) != nullptr;
+}
+inline std::size_t header_size(const Context& c) {
+  return c.protocol == Protocol::k32 ? element::kHeader32 : element::kHeader16;
+}
 // Records a binding error against the element being written; it is then not sent.
 std::uint16_t fail_element(Context& c, std::uint16_t error);
 // Whether a driver entry is attached for the protocol in use.
-bool has_driver(const Context& c);
+inline bool has_driver(const Context& c) {
+  return c.protocol == Protocol::k32 ? c.long_entry != nullptr : c.short_entry != nullptr;
+}
 // Reply bytes at the read cursor; zeros past the end of the buffer.
 void read_reply(Context& c, void* out, std::size_t n);
 
