@@ -241,10 +241,8 @@ void polymarker_route(EmulationState& emu, std::int32_t n, Point* points) {
 // goes out as it stands in the record, without a copy of its own: the points are the ones that
 // the general road would load and send. A polygon set's flags go out too, so it takes that road.
 bool forwarded(EmulationState& emu, const Fields& f, std::int32_t n, const ListPrimitive& kind) {
-  Matrix4 map{};
-  std::uint16_t map_kind = 0;
   if (kind.code == element::kPolygonSet || has_mode(emu, kCurrentStartAt | kCurrentRelative) ||
-      xf_effective_matrix(emu.transforms, map, map_kind) || emu_must_emulate(emu, kind.capability))
+      xf_in_force(emu.transforms) || emu_must_emulate(emu, kind.capability))
     return false;
   if (kind.keeps_last) {
     const std::uint8_t* last = &f.bytes[static_cast<std::size_t>(n - 1) * kPointBytes];
