@@ -53,22 +53,28 @@ typedef union CgiValue {
   uint8_t bytes[8];
 } CgiValue;
 
+/* The narrow forms are built as the union's 8 bytes, the value's first and zeros after it, and
+ * copied out whole: stored into the union as a member, the value would be written in one width
+ * and read back in another, which holds up the processor on every value. */
 static inline CgiValue cgi_i16(int16_t v) {
+  uint8_t bytes[sizeof(CgiValue)] = {0};
   CgiValue r;
-  memset(&r, 0, sizeof r);
-  r.i16 = v;
+  memcpy(bytes, &v, sizeof v);
+  memcpy(&r, bytes, sizeof r);
   return r;
 }
 static inline CgiValue cgi_i32(int32_t v) {
+  uint8_t bytes[sizeof(CgiValue)] = {0};
   CgiValue r;
-  memset(&r, 0, sizeof r);
-  r.i32 = v;
+  memcpy(bytes, &v, sizeof v);
+  memcpy(&r, bytes, sizeof r);
   return r;
 }
 static inline CgiValue cgi_f32(float v) {
+  uint8_t bytes[sizeof(CgiValue)] = {0};
   CgiValue r;
-  memset(&r, 0, sizeof r);
-  r.f32 = v;
+  memcpy(bytes, &v, sizeof v);
+  memcpy(&r, bytes, sizeof r);
   return r;
 }
 static inline CgiValue cgi_f64(double v) {

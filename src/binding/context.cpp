@@ -60,14 +60,6 @@ void destroy_context(Context& c) {
   if (self) p::global_free(self);
 }
 
-std::size_t header_size(const Context& c) {
-  return c.protocol == Protocol::k32 ? element::kHeader32 : element::kHeader16;
-}
-
-bool has_driver(const Context& c) {
-  return c.protocol == Protocol::k32 ? c.long_entry != nullptr : c.short_entry != nullptr;
-}
-
 std::uint16_t fail_element(Context& c, std::uint16_t error) {
   c.element_error = error;
   c.first_error = error;
@@ -76,7 +68,7 @@ std::uint16_t fail_element(Context& c, std::uint16_t error) {
   return error;
 }
 
-std::uint8_t* claim(Context& c, std::size_t n) {
+std::uint8_t* claim_unset(Context& c, std::size_t n) {
   if (c.element_error != 0 || c.record == nullptr) return nullptr;
   const std::uint64_t needed = std::uint64_t{header_size(c)} + c.length + n;
   if (c.protocol == Protocol::k16 && needed > element::kMaxRecord16) {
@@ -100,18 +92,15 @@ std::uint8_t* claim(Context& c, std::size_t n) {
   }
   if (needed > c.record_size) c.record_size = static_cast<std::uint32_t>(needed);
   std::uint8_t* at = c.record + c.cursor;
-  std::memset(at, 0, n);
   c.cursor += n;
   c.length += static_cast<std::uint32_t>(n);
   return at;
 }
 
-bool pad_to(Context& c, std::size_t to) {
-  to = std::min<std::size_t>(to, 8);
-  if (to <= 1) return c.element_error == 0;
-  const std::size_t offset = c.cursor % to;
-  if (offset == 0) return c.element_error == 0;
-  return claim(c, to - offset) != nullptr;
+std::uint8_t* claim(Context& c, std::size_t n) {
+  std::uint8_t* at = claim_unset(c, n);
+  if (at != nullptr) std::memset(at, 0, n);
+  return at;
 }
 
 void read_reply(Context& c, void* out, std::size_t n) {

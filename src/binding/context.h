@@ -11,6 +11,7 @@
 // record, since drivers read a terminating zero after a text's last character.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +112,10 @@ struct ElementIoSlots {
   Reader get_direct_colours;                                   // 415
   Reader get_colour_indexes;                                   // 416
   Reader get_bytes;                                            // 418
+  // The emulation layer's points as the points writer would write them after conversion to
+  // the caller's VDC form: the layer's output has no list in that form. Each point takes 24
+  // bytes with its x and y as doubles at 0 and 8, as a `Point` or a point of a 32-bit record.
+  Writer layer_points;
 };
 
 // The caller-side forms of values.
@@ -255,13 +260,26 @@ void destroy_context(Context& c);
 // and the length counts them. Null once the element has failed; the first failure records
 // 300 (memory, or a size past 32 bits) or 301 (past 65535 bytes under the 16-bit protocol).
 std::uint8_t* claim(Context& c, std::size_t n);
+// As claim, but the bytes are left as they were: for a writer that stores every one of them.
+std::uint8_t* claim_unset(Context& c, std::size_t n);
 // Pads the record to a multiple of `to` bytes (at most 8); the padding is claimed and zero.
-bool pad_to(Context& c, std::size_t to);
-std::size_t header_size(const Context& c);
+// Inline, since nearly every writer asks it of a record that is aligned already.
+inline bool pad_to(Context& c, std::size_t to) {
+  to = std::min<std::size_t>(to, 8);
+  if (to <= 1) return c.element_error == 0;
+  const std::size_t offset = c.cursor % to;
+  if (offset == 0) return c.element_error == 0;
+  return claim(c, to - offset) != nullptr;
+}
+inline std::size_t header_size(const Context& c) {
+  return c.protocol == Protocol::k32 ? element::kHeader32 : element::kHeader16;
+}
 // Records a binding error against the element being written; it is then not sent.
 std::uint16_t fail_element(Context& c, std::uint16_t error);
 // Whether a driver entry is attached for the protocol in use.
-bool has_driver(const Context& c);
+inline bool has_driver(const Context& c) {
+  return c.protocol == Protocol::k32 ? c.long_entry != nullptr : c.short_entry != nullptr;
+}
 // Reply bytes at the read cursor; zeros past the end of the buffer.
 void read_reply(Context& c, void* out, std::size_t n);
 

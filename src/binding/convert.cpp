@@ -222,6 +222,11 @@ void vdc_points(const Context& c, std::span<const Point> in, CgiPoint* out) {
   for (const Point& p : in) *out++ = {vdc_value(c, p.x), vdc_value(c, p.y)};
 }
 
+double through_vdc_form(const Context& c, double value) {
+  const CgiValue cell = vdc_value(c, value);
+  return vdc_to_double(c, &cell);
+}
+
 double round_half_away(double value) { return std::trunc(value > 0 ? value + 0.5 : value - 0.5); }
 
 std::int16_t to_i16_rounded(double value) {

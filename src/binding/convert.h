@@ -48,6 +48,8 @@ CgiValue real_value(const Context& c, double value);
 CgiValue vdc_value(const Context& c, double value);
 // vdc_value of each point's x and y, into `out`, with the form chosen once for the list.
 void vdc_points(const Context& c, std::span<const Point> in, CgiPoint* out);
+// The value as it reads back from the caller's VDC form: vdc_to_double of vdc_value.
+double through_vdc_form(const Context& c, double value);
 // By an explicit form (0-3).
 double form_to_double(std::uint16_t form, const void* cell);
 void double_to_form(std::uint16_t form, void* cell, double value);

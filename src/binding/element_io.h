@@ -82,6 +82,14 @@ inline auto points_counted(std::int32_t n, const CgiPoint* p) {
   return
       [n, p](Context& c) { c.slots.points(c, static_cast<std::int32_t>(caller_count(c, n)), p); };
 }
+// The layer's points, in doubles, as `points` writes them once they are in the caller's form:
+// `Point`s, or the points of a 32-bit record.
+inline auto layer_points(std::int32_t n, const Point* p) {
+  return [n, p](Context& c) { c.slots.layer_points(c, n, p); };
+}
+inline auto layer_points(std::int32_t n, const std::uint8_t* record_points) {
+  return [n, record_points](Context& c) { c.slots.layer_points(c, n, record_points); };
+}
 inline auto points3(std::int32_t n, const CgiPoint3* p) {
   return [n, p](Context& c) { c.slots.points3d(c, n, p); };
 }

@@ -122,6 +122,19 @@ std::uint16_t put_points16(Context& c, std::int32_t n, const void* values) {
   return 0;
 }
 
+std::uint16_t put_layer_points16(Context& c, std::int32_t n, const void* values) {
+  if (!pad_to(c, 2)) return c.element_error;
+  std::uint8_t* at = claim(c, element::kPoint16 * items(n));
+  if (!at) return c.element_error;
+  const auto* in = static_cast<const std::uint8_t*>(values);
+  for (std::size_t i = 0; i < items(n); ++i) {
+    const std::uint8_t* p = in + element::kPoint32 * i;
+    store_point16(c, at + element::kPoint16 * i, vdc_value(c, load<double>(p)),
+                  vdc_value(c, load<double>(p + 8)));
+  }
+  return 0;
+}
+
 // Flagged points are padded by the "length AND 5" rule that 16-bit drivers expect.
 std::uint16_t put_flagged_points16(Context& c, std::int32_t n, const void* values) {
   constexpr std::uint32_t kPadMask = 5;
@@ -329,6 +342,7 @@ void install_slots16(Context& c) {
   s.bytes = drop16;
   s.points3d = drop16;
   s.u32s = drop16;
+  s.layer_points = put_layer_points16;
   s.begin_reply = begin_reply16;
   s.end_reply = end_reply16;
   s.get_ints = get_ints16;

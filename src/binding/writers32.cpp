@@ -1,6 +1,7 @@
 // The 32-bit slot set: elements as 24-byte-header records with 32-bit integers and 64-bit
 // coordinates, replies read back from the record from byte 0.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "base/numeric.h"
@@ -76,17 +77,22 @@ std::uint16_t put_vdcs(Context& c, std::int32_t n, const void* values) {
   return 0;
 }
 
+// Every byte of a record point, padding included, so that a point list is claimed without
+// zeroing it first.
 void store_point(std::uint8_t* at, double x, double y, std::uint16_t flag) {
+  static_assert(element::kPoint32 == 2 * sizeof(double) + sizeof(std::uint64_t));
+  std::uint8_t flag_and_padding[sizeof(std::uint64_t)] = {};
+  std::memcpy(flag_and_padding, &flag, sizeof flag);
   store<double>(at, x);
-  store<double>(at + 8, y);
-  store<std::uint16_t>(at + 16, flag);
+  store<double>(at + sizeof(double), y);
+  std::memcpy(at + 2 * sizeof(double), flag_and_padding, sizeof flag_and_padding);
 }
 
 // The caller's form is chosen once per list, so the loop converts without a test per value.
 template <typename Point, typename Flag>
 std::uint16_t put_point_list(Context& c, std::int32_t n, const Point* in, Flag flag) {
   if (!pad_to(c, 8)) return c.element_error;
-  std::uint8_t* at = claim(c, element::kPoint32 * items(n));
+  std::uint8_t* at = claim_unset(c, element::kPoint32 * items(n));
   if (!at) return c.element_error;
   const std::size_t count = items(n);
   const Precision& p = c.precision;
@@ -107,6 +113,30 @@ std::uint16_t put_point_list(Context& c, std::int32_t n, const Point* in, Flag f
 std::uint16_t put_points(Context& c, std::int32_t n, const void* values) {
   return put_point_list(c, n, static_cast<const CgiPoint*>(values),
                         [](const CgiPoint&) { return element::kVisibleEdge; });
+}
+
+// The real form that the layer pins on its output gives the doubles back as they are.
+static_assert(sizeof(Point) == element::kPoint32 && offsetof(Point, y) == sizeof(double));
+std::uint16_t put_layer_points(Context& c, std::int32_t n, const void* values) {
+  if (!pad_to(c, 8)) return c.element_error;
+  std::uint8_t* at = claim_unset(c, element::kPoint32 * items(n));
+  if (!at) return c.element_error;
+  const auto* in = static_cast<const std::uint8_t*>(values);
+  const std::size_t count = items(n);
+  if (c.precision.vdc_type != 0 && c.precision.vdc_real_form == 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = in + element::kPoint32 * i;
+      store_point(at + element::kPoint32 * i, load<double>(p), load<double>(p + 8),
+                  element::kVisibleEdge);
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = in + element::kPoint32 * i;
+      store_point(at + element::kPoint32 * i, through_vdc_form(c, load<double>(p)),
+                  through_vdc_form(c, load<double>(p + 8)), element::kVisibleEdge);
+    }
+  }
+  return pad_to(c, 8) ? 0 : c.element_error;
 }
 
 std::uint16_t put_flagged_points(Context& c, std::int32_t n, const void* values) {
@@ -383,6 +413,7 @@ void install_slots32(Context& c) {
   s.bytes = put_bytes;
   s.points3d = put_points3d;
   s.u32s = put_u32s;
+  s.layer_points = put_layer_points;
   s.begin_reply = begin_reply32;
   s.end_reply = end_reply_none;
   s.get_ints = get_ints;

@@ -65,6 +65,23 @@ std::int32_t narrowed(std::uint16_t bits, std::int32_t value) {
   return binding::integer_at(bits, value);
 }
 
+// Whether the interior style in force is one that the driver may lack.
+bool fill_style_needs_emulation(const EmulationState& emu) {
+  switch (emu.core.fill_style) {
+    case kStyleHatch:
+      return emu_hatch_needs_emulation(emu, emu.core.hatch_index);
+    case kStyleGeometricPattern:
+      return entry(emu, kCapProtectionRegions) != 0 &&
+             emu_capability_missing(emu, kCapGeometricPattern);
+    case kStyle6:
+      return emu_capability_missing(emu, kCapInteriorStyle6);
+    case kStyle7:
+      return emu_capability_missing(emu, kCapInteriorStyle7);
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool emu_capability_missing(const EmulationState& emu, std::uint32_t n) {
@@ -80,22 +97,11 @@ bool emu_must_emulate(const EmulationState& emu, std::int32_t n) {
   return emu.core.path_capture;
 }
 
+// The style is asked first: the common fills need nothing, and then no list is searched.
 bool emu_fill_needs_emulation(const EmulationState& emu, std::int32_t n) {
+  if (!fill_style_needs_emulation(emu)) return false;
   if (listed(kFillExempt, n)) return false;
-  if ((emu.core.mode & kModeFigure) == 0 && listed(kFillExemptOutsideFigure, n)) return false;
-  switch (emu.core.fill_style) {
-    case kStyleHatch:
-      return emu_hatch_needs_emulation(emu, emu.core.hatch_index);
-    case kStyleGeometricPattern:
-      return entry(emu, kCapProtectionRegions) != 0 &&
-             emu_capability_missing(emu, kCapGeometricPattern);
-    case kStyle6:
-      return emu_capability_missing(emu, kCapInteriorStyle6);
-    case kStyle7:
-      return emu_capability_missing(emu, kCapInteriorStyle7);
-    default:
-      return false;
-  }
+  return (emu.core.mode & kModeFigure) != 0 || !listed(kFillExemptOutsideFigure, n);
 }
 
 const HatchStyleDef* emu_hatch_def(const EmulationState& emu, std::int32_t h) {

@@ -34,6 +34,22 @@ TEST(Conversions, FixedFormsRoundTripWithTheirSign) {
   EXPECT_EQ(form_to_double(3, &negative), -1.0);
 }
 
+// The public helpers give the value's own bytes first and zeros after them: callers compare
+// and copy cells by their bytes.
+TEST(Conversions, NarrowValueHelpersZeroTheRestOfTheCell) {
+  const auto expect = [](const CgiValue& cell, const void* value, std::size_t n) {
+    std::uint8_t wanted[sizeof(CgiValue)] = {};
+    std::memcpy(wanted, value, n);
+    EXPECT_EQ(std::memcmp(cell.bytes, wanted, sizeof wanted), 0) << n;
+  };
+  const std::int16_t i16 = -2;
+  const std::int32_t i32 = -70000;
+  const float f32 = -1.5f;
+  expect(cgi_i16(i16), &i16, sizeof i16);
+  expect(cgi_i32(i32), &i32, sizeof i32);
+  expect(cgi_f32(f32), &f32, sizeof f32);
+}
+
 TEST(Conversions, IntegerVdcTruncatesWhileReadersRound) {
   Fresh f;
   CgiValue cell{};

@@ -1,11 +1,15 @@
 // The colour and font writers by the caller's and the driver's selection modes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "binding/context.h"
+#include "binding/convert.h"
+#include "binding/element_io.h"
 #include "binding/layer.h"
 #include "metaink/binding.h"
 #include "support/recording_driver.h"
@@ -199,6 +203,40 @@ TEST(Writers, SixteenBitInquiryReadsTheReplyAfterTheElement) {
   EXPECT_EQ(top, 0x1234012Du);
   EXPECT_EQ(overflow, 1);
   EXPECT_EQ(a.driver->operations.back(), DRIVER_OP_REPLY);
+}
+
+// The layer hands its points over as doubles; they must reach the driver exactly as the list
+// converted to the caller's form and written by the points writer would, in every form.
+TEST(Writers, LayerPointsAreWrittenAsTheirListInTheCallersForm) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Point> points = {{0.5, -0.5, 0},    {-1.75, 32767.9, 2}, {40000.2, -40000.2, 0},
+                                     {1e12, -1e300, 0}, {-0.0, 3.25, 0},     {nan, inf, 0}};
+  struct Form {
+    std::uint16_t type, integer, real;
+  } forms[] = {{0, 16, 1}, {0, 32, 1}, {0, 8, 1},  {1, 16, 1},
+               {1, 16, 0}, {1, 16, 2}, {1, 16, 3}, {1, 16, 9}};
+  for (const bool long_protocol : {true, false}) {
+    for (const Form& form : forms) {
+      Attached a(long_protocol);
+      a.ctx->precision.vdc_type = form.type;
+      a.ctx->precision.vdc_integer = form.integer;
+      a.ctx->precision.vdc_real_form = form.real;
+      a.ctx->scaling = {0.5, 10, 2, -3};
+      const auto n = static_cast<std::int32_t>(points.size());
+      // Bytes that earlier elements left behind must not show through the padding.
+      std::memset(a.ctx->record, 0xA5, a.ctx->capacity);
+      binding::send(a.ctx, el::kPolyline, binding::layer_points(n, points.data()));
+      std::vector<CgiPoint> converted(points.size());
+      binding::vdc_points(*a.ctx, points, converted.data());
+      std::memset(a.ctx->record, 0, a.ctx->capacity);
+      binding::send(a.ctx, el::kPolyline, binding::points(n, converted.data()));
+      const auto& e = a.driver->elements;
+      ASSERT_GE(e.size(), 2u);
+      EXPECT_EQ(e[e.size() - 2].bytes, e.back().bytes)
+          << long_protocol << " " << form.type << " " << form.integer << " " << form.real;
+    }
+  }
 }
 
 }  // namespace

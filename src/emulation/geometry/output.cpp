@@ -148,9 +148,7 @@ const CgiPoint* geo_converted(EmulationState& emu, std::int32_t n, const Point* 
 }
 
 void geo_send_points(EmulationState& emu, element::Code code, std::int32_t n, const Point* points) {
-  const CgiPoint* converted = geo_converted(emu, n, points);
-  if (converted == nullptr) return;
-  binding::send(&geo_output(emu), code, binding::points(n, converted));
+  binding::send(&geo_output(emu), code, binding::layer_points(n, points));
 }
 
 void geo_send_flagged(EmulationState& emu, std::int32_t n, const Point* points) {

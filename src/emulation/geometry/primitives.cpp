@@ -237,11 +237,27 @@ void polymarker_route(EmulationState& emu, std::int32_t n, Point* points) {
   }
 }
 
+// A list that no map and no current-position rule moves, and that the driver draws itself,
+// goes out as it stands in the record, without a copy of its own: the points are the ones that
+// the general road would load and send. A polygon set's flags go out too, so it takes that road.
+bool forwarded(EmulationState& emu, const Fields& f, std::int32_t n, const ListPrimitive& kind) {
+  if (kind.code == element::kPolygonSet || has_mode(emu, kCurrentStartAt | kCurrentRelative) ||
+      xf_in_force(emu.transforms) || emu_must_emulate(emu, kind.capability))
+    return false;
+  if (kind.keeps_last) {
+    const std::uint8_t* last = &f.bytes[static_cast<std::size_t>(n - 1) * kPointBytes];
+    keep_as_current(emu, {binding::load<double>(last), binding::load<double>(last + 8), 0});
+  }
+  binding::send(out(emu), kind.code, binding::layer_points(n, f.bytes.data()));
+  return true;
+}
+
 void list_primitive(EmulationState& emu, const EmuElement& e, const ListPrimitive& kind) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   Fields f = fields_of(e);
   const auto n = static_cast<std::int32_t>(f.bytes.size() / kPointBytes);
   if (n == 0) return;
+  if (forwarded(emu, f, n, kind)) return;
   Point* points = load_points(emu, f, 0, n);
   if (points == nullptr) return;
   const bool relative = kind.code == element::kPolyline && has_mode(emu, kCurrentRelative);

@@ -281,8 +281,12 @@ void xf_clear(TransformStack& stack) {
   stack.routes.clear();
 }
 
+bool xf_in_force(const TransformStack& stack) {
+  return !stack.nodes.empty() && stack.nodes.back().active;
+}
+
 bool xf_effective_matrix(const TransformStack& stack, Matrix4& out, std::uint16_t& kind) {
-  if (stack.nodes.empty() || !stack.nodes.back().active) return false;
+  if (!xf_in_force(stack)) return false;
   const std::size_t top = stack.nodes.size() - 1;
   const TransformNode& first = stack.nodes[top];
   out = first.composed;

@@ -110,6 +110,8 @@ void xf_clear(TransformStack& stack);
 // node of each mark that the top's chain does not contain. False when nothing applies (an
 // empty stack or an inactive top).
 bool xf_effective_matrix(const TransformStack& stack, Matrix4& out, std::uint16_t& kind);
+// Whether any map applies: xf_effective_matrix's answer, without composing the map.
+bool xf_in_force(const TransformStack& stack);
 // Maps n points of `kind` in place.
 void xf_transform_points(const TransformStack& stack, void* points, std::size_t n,
                          XfPointKind kind);

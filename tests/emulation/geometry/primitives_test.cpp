@@ -46,6 +46,35 @@ TEST(LayerPrimitives, ReSentUnchangedWhenNothingForcesEmulation) {
   EXPECT_EQ(p[1].y, 4);
 }
 
+// A list that nothing moves goes out straight from its record; under an identity map it takes
+// the road of every mapped list. Both must give the driver the same records and current point.
+TEST(LayerPrimitives, AnUnmovedListLeavesAsUnderAnIdentityMap) {
+  using Draw = std::uint16_t (*)(BindingContext*, std::int32_t, const CgiPoint*);
+  const Draw draws[] = {CLine, CDisjLine, CMarker, CPolygon};
+  const CgiPoint list[4] = {at(0.25, -7.5), at(1e300, 32767.5), at(-40000.125, 3), at(5, 1e-300)};
+  const auto records = [&](bool mapped) {
+    GeoLayer l;
+    auto& ext = l.emu().attributes.extension;
+    ext.current_mode = em::kCurrentKeepLast;
+    if (mapped) l.push(em::xf_translation_node(em::kMatrix2D, 0, 0));
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const Draw draw : draws) {
+      draw(l.ctx, 4, list);
+      out.push_back(l.driver->elements.back().bytes);
+      out.push_back({});
+      for (const double v : {ext.current.x, ext.current.y}) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&v);
+        out.back().insert(out.back().end(), bytes, bytes + sizeof v);
+      }
+      ext.current = {};
+    }
+    return out;
+  };
+  const auto straight = records(false);
+  EXPECT_EQ(straight, records(true));
+  EXPECT_EQ(straight.size(), 8u);
+}
+
 TEST(LayerPrimitives, CurrentPositionModeSevenStartsAtItAddsOffsetsAndKeepsTheEnd) {
   GeoLayer l;
   auto& ext = l.emu().attributes.extension;
