@@ -118,7 +118,8 @@ using StoredRecords = std::vector<StoredRecord>;
 
 // Element records and their bulk cell data, each item starting at a multiple of 8 bytes.
 struct SegmentStore {
-  std::vector<std::uint8_t> data;  // its size is the capacity
+  // The items as stored, padding included (its size is `used`); its capacity is the store's.
+  std::vector<std::uint8_t> data;
   std::uint32_t used = 0;
   std::uint32_t items = 0;
 };

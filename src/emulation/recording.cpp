@@ -40,27 +40,30 @@ bool bulk_of(const EmuElement& e, std::span<const std::uint8_t>* cells) {
   return true;
 }
 
-// Makes room for `n` more bytes; false (the store unchanged) when it cannot grow.
+// Makes room for `n` more bytes; false (the store unchanged) when it cannot grow. The room is
+// reserved, not filled: only the bytes that items and their padding take are ever written.
 bool reserve(SegmentStore& store, std::uint64_t n) {
   const std::uint64_t wanted = std::uint64_t{store.used} + n;
   if (wanted > std::numeric_limits<std::uint32_t>::max()) return false;
-  if (wanted < store.data.size()) return true;
+  if (wanted < store.data.capacity()) return true;
   // At least doubled, so that a segment of N elements is copied O(N) times in all.
-  const std::uint64_t growth =
-      std::max({std::uint64_t{n}, std::uint64_t{kMinimumGrowth}, std::uint64_t{store.data.size()}});
-  const std::uint64_t capacity = store.data.size() + growth;
+  const std::uint64_t growth = std::max(
+      {std::uint64_t{n}, std::uint64_t{kMinimumGrowth}, std::uint64_t{store.data.capacity()}});
+  const std::uint64_t capacity = store.data.capacity() + growth;
   if (capacity > std::numeric_limits<std::uint32_t>::max()) return false;
   try {
-    store.data.resize(static_cast<std::size_t>(capacity));
+    store.data.reserve(static_cast<std::size_t>(capacity));
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
 }
 
+// The item's bytes, then zeros up to the next multiple of 8.
 void put_item(SegmentStore& store, std::span<const std::uint8_t> bytes) {
-  if (!bytes.empty()) std::memcpy(store.data.data() + store.used, bytes.data(), bytes.size());
+  store.data.insert(store.data.end(), bytes.begin(), bytes.end());
   store.used += padded(bytes.size());
+  store.data.resize(store.used);
   ++store.items;
 }
 

@@ -323,8 +323,7 @@ void seg_replay_store(EmulationState& emu, const SegmentStore& store) {
 }
 
 void seg_store_trim(SegmentStore& store) {
-  if (store.used + 1 < store.data.size()) {
-    store.data.resize(store.used);
+  if (store.used + 1 < store.data.capacity()) {
     store.data.shrink_to_fit();
   }
 }

@@ -278,11 +278,11 @@ TEST(LayerRecording, StoresGrowByAtLeast4096BytesAndAlignEachItem) {
   SegmentStore store;
   const std::vector<std::uint8_t> five(5, 9);
   ASSERT_TRUE(seg_store_append(*d.emu, store, five));
-  EXPECT_EQ(store.data.size(), 4096u);
+  EXPECT_EQ(store.data.capacity(), 4096u);
   EXPECT_EQ(store.used, 8u);
   const std::vector<std::uint8_t> big(5000, 1);
   ASSERT_TRUE(seg_store_append(*d.emu, store, big));
-  EXPECT_EQ(store.data.size(), 4096u + 5000u);
+  EXPECT_EQ(store.data.capacity(), 4096u + 5000u);
   EXPECT_EQ(store.used, 8u + 5000u);
   EXPECT_EQ(store.items, 2u);
 }
