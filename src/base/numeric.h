@@ -6,6 +6,8 @@
 //
 // - `saturate<T>(real)`: truncation toward zero, clamped to T's range; NaN gives 0.
 // - `saturate<T>(integer)`: the value clamped to T's range.
+// - `truncate_inside<T>(real)`: truncation toward zero of a value the caller has found to lie
+//   strictly inside T's range (a whole list checked at once), without a test per value.
 // - `checked<T>(integer)`: the value when T holds it exactly, else nothing.
 // - `checked_mul`, `checked_add`: sizes in bytes, or nothing on overflow (callers report 300).
 // - `round_nearest(real)`: half away from zero, saturated to i32.
@@ -32,6 +34,11 @@ constexpr To saturate(double v) {
   if (v >= kHigh) return kMax;
   if (v <= kLow) return kMin;
   return 0;
+}
+
+template <std::integral To>
+constexpr To truncate_inside(double v) {
+  return static_cast<To>(v);
 }
 
 template <std::integral To, std::integral From>

@@ -293,8 +293,8 @@ void mf_round_points(std::span<const Point> points, std::span<DevicePair> pairs)
   points = points.first(n);
   if (halves_inside<31>(points)) {
     for (std::size_t i = 0; i < n; ++i) {
-      pairs[i] = {static_cast<std::int32_t>(points[i].x + 0.5),
-                  static_cast<std::int32_t>(points[i].y + 0.5)};
+      pairs[i] = {truncate_inside<std::int32_t>(points[i].x + 0.5),
+                  truncate_inside<std::int32_t>(points[i].y + 0.5)};
     }
     return;
   }
@@ -421,7 +421,8 @@ void mf_polyline_of(MetafileOutput* out, std::span<const Point> points) {
   if (o == nullptr) return;
   if (halves_inside<15>(points)) {
     emf_points16(*o, emf::kPolyline16, points, [](const Point& p) {
-      return Pair16{static_cast<std::int16_t>(p.x + 0.5), static_cast<std::int16_t>(p.y + 0.5)};
+      return Pair16{truncate_inside<std::int16_t>(p.x + 0.5),
+                    truncate_inside<std::int16_t>(p.y + 0.5)};
     });
     return;
   }
