@@ -210,12 +210,6 @@ TEST(LineTypes, DefinitionsReplaceAppendAndOutliveThePicture) {
   C_CloseDevice(im.ctx);
 }
 
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
-
 // Which lines a metafile pen draws, under "Line Mode" 120 (exact lines) and 119 (all native).
 TEST(LineTypes, PensDrawOnlyLinesTheyDrawExactly) {
   struct Case {
@@ -274,12 +268,6 @@ TEST(LineTypes, ALineEndDecidesTheCapAtItsEnd) {
   C_CloseDevice(im.ctx);
 }
 
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
-
 // A line of one point is one pixel in the line colour, at the point.
 TEST(LineTypes, ALineOfOnePointIsAPixel) {
   constexpr std::uint32_t kWmfSetPixel = 0x041F, kEmfSetPixelV = 15;
@@ -296,12 +284,6 @@ TEST(LineTypes, ALineOfOnePointIsAPixel) {
     EXPECT_EQ(pixel.u32(kind == kEmf ? 8 : 0) & 0xFFFFFF, 0x0000FFu);
   }
 }
-
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
 
 // An element of `code` with the parameter bytes, sent to the open driver as it stands.
 void send_element(std::uint32_t code, const std::vector<std::uint8_t>& params) {

@@ -72,12 +72,6 @@ TEST(Import, CornerSquaresLandInTheirCornersInEveryKind) {
   }
 }
 
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
-
 TEST(Import, FileMemoryAndHostProcedureGiveTheSameBytes) {
   for (int kind : {kStandardWmf, kPlaceableWmf, kEmf}) {
     std::vector<Bytes> results;
@@ -240,12 +234,6 @@ TEST(Import, AClipRectangleBracketsEachPrimitiveAndTheWholeExtentWritesNone) {
   EXPECT_EQ(file.count(kWmfSave), 2u);  // the picture's and the clipped line's
 }
 
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
-
 struct HostLog {
   std::vector<Bytes> sent;  // the metafiles handed over one by one
   bool cancel = false;
@@ -360,12 +348,6 @@ TEST(Import, AFailedAllocationOrFileOperationLeavesNoFileOrAWholeOne) {
   }
 }
 
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
-
 TEST(Import, ATwoToOneExtentGetsACentredDeviceWindowInsetByItsMargin) {
   {
     Import im(kEmf);
@@ -402,12 +384,6 @@ TEST(Import, DrawModesBecomeRasterOperations) {
   EXPECT_EQ(written, (std::vector<std::uint16_t>{7, 13, 13, 1}));
 }
 
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
-
 TEST(Import, AnEmfOfSeventyThousandRecordsCountsThemAll) {
   constexpr int kLines = 70000;
   Import im(kEmf);
@@ -441,12 +417,6 @@ TEST(Import, WithoutAHostRecordTheMemoryResultIsLetGo) {
   corner_squares(im.ctx);  // the sanitizers' leak check judges this one
 }
 
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
-
 TEST(Import, ANamedFileOtherThanTmpIsItselfTheResult) {
   for (int kind : {kStandardWmf, kPlaceableWmf, kEmf}) {
     Import im(kind, Target::kFile);
@@ -460,12 +430,6 @@ TEST(Import, ANamedFileOtherThanTmpIsItselfTheResult) {
     EXPECT_EQ(squares_of(file).size(), 4u) << kind;
   }
 }
-
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
 
 // What the host learns of the picture's size. Without metric mode the larger side of the device
 // window is five inches; in metric mode a VDC unit is the given number of millimetres. The
@@ -510,12 +474,6 @@ TEST(Import, APictureIsFiveInchesAcrossOrAsWideAsItsMetricVdc) {
     }
   }
 }
-
-}  // namespace
-}  // namespace metaink::test
-
-namespace metaink::test {
-namespace {
 
 // The palette of an EMF: its first entries are the last picture's colours, the rest the grey
 // ramp it starts with, in the palette record after the head and in the EOF record alike.
