@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "binding/element_io.h"
 #include "emulation/geometry/work.h"
@@ -21,6 +22,8 @@ constexpr std::uint32_t kPtbufSlack = 1024;
 constexpr double kOutcodeTolerance = 1e-5;
 // Rounds of the clip test: each moves one end onto a side, so four settle any segment.
 constexpr int kClipRounds = 4;
+// The points a warp's subdivision gives one outline at most, in all its edges.
+constexpr std::int64_t kMostSubdividedPoints = std::int64_t{1} << 20;
 
 bool closes(const Point& p) { return (p.flag & kPointClosesSubpolygon) != 0; }
 
@@ -28,8 +31,9 @@ bool closes(const Point& p) { return (p.flag & kPointClosesSubpolygon) != 0; }
 bool subdivide_open(EmulationState& emu, std::int32_t n, const Point* points) {
   std::vector<Point>& out = emu.geometry.subdivided;
   out.clear();
+  const std::int32_t most = geo_pieces_per_edge(n - 1);
   for (std::int32_t i = 0; i + 1 < n; ++i)
-    if (!geo_append_edge(emu, out, points[i], points[i + 1], points[i].flag, points[i].flag))
+    if (!geo_append_edge(emu, out, points[i], points[i + 1], points[i].flag, points[i].flag, most))
       return false;
   return geo_push(emu, out, points[n - 1]);
 }
@@ -40,16 +44,18 @@ bool subdivide_open(EmulationState& emu, std::int32_t n, const Point* points) {
 bool subdivide_set(EmulationState& emu, std::int32_t n, const Point* points) {
   std::vector<Point>& out = emu.geometry.subdivided;
   out.clear();
+  const std::int32_t most = geo_pieces_per_edge(n);
   std::int32_t start = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     const bool last = i + 1 == n;
     if (closes(points[i]) || last) {
       const std::uint16_t open_flag = points[i].flag & ~kPointClosesSubpolygon;
       const std::uint16_t close_flag = points[i].flag | kPointClosesSubpolygon;
-      if (!geo_append_edge(emu, out, points[i], points[start], open_flag, close_flag)) return false;
+      if (!geo_append_edge(emu, out, points[i], points[start], open_flag, close_flag, most))
+        return false;
       start = i + 1;
-    } else if (!geo_append_edge(emu, out, points[i], points[i + 1], points[i].flag,
-                                points[i].flag)) {
+    } else if (!geo_append_edge(emu, out, points[i], points[i + 1], points[i].flag, points[i].flag,
+                                most)) {
       return false;
     }
   }
@@ -120,12 +126,18 @@ void polygon_emit(EmulationState& emu, std::int32_t n, const Point* points, bool
 
 }  // namespace
 
+std::int32_t geo_pieces_per_edge(std::int64_t edges) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(kMostSubdividedPoints / std::max<std::int64_t>(edges, 1), 1,
+                               std::numeric_limits<std::int32_t>::max()));
+}
+
 bool geo_append_edge(EmulationState& emu, std::vector<Point>& out, const Point& p, const Point& q,
-                     std::uint16_t flag, std::uint16_t last_flag) {
+                     std::uint16_t flag, std::uint16_t last_flag, std::int32_t most) {
   const double dx = q.x - p.x, dy = q.y - p.y;
   const double length = std::sqrt(dx * dx + dy * dy);
   const double a = dx == 0 && dy == 0 ? 0 : std::atan2(dy, dx);
-  std::int32_t k = emu_curve_segments(emu, length);
+  std::int32_t k = std::min(emu_curve_segments(emu, length), std::max(most, 1));
   if (k == 2) k = 1;
   const std::size_t base = out.size();
   if (!geo_fit(emu, out, base + static_cast<std::size_t>(k))) return false;

@@ -61,9 +61,14 @@ inline bool geo_mode(const EmulationState& emu, std::uint32_t bit) {
 }
 
 // Appends the pieces of the edge from p to q (without q) for a warp: k pieces by the edge's
-// length, where a count of 2 leaves the edge whole. Each piece takes `flag`; the last one takes
-// `last_flag`. False after error 300.
+// length, at most `most`, where a count of 2 leaves the edge whole. Each piece takes `flag`; the
+// last one takes `last_flag`. False after error 300.
 bool geo_append_edge(EmulationState& emu, std::vector<Point>& out, const Point& p, const Point& q,
-                     std::uint16_t flag, std::uint16_t last_flag);
+                     std::uint16_t flag, std::uint16_t last_flag, std::int32_t most);
+
+// The most pieces each edge of an outline of `edges` edges may take for a warp, so that the
+// subdivided outline stays within about a million points however long its edges are against
+// the VDC extent (a flattened curve of many edges, each long, would otherwise take billions).
+std::int32_t geo_pieces_per_edge(std::int64_t edges);
 
 }  // namespace metaink::emulation

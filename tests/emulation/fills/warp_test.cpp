@@ -172,6 +172,25 @@ TEST(Warps, ASquareDrawnUnderARegularWarpStaysInPlace) {
   }
 }
 
+// Under a warp every edge is cut by its length against the VDC extent; an outline of many edges,
+// each far longer than the extent, is cut into a bounded number of pieces in all, not into the
+// most pieces per edge times its edges.
+TEST(Warps, ManyLongEdgesAreCutIntoABoundedNumberOfPieces) {
+  FillLayer l(1, 1);
+  em::EmulationState& emu = l.emu();
+  push_warp(emu, 1, regular(3, 3));
+  l.forget();
+  constexpr int kEdges = 100;
+  std::vector<CgiPoint> zigzag;
+  for (int i = 0; i <= kEdges; ++i) zigzag.push_back(at(i % 2 == 0 ? 0 : 100, i));
+  CLine(l.ctx, static_cast<std::int32_t>(zigzag.size()), zigzag.data());
+  const auto drawn = l.of(el::kPolyline);
+  ASSERT_EQ(drawn.size(), 1u);
+  const std::size_t n = points_of(drawn[0]).size();
+  EXPECT_GT(n, std::size_t{kEdges} * 100);  // still cut finely enough to bend
+  EXPECT_LE(n, (std::size_t{1} << 20) + kEdges + 1);
+}
+
 TEST(Warps, APatchDefinedUnderATransformationWarpsInTheSameSpaceAsItsCorners) {
   constexpr std::size_t kCapPatches = 31, kCapTransforms = 63;
   FillLayer l(1000, 1000, [](RecordingDriver& d) {
