@@ -231,6 +231,11 @@ int32_t vlsWrite(VlsFile* file, const void* source, int32_t count) {
       // A sticky error stops a write that would need the file before anything is tried.
       if (file->last_error == -1) return 0;
       if (file->is_memory() && grow_for(*file, count - done)) continue;
+      // A full buffer of bytes only read has nothing to write: the buffer moves on to here.
+      if (!file->is_memory() && !file->dirty) {
+        empty_buffer_at(*file, logical_position(*file));
+        continue;
+      }
       if (FlushVlsIO(file) < 0) {
         file->last_error = -1;
         return -1;
