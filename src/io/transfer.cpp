@@ -204,6 +204,8 @@ int32_t vlsWrite(VlsFile* file, const void* source, int32_t count) {
     return low32(file->procedure(file->procedure_handle, VLS_IO_WRITE, const_cast<void*>(source),
                                  static_cast<uint32_t>(count)));
   }
+  // A storage holds no bytes of its own: what it holds is written through its streams.
+  if (file->stream.stream_flag) return -1;
   const auto* from = static_cast<const unsigned char*>(source);
   // A write that fits in the buffer's room, as the loop below would make it: a metafile's
   // records, one after another.
