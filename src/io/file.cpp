@@ -175,6 +175,14 @@ std::int32_t close_contents(VlsFile& file, std::uint32_t close_count, bool keep_
   return result;
 }
 
+void delete_named(const char* name) {
+  if (name == nullptr || *name == '\0') return;
+  try {
+    p::file_delete(p::utf8_to_utf16(name));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void free_global(void* address) {
   const p::MemHandle block = p::global_handle_of(address);
   if (block == 0) return;
@@ -244,6 +252,9 @@ VlsFile* OpenVlsBuffer(uint64_t handle, VlsIOProc procedure) {
 int32_t vlsClose(VlsFile* file) {
   if (file == nullptr) return -1;
   metaink::io::formats::detach_format_library(*file);
+  // A storage shares its file's handle and tables: it is ended as a storage, never by closing
+  // that handle.
+  if (file->stream.stream_flag) return vlsCloseStorage(file);
   const int32_t result = close_contents(*file, 0, true);
   free_record(file);
   return result;
@@ -252,6 +263,11 @@ int32_t vlsClose(VlsFile* file) {
 int32_t vlsCloseandDelete(VlsFile* file, const char* name) {
   if (file == nullptr) return -1;
   metaink::io::formats::detach_format_library(*file);
+  if (file->stream.stream_flag) {
+    vlsCloseStorage(file);
+    delete_named(name);
+    return 0;
+  }
   if (file->procedure != nullptr) {
     close_contents(*file, kCloseAndDelete, false);
     free_record(file);
@@ -266,12 +282,7 @@ int32_t vlsCloseandDelete(VlsFile* file, const char* name) {
     free_global(slot_block);
     *file->global_slot = nullptr;
   } else {
-    if (name != nullptr && *name != '\0') {
-      try {
-        p::file_delete(p::utf8_to_utf16(name));
-      } catch (const std::bad_alloc&) {
-      }
-    }
+    delete_named(name);
     if (memory) {
       free_global(file->buffer);
       if (file->block_address != nullptr) *file->block_address = nullptr;

@@ -204,6 +204,8 @@ int32_t vlsWrite(VlsFile* file, const void* source, int32_t count) {
     return low32(file->procedure(file->procedure_handle, VLS_IO_WRITE, const_cast<void*>(source),
                                  static_cast<uint32_t>(count)));
   }
+  // A storage holds no bytes of its own: what it holds is written through its streams.
+  if (file->stream.stream_flag) return -1;
   const auto* from = static_cast<const unsigned char*>(source);
   // A write that fits in the buffer's room, as the loop below would make it: a metafile's
   // records, one after another.
@@ -231,6 +233,11 @@ int32_t vlsWrite(VlsFile* file, const void* source, int32_t count) {
       // A sticky error stops a write that would need the file before anything is tried.
       if (file->last_error == -1) return 0;
       if (file->is_memory() && grow_for(*file, count - done)) continue;
+      // A full buffer of bytes only read has nothing to write: the buffer moves on to here.
+      if (!file->is_memory() && !file->dirty) {
+        empty_buffer_at(*file, logical_position(*file));
+        continue;
+      }
       if (FlushVlsIO(file) < 0) {
         file->last_error = -1;
         return -1;

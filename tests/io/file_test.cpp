@@ -184,6 +184,32 @@ TEST(BufferedFile, AFullBufferReachesTheDiskOnlyWhenItOverflowsAndAtClose) {
   EXPECT_EQ(file_bytes(scratch.path), data);
 }
 
+// A buffer filled by reading holds nothing to write: a write right after such reads goes on
+// where they stopped, whether they came in pieces or as one whole buffer.
+TEST(BufferedFile, AWriteRightAfterReadsThatFilledTheBufferLandsWhereTheyStopped) {
+  ScratchFile scratch;
+  Bytes data(3 * kBuffer);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+  put_file(scratch.path, data);
+  for (const std::int32_t piece : {4096, static_cast<std::int32_t>(kBuffer)}) {
+    VlsFile* file = vlsOpen(scratch.path.c_str(), nullptr, kReadWrite);
+    ASSERT_NE(file, nullptr);
+    Bytes got(kBuffer);
+    for (std::int64_t at = 0; at < kBuffer; at += piece) {
+      ASSERT_EQ(vlsRead(file, got.data() + at, piece), piece);
+    }
+    ASSERT_EQ(vlsWrite(file, "XY", 2), 2);
+    EXPECT_EQ(vlsSeek(file, 0, 1), kBuffer + 2);
+    std::uint8_t next = 0;
+    ASSERT_EQ(vlsRead(file, &next, 1), 1);
+    EXPECT_EQ(next, data[kBuffer + 2]);
+    ASSERT_EQ(vlsClose(file), 0);
+    data[kBuffer] = 'X';
+    data[kBuffer + 1] = 'Y';
+    EXPECT_EQ(file_bytes(scratch.path), data) << piece;
+  }
+}
+
 TEST(BufferedFile, FlushKeepsThePositionSoTheNextWriteLandsWhereItWasSought) {
   ScratchFile scratch;
   VlsFile* file = vlsOpen(scratch.path.c_str(), nullptr, kCreateReadWrite);

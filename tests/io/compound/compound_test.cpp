@@ -322,5 +322,41 @@ TEST(CompoundFiles, DamagedFilesEndQuicklyAndStayUnchanged) {
   }
 }
 
+// A storage holds streams, not bytes of its own: writing it fails at once, whichever call
+// writes, and the ordinary close ends it as vlsCloseStorage does, completing a created file.
+TEST(CompoundFiles, AStorageIsWrittenOnlyThroughItsStreamsAndClosesAsAStorage) {
+  const TempFile temp(Bytes{});
+  VlsFile* output = temp.open(VLS_MODE_CREATE | VLS_MODE_READ_WRITE);
+  VlsFile* root = vlsCreateStorage(output, nullptr, "Root Entry");
+  VlsFile* docs = vlsCreateStorage(output, root, "docs");
+  VlsFile* stream = vlsCreateStream(docs, "s");
+  const Bytes data = codecs::testing::sample_data(100, 7);
+  EXPECT_EQ(vlsWrite(stream, data.data(), 100), 100);
+  EXPECT_EQ(vlsCloseStream(stream), 0);
+  const std::uint32_t value = 1;
+  for (VlsFile* storage : {root, docs}) {
+    EXPECT_EQ(vlsWrite(storage, "abc", 3), -1);
+    EXPECT_EQ(vlsWriteLong(storage, &value, 1), -1);
+    EXPECT_EQ(vlsWriteLine(storage, "abc", 3), -1);
+  }
+  EXPECT_EQ(vlsClose(docs), 0);
+  EXPECT_EQ(vlsClose(root), 0);
+  ASSERT_EQ(vlsClose(output), 0);
+  EXPECT_EQ(gsf_cat(temp.path, "docs/s"), data);
+
+  VlsFile* file = temp.open();
+  VlsFile* opened = vlsOpenStorage(file, "");
+  ASSERT_NE(opened, nullptr);
+  VlsFile* opened_docs = vlsOpenStorage(opened, "docs");
+  ASSERT_NE(opened_docs, nullptr);
+  EXPECT_EQ(vlsWrite(opened_docs, "abc", 3), -1);
+  EXPECT_EQ(stream_bytes(opened_docs, "s"), data);
+  EXPECT_EQ(vlsCloseandDelete(opened_docs, nullptr), 0);
+  EXPECT_EQ(vlsClose(opened), 0);
+  // The file itself is still open and whole.
+  EXPECT_EQ(vlsSeek(file, 0, 2), static_cast<std::int32_t>(temp.contents().size()));
+  EXPECT_EQ(vlsClose(file), 0);
+}
+
 }  // namespace
 }  // namespace metaink::io
