@@ -369,14 +369,7 @@ METAINK_EXPORT uint16_t C_BeginData(BindingContext* ctx, const CgiPoint* corners
   }
   return send(
       ctx, el::kBeginData, points(2, corners),
-      [type](Context& c) {
-        // The data type is a 32-bit integer whatever the caller's integer precision.
-        const std::uint16_t precision = c.precision.integer;
-        c.precision.integer = 32;
-        const auto value = static_cast<std::int32_t>(type);
-        c.slots.ints(c, 1, &value);
-        c.precision.integer = precision;
-      },
+      whole(static_cast<std::int32_t>(type)),  // a 32-bit type whatever the integer precision
       word(mode));
 }
 
