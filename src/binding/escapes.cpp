@@ -9,6 +9,7 @@
 #include "binding/colour_writer.h"
 #include "binding/element_io.h"
 #include "binding/layer.h"
+#include "binding/slots.h"
 #include "platform/export.h"
 
 namespace metaink::binding {
@@ -130,7 +131,8 @@ std::uint16_t empty_element(Context* ctx, el::Code code, std::int32_t id) {
 std::uint16_t named(Context* ctx, el::Code code, std::int32_t escape, std::uint32_t id,
                     const char* name) {
   if (sixteen(ctx)) {
-    const std::size_t n = std::min(name ? std::strlen(name) : 0, kNameLimit16);
+    // The name's bytes as the string writer counts them, 2-byte units under a wide coding.
+    const std::size_t n = std::min(string_bytes(*ctx, name), kNameLimit16);
     Packed p;
     p.add(static_cast<std::uint16_t>(id)).add(static_cast<std::uint16_t>(n));
     p.append(name, n);

@@ -6,6 +6,7 @@
 
 #include "binding/element_io.h"
 #include "binding/families.h"
+#include "binding/slots.h"
 #include "platform/export.h"
 #include "platform/platform.h"
 
@@ -99,7 +100,9 @@ METAINK_EXPORT uint16_t C_RestrText(BindingContext* ctx, CgiValue width, CgiValu
 METAINK_EXPORT uint16_t CRestrText(BindingContext* ctx, CgiValue width, CgiValue height,
                                    const CgiPoint* position, uint16_t final_flag,
                                    const char* string) {
-  const auto length = static_cast<std::int32_t>(string ? std::strlen(string) : 0);
+  if (!usable(ctx)) return kErrorNoDriver;
+  // Measured as TEXT measures its string: in 2-byte units under the wide character codings.
+  const auto length = static_cast<std::int32_t>(string_bytes(*ctx, string));
   return C_RestrText(ctx, width, height, position, final_flag, string, length);
 }
 METAINK_EXPORT uint16_t CAppendText(BindingContext* ctx, uint16_t final_flag, const char* string) {
