@@ -262,7 +262,11 @@ std::uint16_t keep_colour_table(Context& c, Record r) {
   const std::size_t n = r.size > kTableAt ? std::min(wanted, (r.size - kTableAt) / kRgbBytes) : 0;
   const std::uint16_t result =
       c.colour_remap || c.effective_colour_mode != kColourIndexed ? kSend : kDrop;
-  if (n == 0) return result;
+  // A table of no colours (or a record too short for one) empties the table in force.
+  if (n == 0) {
+    c.saved_colour_count = 0;
+    return result;
+  }
   if (c.saved_colours == nullptr || static_cast<std::size_t>(c.saved_colour_count) < n) {
     auto* grown = static_cast<CgiDirectColour*>(
         p::heap_realloc(c.saved_colours, n * sizeof(CgiDirectColour)));

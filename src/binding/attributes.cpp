@@ -102,8 +102,10 @@ METAINK_EXPORT uint16_t CSetFillRefPt(BindingContext* ctx, const CgiPoint* p) {
 }
 METAINK_EXPORT uint16_t CSetPatTable(BindingContext* ctx, int32_t pattern, int32_t nx, int32_t ny,
                                      int32_t precision, const void* cells) {
-  return send(ctx, el::kPatternTable, index(pattern), integer(nx), integer(ny), integer(precision),
-              [=](Context& c) {
+  if (!usable(ctx)) return kErrorNoDriver;
+  const std::uint32_t count_x = caller_count(*ctx, nx), count_y = caller_count(*ctx, ny);
+  return send(ctx, el::kPatternTable, index(pattern), counted(count_x), counted(count_y),
+              integer(precision), [=](Context& c) {
                 // Rows of whole bytes, no row padding; the whole length goes out.
                 std::uint64_t p = 1;
                 const std::uint16_t bits = c.precision.integer;
@@ -112,8 +114,7 @@ METAINK_EXPORT uint16_t CSetPatTable(BindingContext* ctx, int32_t pattern, int32
                   if (given != 0 && given != -32768)
                     p = static_cast<std::uint64_t>(given < 0 ? -std::int64_t{given} : given);
                 }
-                const std::uint64_t length =
-                    (caller_count(c, nx) * p + 7) / 8 * caller_count(c, ny);
+                const std::uint64_t length = (count_x * p + 7) / 8 * count_y;
                 if (length > 0x7FFFFFFF) {
                   fail_element(c, kErrorMemory);
                   return;

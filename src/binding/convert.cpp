@@ -44,6 +44,8 @@ std::int32_t integer_at(std::uint16_t bits, std::int32_t slot) {
 }
 
 std::uint32_t count_at(std::uint16_t bits, std::int32_t slot) {
+  // A negative slot asks for nothing at any precision: its low bits are not a count.
+  if (slot < 0) return 0;
   switch (bits) {
     case 8:
       return static_cast<std::uint32_t>(

@@ -18,8 +18,8 @@ namespace metaink::binding {
 // A caller integer of `bits` precision from its 4-byte slot: 8 the low byte signed, 16 the low
 // 16 bits signed, 24 or 32 all 32 bits.
 std::int32_t integer_at(std::uint16_t bits, std::int32_t slot);
-// A count: 8 the low byte signed, 16 the low 16 bits unsigned, 24 and 32 the whole value; a
-// negative count is 0.
+// A count: 0 for a negative slot at every precision; otherwise 8 the low byte signed (a
+// negative byte is 0), 16 the low 16 bits, 24 and 32 the whole value.
 std::uint32_t count_at(std::uint16_t bits, std::int32_t slot);
 // A colour index or colour channel: 8 the low byte, 16 the low 16 bits, 24 or 32 all, unsigned.
 std::uint32_t unsigned_at(std::uint16_t bits, std::uint32_t slot);

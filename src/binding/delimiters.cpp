@@ -137,10 +137,12 @@ void picture_defaults(Context& c) {
   if (unsent(c, kSlotCharHeightSpec))
     send_counted(ctx, kSlotCharHeightSpec, el::kCharHeightSpecMode, word(0));
   if (unsent(c, kSlotDeviceViewport) && c.three_d == 0) {
+    // The whole VDC extent, not a clip rectangle set since: a driver that honours the viewport
+    // would otherwise show only the clipped part, enlarged.
     CgiPoint corners[2];
     for (int i = 0; i < 2; ++i) {
-      const double x = vdc_to_double(c, &c.clip_rectangle[i].x),
-                   y = vdc_to_double(c, &c.clip_rectangle[i].y);
+      const double x = vdc_to_double(c, &c.vdc_extent[i].x),
+                   y = vdc_to_double(c, &c.vdc_extent[i].y);
       // Device points: f64 for real VDC, i16 for integer VDC.
       corners[i] = {};
       store_device_point(c, corners[i], x, y);

@@ -50,6 +50,20 @@ inline auto words(std::int32_t n, const std::uint16_t* v) {
 inline auto integer(std::int32_t v) {
   return [v](Context& c) { c.slots.ints(c, 1, &v); };
 }
+// An integer field that carries `v` whole whatever the caller's integer precision: a count of
+// the items written (which may pass 32767 at precision 16), or a value the element fixes at
+// 32 bits. Under the 16-bit protocol it is the low 16 bits, which hold any count that fits.
+inline void put_whole(Context& c, std::int32_t v) {
+  const std::uint16_t precision = c.precision.integer;
+  c.precision.integer = 32;
+  c.slots.ints(c, 1, &v);
+  c.precision.integer = precision;
+}
+inline auto whole(std::int32_t v) {
+  return [v](Context& c) { put_whole(c, v); };
+}
+// The count field before a list: `n`, the number of items the list is written with.
+inline auto counted(std::uint32_t n) { return whole(static_cast<std::int32_t>(n)); }
 inline auto integers(std::int32_t n, const std::int32_t* v) {
   return [n, v](Context& c) { c.slots.ints(c, n, v); };
 }

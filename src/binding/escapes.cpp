@@ -9,6 +9,7 @@
 #include "binding/colour_writer.h"
 #include "binding/element_io.h"
 #include "binding/layer.h"
+#include "binding/slots.h"
 #include "platform/export.h"
 
 namespace metaink::binding {
@@ -130,7 +131,8 @@ std::uint16_t empty_element(Context* ctx, el::Code code, std::int32_t id) {
 std::uint16_t named(Context* ctx, el::Code code, std::int32_t escape, std::uint32_t id,
                     const char* name) {
   if (sixteen(ctx)) {
-    const std::size_t n = std::min(name ? std::strlen(name) : 0, kNameLimit16);
+    // The name's bytes as the string writer counts them, 2-byte units under a wide coding.
+    const std::size_t n = std::min(string_bytes(*ctx, name), kNameLimit16);
     Packed p;
     p.add(static_cast<std::uint16_t>(id)).add(static_cast<std::uint16_t>(n));
     p.append(name, n);
@@ -369,14 +371,7 @@ METAINK_EXPORT uint16_t C_BeginData(BindingContext* ctx, const CgiPoint* corners
   }
   return send(
       ctx, el::kBeginData, points(2, corners),
-      [type](Context& c) {
-        // The data type is a 32-bit integer whatever the caller's integer precision.
-        const std::uint16_t precision = c.precision.integer;
-        c.precision.integer = 32;
-        const auto value = static_cast<std::int32_t>(type);
-        c.slots.ints(c, 1, &value);
-        c.precision.integer = precision;
-      },
+      whole(static_cast<std::int32_t>(type)),  // a 32-bit type whatever the integer precision
       word(mode));
 }
 

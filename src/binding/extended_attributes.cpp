@@ -18,8 +18,8 @@ auto word_list(std::int32_t n, const std::uint16_t* values) {
   return [n, values](Context& c) { c.slots.word_list(c, n, values); };
 }
 
-// A count written through the integer writer, and the number of values that follow it.
-std::int32_t counted(const Context& c, std::int32_t n) {
+// The number of values that follow a count field; the field carries it whole.
+std::int32_t values_of(const Context& c, std::int32_t n) {
   return static_cast<std::int32_t>(caller_count(c, n));
 }
 
@@ -70,8 +70,8 @@ METAINK_EXPORT uint16_t C_SetCharMap(BindingContext* ctx, uint32_t a, uint32_t b
                                      int32_t n, const uint16_t* values) {
   return send(ctx, el::kCharacterMap, u32(a), u32(b), word_list(1, &c_value),
               [n, values](Context& c) {
-                const std::int32_t count_n = counted(c, n);
-                c.slots.ints(c, 1, &count_n);
+                const std::int32_t count_n = values_of(c, n);
+                put_whole(c, count_n);
                 c.slots.word_list(c, count_n, values);
               });
 }
@@ -133,8 +133,8 @@ METAINK_EXPORT uint16_t C_SetExtrusion(BindingContext* ctx, const CgiValue* dire
 METAINK_EXPORT uint16_t C_SetFontWidths(BindingContext* ctx, int32_t font_index, uint16_t w,
                                         int32_t n, const CgiValue* widths) {
   return send(ctx, el::kFontWidths, index(font_index), word_list(1, &w), [n, widths](Context& c) {
-    const std::int32_t count_n = counted(c, n);
-    c.slots.ints(c, 1, &count_n);
+    const std::int32_t count_n = values_of(c, n);
+    put_whole(c, count_n);
     c.slots.vdcs(c, count_n, widths);
   });
 }
@@ -164,8 +164,8 @@ METAINK_EXPORT uint16_t C_SetGradientDescription(BindingContext* ctx, int32_t a,
                                                  int32_t b) {
   return send(ctx, el::kGradientDescription, integer(b), integer(a),
               [n, stops, colours](Context& c) {
-                const std::int32_t count_n = std::min(counted(c, n), 0x7FFFFFFE);
-                c.slots.ints(c, 1, &count_n);
+                const std::int32_t count_n = std::min(values_of(c, n), 0x7FFFFFFE);
+                put_whole(c, count_n);
                 c.slots.reals(c, count_n, stops);
                 c.slots.colours(c, count_n + 1, colours);
               });

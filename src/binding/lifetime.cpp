@@ -98,6 +98,15 @@ std::uint32_t ask_version(std::uint64_t handle, DriverShortEntry short_entry,
   return version;
 }
 
+void use_protocol(Context& c, Protocol protocol) {
+  c.protocol = protocol;
+  if (protocol == Protocol::k32)
+    install_slots32(c);
+  else
+    install_slots16(c);
+  c.cursor = header_size(c);
+}
+
 }  // namespace
 
 std::uint16_t close_driver(Context& c, std::uint16_t flag) {
@@ -185,11 +194,9 @@ METAINK_EXPORT uint16_t C_Init(BindingContext* ctx, const char* output_name,
     c.library = library;
     library = nullptr;
     c.driver_handle = handle;
-    if (protocol == Protocol::k32 && c.protocol != Protocol::k32) {
-      c.protocol = Protocol::k32;
-      install_slots32(c);
-      c.cursor = header_size(c);
-    }
+    // The version chooses the protocol both ways: a context once driven through 32-bit records
+    // goes back to 16-bit ones for an older driver.
+    if (protocol != c.protocol) use_protocol(c, protocol);
 
     DriverOpenBlock block{};
     block.module = p::module_handle();
@@ -226,6 +233,8 @@ METAINK_EXPORT uint16_t C_Term(BindingContext* ctx) {
   if (ctx == nullptr) return 0;
   const std::uint16_t status = close_driver(*ctx, 0);
   free_capabilities(*ctx);
+  // Detached, the context is as new: the next driver's version chooses its protocol afresh.
+  if (ctx->protocol != Protocol::k16) use_protocol(*ctx, Protocol::k16);
   return status;
 }
 

@@ -178,8 +178,11 @@ METAINK_EXPORT uint16_t CSetColrValueExtent(BindingContext* ctx, const CgiDirect
 }
 
 METAINK_EXPORT uint16_t C_MFElemList(BindingContext* ctx, int32_t n, const int32_t* pairs) {
-  return send_counted(ctx, md_slot(el::kMetafileElementList), el::kMetafileElementList, integer(n),
-                      [n, pairs](Context& c) { c.slots.indexes(c, 2 * list_count(c, n), pairs); });
+  if (!usable(ctx)) return kErrorNoDriver;
+  const std::int32_t count_n = list_count(*ctx, n);
+  return send_counted(ctx, md_slot(el::kMetafileElementList), el::kMetafileElementList,
+                      whole(count_n),
+                      [count_n, pairs](Context& c) { c.slots.indexes(c, 2 * count_n, pairs); });
 }
 
 METAINK_EXPORT uint16_t C_BeginMFDefaultReplace(BindingContext* ctx) {
@@ -253,19 +256,21 @@ METAINK_EXPORT uint16_t CSetColrCalibration(BindingContext* ctx, int32_t selecti
   const CgiValue r[3] = {r1, r2, r3};
   return send(
       ctx, el::kColourCalibration, index(selection), reals(3, r), reals(kMatrix, matrix1),
-      reals(kMatrix, matrix2), integer(n),
+      reals(kMatrix, matrix2),
       [n, table1, table2, table3](Context& c) {
+        const auto count_n =
+            static_cast<std::int32_t>(std::min<std::uint32_t>(caller_count(c, n), 0xFFFF));
+        put_whole(c, count_n);
         // The lookup tables have no settled encoding: their writer writes nothing.
-        const auto size =
-            static_cast<std::int32_t>(2 * std::min<std::uint32_t>(caller_count(c, n), 0xFFFF));
+        const std::int32_t size = 2 * count_n;
         c.slots.calibration_tables(c, size, table1);
         c.slots.calibration_tables(c, size, table3);
         c.slots.calibration_tables(c, size, table2);
       },
-      integer(m),
       [m, colours, values](Context& c) {
         const auto count_m =
             static_cast<std::int32_t>(std::min<std::uint32_t>(caller_count(c, m), 0x2AAAAAAA));
+        put_whole(c, count_m);
         c.slots.direct_colours(c, count_m, colours);
         c.slots.reals(c, 3 * count_m, values);
       });

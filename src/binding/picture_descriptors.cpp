@@ -101,8 +101,8 @@ METAINK_EXPORT uint16_t CSetIntStyleSpecMode(BindingContext* ctx, uint16_t mode)
 METAINK_EXPORT uint16_t CSetLineEdgeTypeDef(BindingContext* ctx, int32_t type, CgiValue repeat,
                                             int32_t n, const int32_t* dashes) {
   return send(ctx, el::kLineEdgeTypeDefinition, index(type), vdc(repeat), [n, dashes](Context& c) {
-    const auto count_n = static_cast<std::int32_t>(caller_count(c, n));
-    c.slots.ints(c, 1, &count_n);
+    const auto count_n = list_count(c, n);
+    put_whole(c, count_n);
     c.slots.ints(c, count_n, dashes);
   });
 }
@@ -113,12 +113,12 @@ METAINK_EXPORT uint16_t CSetHatchStyleDef(BindingContext* ctx, int32_t style, in
                                           const CgiHatchEntry* entries) {
   return send(ctx, el::kHatchStyleDefinition, index(style), [=](Context& c) {
     const auto count_n = list_count(c, n);
-    const auto count_m = static_cast<std::int32_t>(caller_count(c, m));
-    c.slots.ints(c, 1, &count_n);
+    const auto count_m = list_count(c, m);
+    put_whole(c, count_n);
     c.slots.vdcs(c, 2 * count_n, vectors);
     c.slots.vdcs(c, count_n, widths);
     c.slots.ints(c, count_n, types);
-    c.slots.ints(c, 1, &count_m);
+    put_whole(c, count_m);
     c.slots.ints(c, count_n, values);
     for (std::int32_t i = 0; i < count_m; ++i) {
       constexpr std::int32_t kGroup = 8;

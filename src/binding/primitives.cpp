@@ -6,6 +6,7 @@
 
 #include "binding/element_io.h"
 #include "binding/families.h"
+#include "binding/slots.h"
 #include "platform/export.h"
 #include "platform/platform.h"
 
@@ -37,8 +38,8 @@ bool sixteen(const Context* c) { return c != nullptr && c->protocol == Protocol:
 std::uint16_t gdp(Context* ctx, std::int32_t id, std::int32_t n, const CgiPoint* pts,
                   std::size_t length, const void* bytes) {
   return send(ctx, el::kGdp, [=](Context& c) {
-    const std::int32_t cells[2] = {id, n};
-    c.slots.ints(c, 2, cells);
+    c.slots.ints(c, 1, &id);
+    put_whole(c, n);
     c.slots.points(c, n, pts);
     c.slots.data(c, static_cast<std::int32_t>(length), bytes);
   });
@@ -99,7 +100,9 @@ METAINK_EXPORT uint16_t C_RestrText(BindingContext* ctx, CgiValue width, CgiValu
 METAINK_EXPORT uint16_t CRestrText(BindingContext* ctx, CgiValue width, CgiValue height,
                                    const CgiPoint* position, uint16_t final_flag,
                                    const char* string) {
-  const auto length = static_cast<std::int32_t>(string ? std::strlen(string) : 0);
+  if (!usable(ctx)) return kErrorNoDriver;
+  // Measured as TEXT measures its string: in 2-byte units under the wide character codings.
+  const auto length = static_cast<std::int32_t>(string_bytes(*ctx, string));
   return C_RestrText(ctx, width, height, position, final_flag, string, length);
 }
 METAINK_EXPORT uint16_t CAppendText(BindingContext* ctx, uint16_t final_flag, const char* string) {
@@ -120,13 +123,14 @@ METAINK_EXPORT uint16_t CPolygonSet(BindingContext* ctx, int32_t n, const CgiFla
 METAINK_EXPORT uint16_t CCellArray(BindingContext* ctx, const CgiPoint* corners,
                                    const int32_t* dimensions, int32_t precision, uint16_t mode,
                                    const void* cells) {
-  return send(ctx, el::kCellArray, points(3, corners), integers(2, dimensions), integer(precision),
-              word(mode), [dimensions, precision, cells](Context& c) {
-                const std::uint64_t nx = caller_count(c, dimensions[0]),
-                                    ny = caller_count(c, dimensions[1]);
+  if (!usable(ctx) || dimensions == nullptr) return kErrorNoDriver;
+  const std::uint32_t nx = caller_count(*ctx, dimensions[0]),
+                      ny = caller_count(*ctx, dimensions[1]);
+  return send(ctx, el::kCellArray, points(3, corners), counted(nx), counted(ny), integer(precision),
+              word(mode), [nx, ny, precision, cells](Context& c) {
                 const std::uint64_t row =
-                    ((nx * local_precision(c, precision) + 7) / 8 + 3) / 4 * 4;
-                const std::uint64_t length = ny * row;
+                    ((std::uint64_t{nx} * local_precision(c, precision) + 7) / 8 + 3) / 4 * 4;
+                const std::uint64_t length = std::uint64_t{ny} * row;
                 if (length > 0x7FFFFFFF) {
                   fail_element(c, kErrorMemory);
                   return;
@@ -138,8 +142,8 @@ METAINK_EXPORT uint16_t CGDP(BindingContext* ctx, int32_t id, int32_t n, const C
                              int32_t length, const void* bytes) {
   return send(ctx, el::kGdp, [=](Context& c) {
     const auto count_n = static_cast<std::int32_t>(caller_count(c, n));
-    const std::int32_t cells[2] = {id, count_n};
-    c.slots.ints(c, 2, cells);
+    c.slots.ints(c, 1, &id);
+    put_whole(c, count_n);
     c.slots.points(c, count_n, pts);
     c.slots.data(c, length, bytes);
   });
@@ -200,8 +204,8 @@ auto spline(std::int32_t order, std::int32_t n, const CgiPoint* pts, const CgiVa
   return [=](Context& c) {
     const auto count_n = list_count(c, n);
     const auto knot_count = knots_of(c, order, count_n);
-    const std::int32_t head[2] = {order, count_n};
-    c.slots.ints(c, 2, head);
+    c.slots.ints(c, 1, &order);
+    put_whole(c, count_n);
     c.slots.points(c, count_n, pts);
     c.slots.reals(c, knot_count, knots);
     c.slots.reals(c, 1, &start);
@@ -379,8 +383,8 @@ METAINK_EXPORT uint16_t C_NURB3D(BindingContext* ctx, int32_t order, int32_t n,
   return send(ctx, el::kRationalBSpline3D, [=](Context& c) {
     const auto count_n = list_count(c, n);
     const auto knot_count = knots_of(c, order, count_n);
-    const std::int32_t head[2] = {order, count_n};
-    c.slots.ints(c, 2, head);
+    c.slots.ints(c, 1, &order);
+    put_whole(c, count_n);
     c.slots.points3d(c, count_n, pts);
     c.slots.reals(c, knot_count, knots);
     c.slots.reals(c, 1, &start);

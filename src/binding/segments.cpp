@@ -50,11 +50,12 @@ METAINK_EXPORT uint16_t CPelArray(BindingContext* ctx, const CgiPoint* position,
                                   uint16_t b, int32_t index_value, uint16_t d, int32_t precision,
                                   const void* colours) {
   if (dimensions == nullptr || counts == nullptr) return kErrorNoDriver;
+  if (!usable(ctx)) return kErrorNoDriver;
+  const std::int64_t nx = caller_count(*ctx, dimensions[0]), ny = caller_count(*ctx, dimensions[1]);
   return send(
-      ctx, el::kPelArray, points(1, position), integers(2, dimensions), integers(2, counts),
-      word(a), word(b), index(index_value), word(d), integer(precision),
-      [dimensions, precision, colours](Context& c) {
-        const std::int64_t nx = caller_count(c, dimensions[0]), ny = caller_count(c, dimensions[1]);
+      ctx, el::kPelArray, points(1, position), counted(static_cast<std::uint32_t>(nx)),
+      counted(static_cast<std::uint32_t>(ny)), integers(2, counts), word(a), word(b),
+      index(index_value), word(d), integer(precision), [nx, ny, precision, colours](Context& c) {
         const std::int64_t bits = static_cast<std::int16_t>(precision & 0xFFFF);
         const std::int64_t bytes = nx * ny * bits / 8;
         if (bytes > 0x7FFFFFFF) {

@@ -60,6 +60,49 @@ TEST(Descriptors, CharacterSetIndexSwitchesTheStringUnits) {
   EXPECT_EQ(r.string().size(), 4u);
 }
 
+// Under codings 2, 3 and 5 a caller's string is in 2-byte units, ended by a zero unit; every
+// element that carries a caller string measures it so, the 8-bit codings by their first zero.
+TEST(Descriptors, EveryCallerStringIsMeasuredInTheCodingsUnits) {
+  const char wide[] = {'a', 0, 'b', 0, 0, 0};
+  const struct {
+    std::uint16_t coding;
+    std::size_t bytes;
+  } cases[] = {{2, 4}, {3, 4}, {5, 4}, {4, 1}, {1, 1}};
+  for (const auto& k : cases) {
+    const CgiCharSetEntry set = {k.coding, "set"};
+    Attached a;
+    CSetCharSetList(a.ctx, 1, &set);
+    const CgiPoint at = {};
+    CText(a.ctx, &at, 1, wide);
+    auto text = a.read_last();
+    text.point();
+    text.word();
+    EXPECT_EQ(text.string().size(), k.bytes) << k.coding;
+    CAppendText(a.ctx, 1, wide);
+    auto append = a.read_last();
+    append.word();
+    EXPECT_EQ(append.string().size(), k.bytes) << k.coding;
+    CRestrText(a.ctx, cgi_i16(10), cgi_i16(20), &at, 1, wide);
+    auto restricted = a.read_last();
+    restricted.vdc();
+    restricted.vdc();
+    restricted.point();
+    restricted.word();
+    EXPECT_EQ(restricted.data().size(), k.bytes) << k.coding;
+
+    // A layer's name in the escape that a 16-bit driver gets: {u16 id, u16 n, n bytes}.
+    Attached b(false);
+    CSetCharSetList(b.ctx, 1, &set);
+    C_BeginLayer(b.ctx, 7, wide);
+    auto layer = b.read_last();
+    EXPECT_EQ(layer.integer(), -50);
+    const auto data = layer.data();
+    ASSERT_GE(data.size(), 4u);
+    EXPECT_EQ(data[2] | (data[3] << 8), static_cast<int>(k.bytes)) << k.coding;
+    EXPECT_EQ(data.size(), 4 + k.bytes) << k.coding;
+  }
+}
+
 TEST(Descriptors, TypeAndPrecisionDescribeTheRecordsNotTheCaller) {
   Attached a(false);
   CSetVDCType(a.ctx, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -20,9 +21,14 @@ constexpr std::size_t kCapInsertObject = 34;
 constexpr std::size_t kCapOleFile = 99;
 constexpr std::size_t kCapOleWindow = 100;
 
-std::string directory_of_library() {
-  const std::string self = platform::module_file_name();
-  return self.substr(0, self.find_last_of(self.find('\\') != std::string::npos ? '\\' : '/') + 1);
+// The folder of the test program, which stands for the library here, as the build names it;
+// a drive-letter path (the Windows build under Wine, whose Z: is the root) is read as that.
+const std::string kLibraryFolder = std::string(METAINK_TEST_DRIVER_DIR) + "/";
+
+std::string as_built(std::string path) {
+  if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return std::filesystem::absolute(path).lexically_normal().string();
 }
 
 TEST(InsertFilterName, FormatsNameTheirFilterBesideTheLibrary) {
@@ -34,11 +40,11 @@ TEST(InsertFilterName, FormatsNameTheirFilterBesideTheLibrary) {
   for (const auto& c : cases) {
     std::string path;
     EXPECT_TRUE(binding::import_filter_name(c.type, path)) << c.type;
-    EXPECT_EQ(path, directory_of_library() + c.file) << c.type;
+    EXPECT_EQ(as_built(path), kLibraryFolder + c.file) << c.type;
   }
   std::string path;
   EXPECT_FALSE(binding::import_filter_name(0x7700, path));
-  EXPECT_EQ(path, directory_of_library());
+  EXPECT_EQ(as_built(path), kLibraryFolder);
 }
 
 // A window of 50 bytes at 100 in a file of 300.

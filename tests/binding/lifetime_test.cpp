@@ -184,6 +184,43 @@ TEST(Lifetime, ShortEntryOfANewVersionHandsOverItsLongEntry) {
   EXPECT_EQ(a.last().protocol, element::Protocol::k32);
 }
 
+// After C_Term the context is as new: each driver's version chooses the protocol again, in
+// either direction, and a version past the 32-bit range finds the 16-bit one of a fresh context.
+TEST(Lifetime, AReattachedContextSpeaksEachDriversProtocol) {
+  struct Attachment {
+    bool long_entry;
+    std::uint32_t version;
+    element::Protocol wanted;
+  };
+  const Attachment attachments[] = {
+      {true, DRIVER_VERSION_LONG_LAST, element::Protocol::k32},
+      {false, 0x1000000, element::Protocol::k16},
+      {true, DRIVER_VERSION_LONG_LAST, element::Protocol::k32},
+      {false, 0x3000000, element::Protocol::k16},
+  };
+  RecordingDriver& d = fresh_recorder();
+  BindingContext* ctx = C_OpenCGI();
+  const CgiPoint line[2] = {{cgi_i16(1), cgi_i16(2)}, {cgi_i16(30), cgi_i16(40)}};
+  for (const Attachment& a : attachments) {
+    d.version = a.version;
+    HostRecord host = d.host(a.long_entry);
+    ASSERT_EQ(C_Init(ctx, "out", "", 1, 0, &host), 0) << a.version;
+    const std::size_t before = d.elements.size();
+    CLine(ctx, 2, line);
+    ASSERT_EQ(d.elements.size(), before + 1) << a.version;
+    EXPECT_EQ(d.elements.back().protocol, a.wanted) << a.version;
+    element::RecordReader r = d.elements.back().reader();
+    EXPECT_EQ(r.code(), element::kPolyline);
+    EXPECT_EQ(r.header(), a.wanted == element::Protocol::k32 ? 24u : 8u);
+    r.point();
+    const auto second = r.point();
+    EXPECT_EQ(second.x, 30);
+    EXPECT_EQ(second.y, 40);
+    EXPECT_EQ(C_Term(ctx), 0);
+  }
+  C_CloseCGI(ctx);
+}
+
 TEST(Lifetime, CapabilityDefaultsPrecedeTheDriversOpen) {
   Attached a;
   ASSERT_NE(a.ctx->capabilities, nullptr);

@@ -1,6 +1,7 @@
 // What the binding sends around pictures, and the colour state that pictures carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "binding/context.h"
@@ -286,19 +287,38 @@ TEST(Pictures, ProtocolChoosesTheCodeOfFiguresRegionsAndProtection) {
 namespace metaink::test {
 namespace {
 
-TEST(Pictures, RealVdcDefaultViewportIsSentAsDevicePoints) {
-  Attached a;
-  CSetVDCType(a.ctx, 1);
-  C_BeginPic(a.ctx, "p");
-  a.driver->clear();
-  C_BeginPicBody(a.ctx);
-  for (const auto& e : a.driver->elements) {
-    if (e.code() != element::kDeviceViewport) continue;
-    auto r = e.reader();
-    r.point();
+// The default DEVICE VIEWPORT spans the VDC extent, whatever clip rectangle came after it: real
+// VDC by the default extent (0, 0)-(1, 1) in f64 device points, integer VDC by the caller's own.
+TEST(Pictures, DefaultViewportIsTheExtentNotTheClipRectangle) {
+  for (const bool real_vdc : {true, false}) {
+    Attached a;
+    if (real_vdc) {
+      CSetVDCType(a.ctx, 1);
+      C_BeginPic(a.ctx, "p");
+      const CgiPoint clip[2] = {{cgi_f64(0.25), cgi_f64(0.25)}, {cgi_f64(0.5), cgi_f64(0.75)}};
+      CSetClipRect(a.ctx, clip);
+    } else {
+      C_BeginPic(a.ctx, "p");
+      const CgiPoint extent[2] = {{cgi_i16(0), cgi_i16(0)}, {cgi_i16(1000), cgi_i16(1000)}};
+      CSetVDCExtent(a.ctx, extent);
+      const CgiPoint clip[2] = {{cgi_i16(100), cgi_i16(100)}, {cgi_i16(200), cgi_i16(300)}};
+      CSetClipRect(a.ctx, clip);
+    }
+    a.driver->clear();
+    C_BeginPicBody(a.ctx);
+    const auto& e = a.driver->elements;
+    const auto viewport = std::find_if(e.begin(), e.end(), [](const RecordedElement& r) {
+      return r.code() == element::kDeviceViewport;
+    });
+    ASSERT_NE(viewport, e.end()) << real_vdc;
+    auto r = viewport->reader();
+    const auto near = r.point();
     const auto far = r.point();
-    EXPECT_EQ(far.x, 1.0);
-    EXPECT_EQ(far.y, 1.0);
+    const double side = real_vdc ? 1.0 : 1000.0;
+    EXPECT_EQ(near.x, 0.0) << real_vdc;
+    EXPECT_EQ(near.y, 0.0) << real_vdc;
+    EXPECT_EQ(far.x, side) << real_vdc;
+    EXPECT_EQ(far.y, side) << real_vdc;
   }
 }
 

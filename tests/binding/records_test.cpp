@@ -229,6 +229,212 @@ TEST(Records, CountsAreWholeAtWidePrecisionsAndNeverNegative) {
   EXPECT_EQ(g.integer(), 4464);  // the count written is the number of points written
 }
 
+// Caller arrays long enough for n items of every counted export.
+struct Lists {
+  explicit Lists(std::size_t n)
+      : points(n),
+        flagged(n),
+        points3(n),
+        values(3 * n + 16),
+        ints(2 * n),
+        words(n),
+        colours(n + 1),
+        direct(n),
+        bytes(n + 8),
+        names(n, "ab"),
+        charsets(n, CgiCharSetEntry{4, "ab"}) {}
+  std::vector<CgiPoint> points;
+  std::vector<CgiFlaggedPoint> flagged;
+  std::vector<CgiPoint3> points3;
+  std::vector<CgiValue> values;
+  std::vector<std::int32_t> ints;
+  std::vector<std::uint16_t> words;
+  std::vector<CgiColour> colours;
+  std::vector<CgiDirectColour> direct;
+  std::vector<std::uint8_t> bytes;
+  std::vector<const char*> names;
+  std::vector<CgiCharSetEntry> charsets;
+};
+
+using CountField = std::int64_t (*)(RecordReader&);
+constexpr std::size_t kNotLinear = 0;  // the record's length is not a multiple of the count
+
+struct CountedCall {
+  const char* name;
+  void (*send)(BindingContext*, std::int32_t, Lists&);
+  CountField count_field;  // null: the element carries no count field
+  std::size_t item_bytes;  // 32-bit record bytes per item
+};
+
+std::int64_t second_integer(RecordReader& r) {
+  r.integer();
+  return r.integer();
+}
+
+const CountedCall kCountedCalls[] = {
+    {"CLine", [](BindingContext* c, std::int32_t n, Lists& l) { CLine(c, n, l.points.data()); },
+     nullptr, 24},
+    {"CPolygonSet",
+     [](BindingContext* c, std::int32_t n, Lists& l) { CPolygonSet(c, n, l.flagged.data()); },
+     nullptr, 24},
+    {"C_PolyBezier",
+     [](BindingContext* c, std::int32_t n, Lists& l) { C_PolyBezier(c, n, l.points.data(), 1); },
+     second_integer, 24},
+    {"C_PolySpline",
+     [](BindingContext* c, std::int32_t n, Lists& l) { C_PolySpline(c, n, l.points.data()); },
+     second_integer, 24},
+    {"CGDP",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       CGDP(c, 7, n, l.points.data(), 0, nullptr);
+     },
+     second_integer, 24},
+    {"CNUB",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       CNUB(c, 0, n, l.points.data(), l.values.data(), cgi_f64(0), cgi_f64(1));
+     },
+     second_integer, 24 + 8},
+    {"CNURB",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       CNURB(c, 0, n, l.points.data(), l.values.data(), cgi_f64(0), cgi_f64(1), l.values.data());
+     },
+     second_integer, 24 + 8 + 8},
+    {"C_NURB3D",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       C_NURB3D(c, 0, n, l.points3.data(), l.values.data(), cgi_f64(0), cgi_f64(1),
+                l.values.data());
+     },
+     second_integer, 32 + 8 + 8},
+    {"CSetLineEdgeTypeDef",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       CSetLineEdgeTypeDef(c, 2, cgi_i32(10), n, l.ints.data());
+     },
+     [](RecordReader& r) -> std::int64_t {
+       r.index();
+       r.vdc();
+       return r.integer();
+     },
+     4},
+    {"CSetHatchStyleDef",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       CSetHatchStyleDef(c, 1, n, l.values.data(), l.values.data(), l.ints.data(), 0, l.ints.data(),
+                         nullptr);
+     },
+     [](RecordReader& r) -> std::int64_t {
+       r.index();
+       return r.integer();
+     },
+     16 + 8 + 4 + 4},
+    {"C_MFElemList",
+     [](BindingContext* c, std::int32_t n, Lists& l) { C_MFElemList(c, n, l.ints.data()); },
+     [](RecordReader& r) -> std::int64_t { return r.integer(); }, 8},
+    {"C_SetCharMap",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       C_SetCharMap(c, 1, 2, 3, n, l.words.data());
+     },
+     [](RecordReader& r) -> std::int64_t {
+       r.u32();
+       r.u32();
+       r.word();
+       return r.integer();
+     },
+     2},
+    {"C_SetFontWidths",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       C_SetFontWidths(c, 1, 2, n, l.values.data());
+     },
+     [](RecordReader& r) -> std::int64_t {
+       r.index();
+       r.word();
+       return r.integer();
+     },
+     8},
+    {"C_SetGradientDescription",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       C_SetGradientDescription(c, 1, n, l.values.data(), l.colours.data(), 2);
+     },
+     [](RecordReader& r) -> std::int64_t {
+       r.integer();
+       return second_integer(r);
+     },
+     8 + 32},
+    {"CSetFontList",
+     [](BindingContext* c, std::int32_t n, Lists& l) { CSetFontList(c, n, l.names.data()); },
+     nullptr, 4 + 2},
+    {"CSetCharSetList",
+     [](BindingContext* c, std::int32_t n, Lists& l) { CSetCharSetList(c, n, l.charsets.data()); },
+     nullptr, kNotLinear},
+    {"CSetPatTable",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       CSetPatTable(c, 1, n, 1, 8, l.bytes.data());
+     },
+     [](RecordReader& r) -> std::int64_t {
+       r.index();
+       return r.integer();
+     },
+     1},
+    {"CCellArray",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       const std::int32_t dims[2] = {n, 1};
+       CCellArray(c, l.points.data(), dims, 8, 0, l.bytes.data());
+     },
+     [](RecordReader& r) -> std::int64_t {
+       for (int i = 0; i < 3; ++i) r.point();
+       return r.integer();
+     },
+     kNotLinear},
+    {"CPelArray",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       const std::int32_t dims[2] = {n, 1}, counts[2] = {0, 0};
+       CPelArray(c, l.points.data(), dims, counts, 0, 0, 0, 0, 8, l.bytes.data());
+     },
+     [](RecordReader& r) -> std::int64_t {
+       r.point();
+       return r.integer();
+     },
+     1},
+    {"CSetColrCalibration",
+     [](BindingContext* c, std::int32_t n, Lists& l) {
+       CSetColrCalibration(c, 0, cgi_f64(1), cgi_f64(1), cgi_f64(1), l.values.data(),
+                           l.values.data(), 0, nullptr, nullptr, nullptr, n, l.direct.data(),
+                           l.values.data());
+     },
+     nullptr, kNotLinear},
+};
+
+// At the default integer precision 16 a count is its unsigned low 16 bits and a negative count
+// is none: the count field says how many items follow, and the caller's list is read no further.
+TEST(Records, CountsAtTheDefaultPrecisionAreWholeAndNeverNegative) {
+  for (const CountedCall& call : kCountedCalls) {
+    Attached a;
+    ASSERT_EQ(a.ctx->precision.integer, 16);
+    Lists three(3);  // CELL ARRAY's corners, whatever the count
+    call.send(a.ctx, 0, three);
+    const std::size_t empty_length = a.read_last().length();
+    for (const std::int32_t n : {32767, 32768, 40000, 65535}) {
+      Lists lists(static_cast<std::size_t>(n));
+      call.send(a.ctx, n, lists);
+      RecordReader r = a.read_last();
+      if (call.count_field) {
+        EXPECT_EQ(call.count_field(r), n) << call.name << " " << n;
+      }
+      if (call.item_bytes != kNotLinear) {
+        EXPECT_EQ(r.length(), empty_length + call.item_bytes * static_cast<std::size_t>(n))
+            << call.name << " " << n;
+      }
+    }
+    // Three items in a heap block: a count read as 65535 would run past them.
+    for (const bool long_protocol : {true, false}) {
+      Attached b(long_protocol);
+      const std::size_t before = b.driver->elements.size();
+      call.send(b.ctx, 0, three);
+      if (b.driver->elements.size() == before) continue;  // no 16-bit form
+      const std::vector<std::uint8_t> zero = b.last().bytes;
+      call.send(b.ctx, -1, three);
+      EXPECT_EQ(b.last().bytes, zero) << call.name << " " << long_protocol;
+    }
+  }
+}
+
 TEST(Records, TextFontByNameGoesOutAsIndexUnderSixteenBitsAndIsFollowedUnder32) {
   {
     Attached a(false);

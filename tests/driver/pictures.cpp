@@ -4,8 +4,8 @@ namespace metaink::test {
 
 metaink::testing::Metafile direct_picture(int kind, int extent,
                                           const std::function<void(BindingContext*)>& draw,
-                                          const std::string& profile) {
-  Import im(kind, Target::kMemory, profile);
+                                          const std::string& profile, std::uint16_t mode) {
+  Import im(kind, Target::kMemory, profile, mode);
   C_OpenDevice(im.ctx, "x");
   C_BeginPic(im.ctx, "x");
   CSetColrSelMode(im.ctx, 1);

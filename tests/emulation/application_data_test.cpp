@@ -112,6 +112,36 @@ TEST(ApplicationData, WithoutTheLayerIndexesStay) {
   EXPECT_EQ(a.driver->codes().size(), 2u) << "the table record is kept, not sent";
 }
 
+// A colour table of no colours, or one too short for its first colour, leaves none in force:
+// every colour field is then past the table and becomes 0.
+TEST(ApplicationData, AnEmptyColourTableReplacesTheOneInForce) {
+  const auto send = [](BindingContext* ctx, std::vector<std::uint8_t> r) {  // rewritten in place
+    CApplData(ctx, kEmbeddedRecords, static_cast<std::uint16_t>(r.size()), r.data());
+  };
+  const auto shape_colours = [](const Attached& a) {
+    element::RecordReader r = a.read_last();
+    r.integer();
+    const auto bytes = r.data();
+    return std::vector<std::uint8_t>(bytes.begin() + 10, bytes.end());
+  };
+  const struct {
+    const char* why;
+    std::vector<std::uint8_t> table;
+  } cases[] = {{"count 0", {0, 0}}, {"no whole colour", {3, 0, 255, 0}}};
+  for (const auto& k : cases) {
+    Attached a;
+    a.ctx->capabilities[38] = 0;
+    CSetColrSelMode(a.ctx, 0);
+    send(a.ctx, record(1560, {2, 0, 255, 0, 0, 0, 200, 0}));
+    const auto shapes = record(820, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1});
+    send(a.ctx, shapes);
+    ASSERT_EQ(shape_colours(a), std::vector<std::uint8_t>(6, 1)) << "inside the first table";
+    send(a.ctx, record(1560, k.table));
+    send(a.ctx, shapes);
+    EXPECT_EQ(shape_colours(a), std::vector<std::uint8_t>(6, 0)) << k.why;
+  }
+}
+
 // Asked for them, the front context sends its own tables after the request, unrewritten; a
 // driver that takes names keeps its font fields, and the names reach the layer's list.
 TEST(ApplicationData, ARequestSendsTheFrontContextsTablesAfterIt) {

@@ -121,8 +121,8 @@ Status read_dynamic_tables(Inflate& z) {
     std::uint32_t times = 0;
     if (!in.need(7)) return Status::kEnded;
     if (symbol == kRepeatPrevious) {
-      if (i == 0) return Status::kFailed;  // nothing to repeat
-      value = lengths[i - 1];
+      // Before any length the previous one is 0, as the writers of such streams meant it.
+      value = i == 0 ? 0 : lengths[i - 1];
       times = 3 + in.take(2);
     } else if (symbol == kRepeatZeros) {
       times = 3 + in.take(3);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,9 @@ struct CompoundShared {
   std::vector<std::uint32_t> fat;
   std::vector<std::uint32_t> mini_fat;
   std::vector<std::uint32_t> mini_chain;  // sectors of the mini stream, in order
-  std::uint64_t file_size = 0;            // reading: bytes in the file
+  // Reading: the chains of the storages opened besides the root, by entry, each found once.
+  std::map<std::int32_t, std::vector<std::uint32_t>> storage_chains;
+  std::uint64_t file_size = 0;  // reading: bytes in the file
   // Writing: sectors used so far (the next one appended is this), and the mini stream's
   // contents, written out when the root closes.
   std::uint32_t sectors = 0;
@@ -94,7 +97,11 @@ struct Stream {
 std::vector<std::uint32_t> follow_chain(const std::vector<std::uint32_t>& table,
                                         std::uint32_t start, std::uint64_t limit);
 
-// ASCII case-insensitive equality of two names.
+// A name's code unit upper-cased as the format folds it, whatever the host's locale: the simple
+// upper case of Unicode, for the units U+0000 to U+00FF that the names here hold (their low
+// bytes). Two of them fold outside that range: U+00B5 to U+039C, U+00FF to U+0178.
+std::uint16_t folded_unit(char unit);
+// Equality of two names by their folded units.
 bool same_name(const std::string& a, const std::string& b);
 
 // A new record for a storage or stream that shares `shared`; null when memory runs out.

@@ -153,6 +153,16 @@ bool is_storage(const VlsFile* record) {
          !record->stream.stream_record;
 }
 
+// The sectors of an entry's data: mini sectors below the cutoff, sectors from it on.
+std::vector<std::uint32_t> data_chain(const CompoundShared& shared, const Entry& entry) {
+  if (entry.size < kMiniCutoff) {
+    return follow_chain(shared.mini_fat, entry.start,
+                        std::uint64_t{shared.mini_chain.size()} * (kSectorSize / kMiniSectorSize));
+  }
+  const std::uint64_t sectors = (shared.file_size - kSectorSize + kSectorSize - 1) / kSectorSize;
+  return follow_chain(shared.fat, entry.start, sectors);
+}
+
 VlsFile* storage_record(CompoundShared& shared, std::int32_t index, bool owner) {
   VlsFile* record = new_record(shared);
   if (record == nullptr) return nullptr;
@@ -161,8 +171,11 @@ VlsFile* storage_record(CompoundShared& shared, std::int32_t index, bool owner) 
   record->stream.stream_flag = true;
   record->stream.entry = index;
   record->stream.start_sector = entry.start;
-  record->stream.size = 0;
+  record->stream.size = entry.size;
   record->stream.first_child = entry.child;
+  // The root's data is the mini stream, whose chain is known; another storage's is found once.
+  if (index != 0 && !shared.storage_chains.contains(index))
+    shared.storage_chains[index] = data_chain(shared, entry);
   return record;
 }
 
@@ -197,12 +210,7 @@ VlsFile* open_stream(VlsFile* storage, const char* name) {
   stream->entry = index;
   stream->size = entry.size;
   stream->mini = entry.size < kMiniCutoff;
-  const std::uint64_t sectors = (shared.file_size - kSectorSize + kSectorSize - 1) / kSectorSize;
-  stream->chain =
-      stream->mini
-          ? follow_chain(shared.mini_fat, entry.start,
-                         std::uint64_t{shared.mini_chain.size()} * (kSectorSize / kMiniSectorSize))
-          : follow_chain(shared.fat, entry.start, sectors);
+  stream->chain = data_chain(shared, entry);
   VlsFile* file = stream_file(stream.get(), 0);
   if (file != nullptr) file->procedure_handle = reinterpret_cast<std::uint64_t>(stream.release());
   return file;

@@ -6,7 +6,6 @@
 // directory. Every entry is black and each sibling tree is a plain binary search tree in the
 // format's order, which every reader accepts.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -76,12 +75,11 @@ bool append_sectors(CompoundShared& shared, const std::uint8_t* bytes, std::size
   return true;
 }
 
-// The format's order of siblings: shorter names first, then by upper-cased code units.
+// The format's order of siblings: shorter names first, then by folded code units.
 int compare_names(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const int x = std::toupper(static_cast<unsigned char>(a[i]));
-    const int y = std::toupper(static_cast<unsigned char>(b[i]));
+    const std::uint16_t x = folded_unit(a[i]), y = folded_unit(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   return 0;

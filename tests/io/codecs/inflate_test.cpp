@@ -145,8 +145,9 @@ TEST(Inflate, HeaderVariantSearchesOnceForItsFirstByte) {
 // A dynamic block for "AB" and a match of 3: the literal/length code gives 65, 66, 256 and
 // 257 two bits each. With `lone_distance` the distance code is one code of one bit; otherwise
 // four codes of two bits, the first three given by a repeat 16 that reaches back to the
-// literal/length lengths.
-std::vector<std::uint8_t> small_dynamic_block(bool lone_distance) {
+// literal/length lengths. With `leading_repeat` (and four distance codes) the lengths open
+// with a repeat 16 of the previous length, which has none yet.
+std::vector<std::uint8_t> small_dynamic_block(bool lone_distance, bool leading_repeat = false) {
   BitWriter w;
   w.put(1, 1);
   w.put(2, 2);
@@ -163,7 +164,13 @@ std::vector<std::uint8_t> small_dynamic_block(bool lone_distance) {
     w.code(0, 1);
     w.put(n - 11, 7);
   };
-  zeros(65);
+  if (leading_repeat) {
+    w.code(0b11, 2);  // repeat the previous length 3 times
+    w.put(0, 2);
+    zeros(62);
+  } else {
+    zeros(65);
+  }
   w.code(two, 2);
   w.code(two, 2);
   zeros(138);
@@ -197,6 +204,16 @@ TEST(Inflate, LoneDistanceCodeAndRepeatAcrossTheTwoLengthLists) {
     ASSERT_EQ(wanted, std::vector<std::uint8_t>(text.begin(), text.end()));
     EXPECT_EQ(decode_all(coded, false, 3), wanted) << lone;
   }
+}
+
+// A repeat of the previous length before any length repeats 0: the block decodes as the one
+// that spells those lengths out, which zlib reads.
+TEST(Inflate, ARepeatBeforeAnyLengthRepeatsZero) {
+  const auto wanted = zlib_inflate_raw(small_dynamic_block(false));
+  ASSERT_EQ(wanted, (std::vector<std::uint8_t>{'A', 'B', 'A', 'B', 'A'}));
+  Status end = Status::kFailed;
+  EXPECT_EQ(decode_all(small_dynamic_block(false, true), false, 3, &end), wanted);
+  EXPECT_NE(end, Status::kFailed);
 }
 
 TEST(Inflate, DamagedDataEndsWithAFailureAfterTheGoodBytes) {

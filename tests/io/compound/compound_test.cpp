@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "io/codecs/span_source.h"
 #include "io/formats/files.h"
@@ -241,6 +245,145 @@ TEST(CompoundFiles, AFileOperationThatFailsIsReportedOrHarmless) {
     }
     if (!failed) break;
   }
+}
+
+// A file whose streams differ from each other by case or by Latin-1 letters. Names that equal
+// one of them once folded as the format folds (U+00E9 to U+00C9, i to I) are refused; the rest
+// stand in the format's order, which olefile (strict) checks with its own folding.
+void names_fold_as_the_format_folds() {
+  const std::map<std::string, Bytes> streams = {
+      {"i", Bytes(10, 1)},
+      {"z", Bytes(10, 2)},
+      {"\xb5", Bytes(10, 3)},
+      {"\xff", Bytes(10, 4)},
+      {"\xe0", Bytes(10, 5)},
+      {"\xe9t", Bytes(10, 6)},
+      {"ab", Bytes(10, 7)},
+      {"\xc0"
+       "c",
+       Bytes(10, 8)},
+      {"SummaryInformation", Bytes(700, 9)},
+  };
+  const TempFile temp(Bytes{});
+  VlsFile* output = temp.open(VLS_MODE_CREATE | VLS_MODE_READ_WRITE);
+  VlsFile* root = vlsCreateStorage(output, nullptr, "Root Entry");
+  for (const auto& [name, bytes] : streams) {
+    VlsFile* s = vlsCreateStream(root, name.c_str());
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_EQ(vlsWrite(s, bytes.data(), static_cast<std::int32_t>(bytes.size())),
+              static_cast<std::int32_t>(bytes.size()));
+    EXPECT_EQ(vlsCloseStream(s), 0);
+  }
+  for (const char* taken : {"I", "\xc9T", "\xc9t", "\xc0", "Z", "SUMMARYINFORMATION"})
+    EXPECT_EQ(vlsCreateStream(root, taken), nullptr) << taken;
+  EXPECT_EQ(vlsCloseStorage(root), 0);
+  ASSERT_EQ(vlsClose(output), 0);
+  EXPECT_EQ(run("/usr/bin/python3 '" + data_dir() + "/check_ole.py' '" + temp.path + "'"), 0);
+
+  // Each found by a name of the other case.
+  VlsFile* file = temp.open();
+  root = vlsOpenStorage(file, "");
+  ASSERT_NE(root, nullptr);
+  const std::pair<const char*, const char*> other_case[] = {
+      {"I", "i"},
+      {"Z", "z"},
+      {"\xc0", "\xe0"},
+      {"\xc9T", "\xe9t"},
+      {"AB", "ab"},
+      {"\xe0"
+       "C",
+       "\xc0"
+       "c"},
+      {"summaryinformation", "SummaryInformation"},
+      {"SUMMARYINFORMATION", "SummaryInformation"},
+  };
+  for (const auto& [asked, stored] : other_case)
+    EXPECT_EQ(stream_bytes(root, asked), streams.at(stored)) << asked;
+  EXPECT_EQ(vlsCloseStorage(root), 0);
+  EXPECT_EQ(vlsClose(file), 0);
+
+  // Streams that another writer made, found by their names in either case.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "metaink-ole-names";
+  std::filesystem::create_directories(dir);
+  std::map<std::string, Bytes> made = {{"SummaryInformation", Bytes(300, 1)},
+                                       {"WordDocument", Bytes(5000, 2)},
+                                       {"Data", Bytes(50, 3)}};
+  std::string command = "cd '" + dir.string() + "' && gsf createole '" + temp.path + "'";
+  for (auto& [name, bytes] : made) {
+    bytes[0] = static_cast<std::uint8_t>(name.size());
+    FILE* f = std::fopen((dir / name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    command += " '" + name + "'";
+  }
+  ASSERT_EQ(run(command), 0);
+  std::filesystem::remove_all(dir);
+  file = temp.open();
+  root = vlsOpenStorage(file, "");
+  ASSERT_NE(root, nullptr);
+  for (const auto& [name, bytes] : made) {
+    std::string upper = name, lower = name;
+    for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    EXPECT_EQ(stream_bytes(root, upper.c_str()), bytes) << upper;
+    EXPECT_EQ(stream_bytes(root, lower.c_str()), bytes) << lower;
+  }
+  EXPECT_EQ(vlsCloseStorage(root), 0);
+  EXPECT_EQ(vlsClose(file), 0);
+}
+
+TEST(CompoundFiles, NamesFoldAsTheFormatFoldsThem) { names_fold_as_the_format_folds(); }
+
+// A host may set a locale in which the C library's case mapping is not the format's: in a
+// Turkish one the upper case of "i" is a dotted capital I.
+TEST(CompoundFiles, NamesFoldTheSameUnderATurkishLocale) {
+  struct Restore {
+    std::string before = std::setlocale(LC_ALL, nullptr);
+    ~Restore() { std::setlocale(LC_ALL, before.c_str()); }
+  } restore;
+  if (std::setlocale(LC_ALL, "tr_TR.ISO-8859-9") == nullptr)
+    GTEST_SKIP() << "the locale tr_TR.ISO-8859-9 is not installed";
+  ASSERT_NE(std::toupper('i'), 'I');  // the locale is one that shows the fault
+  names_fold_as_the_format_folds();
+}
+
+// The root storage reads as its data, the mini stream: every small stream's bytes at its mini
+// sectors, the stream's last one padded with zeros. A storage below it has no data.
+TEST(CompoundFiles, TheRootStorageReadsAsTheMiniStream) {
+  const Bytes first = codecs::testing::sample_data(100, 4),
+              second = codecs::testing::sample_data(30, 5);
+  const TempFile temp(Bytes{});
+  VlsFile* output = temp.open(VLS_MODE_CREATE | VLS_MODE_READ_WRITE);
+  VlsFile* created = vlsCreateStorage(output, nullptr, "Root Entry");
+  VlsFile* docs = vlsCreateStorage(output, created, "docs");
+  for (const auto& [name, bytes] : {std::pair{"first", &first}, {"second", &second}}) {
+    VlsFile* s = vlsCreateStream(created, name);
+    vlsWrite(s, bytes->data(), static_cast<std::int32_t>(bytes->size()));
+    vlsCloseStream(s);
+  }
+  vlsCloseStorage(docs);
+  vlsCloseStorage(created);
+  vlsClose(output);
+
+  Bytes wanted(3 * 64, 0);  // two mini sectors of the first stream, one of the second
+  std::copy(first.begin(), first.end(), wanted.begin());
+  std::copy(second.begin(), second.end(), wanted.begin() + 128);
+  VlsFile* file = temp.open();
+  VlsFile* root = vlsOpenStorage(file, "");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(read_rest(root, 50), wanted);
+  EXPECT_EQ(vlsSeek(root, 10, 2), 182);
+  EXPECT_EQ(read_rest(root, 50), Bytes(10, 0));
+  EXPECT_EQ(vlsSeek(root, 128, 0), 128);
+  EXPECT_EQ(read_rest(root, 7), Bytes(wanted.begin() + 128, wanted.end()));
+  EXPECT_EQ(stream_bytes(root, "second"), second);  // the streams read as before
+  VlsFile* sub = vlsOpenStorage(root, "docs");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(read_rest(sub, 10), Bytes{});
+  EXPECT_EQ(vlsCloseStorage(sub), 0);
+  EXPECT_EQ(vlsCloseStorage(root), 0);
+  EXPECT_EQ(vlsClose(file), 0);
 }
 
 // Opens every storage and stream it can find and reads them all.
