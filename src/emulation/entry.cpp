@@ -25,9 +25,12 @@ constexpr std::uint32_t kVersion = 0x2000006;
 constexpr element::Code kHighestCode = 0xFFFF;
 constexpr std::int16_t kNoRow = -1;
 
-// Inquiries answered at once, never spooled.
+// Inquiries answered at once, never spooled: the client reads the answer when the call returns.
+// The first three the layer answers itself; the others go on to the driver and its answer comes
+// back.
 constexpr element::Code kImmediateInquiries[] = {
-    element::kTextExtent, element::kCurrentPositionInquiry, element::kInsertedObjectExtent};
+    element::kTextExtent,  element::kCurrentPositionInquiry, element::kInsertedObjectExtent,
+    element::kFontMetrics, element::kInquireErrorStack,      element::kEmptyErrorStack};
 
 std::span<const std::uint8_t> params_of(std::span<const std::uint8_t> record) {
   if (record.size() < element::kHeader32) return {};
@@ -173,11 +176,11 @@ bool keep_books(EmulationState& emu, const EmuElement& e) {
   }
 }
 
-void dispatch(EmulationState& emu, const EmuElement& e) {
+void dispatch(EmulationState& emu, const EmuElement& e, bool immediate) {
   const DispatchTable& t = table();
   const std::int16_t row = t.row_of[e.code];
   if (keep_books(emu, e)) return;
-  if (emu_spool_entry(emu, e)) return;
+  if (!immediate && emu_spool_entry(emu, e)) return;
   if (row == kNoRow) return;
   const EmuHandler handler = t.rows[static_cast<std::size_t>(row)].handler;
   if (handler) handler(emu, e);
@@ -197,6 +200,18 @@ std::uint32_t version_into(void* block, std::uint32_t size) {
 bool is_immediate_inquiry(element::Code code) {
   return std::find(std::begin(kImmediateInquiries), std::end(kImmediateInquiries), code) !=
          std::end(kImmediateInquiries);
+}
+
+// Copies an inquiry's reply over the record that asked. The reply may outgrow its request only
+// in the front context's own buffer; a record that a replay or a store holds is `size` bytes.
+void copy_reply(EmulationState& emu, std::uint8_t* bytes, std::uint32_t size) {
+  if (emu.core.reply_size == 0) return;
+  const binding::Context* front = emu.core.front;
+  const bool own_buffer = front != nullptr && bytes == front->record;
+  const std::size_t room = own_buffer ? front->capacity : size;
+  const std::size_t n = std::min<std::size_t>(emu.core.reply_size, room);
+  if (bytes != emu.core.scratch.data()) std::memmove(bytes, emu.core.scratch.data(), n);
+  emu.core.reply_size = 0;
 }
 
 }  // namespace
@@ -232,18 +247,13 @@ std::uint32_t emu_entry32(std::uint64_t handle, std::int16_t operation, void* re
   const bool immediate = is_immediate_inquiry(e.code);
   if (immediate) emu.core.spool_mode = 0;
   try {
-    dispatch(emu, e);
+    dispatch(emu, e, immediate);
   } catch (const std::bad_alloc&) {
     emu_raise(emu, kErrorNoMemory);
   }
   if (immediate) emu.core.spool_mode = spool_mode;
   const std::uint32_t result = status_of(emu);
-  if (emu.core.reply_size != 0) {
-    const std::size_t room = emu.core.front ? emu.core.front->capacity : size;
-    const std::size_t n = std::min<std::size_t>(emu.core.reply_size, room);
-    if (bytes != emu.core.scratch.data()) std::memmove(bytes, emu.core.scratch.data(), n);
-    emu.core.reply_size = 0;
-  }
+  copy_reply(emu, bytes, size);
   // A replayed record reports into the element that replays it.
   if (emu.core.element_error == 0) emu.core.element_error = outer_error;
   return result;
@@ -264,10 +274,12 @@ std::uint32_t emu_entry(std::int16_t operation, void* record, std::uint32_t size
           row == kNoRow ? nullptr : t.rows[static_cast<std::size_t>(row)].handler;
       const EmuElement e{{bytes, size}, static_cast<element::Code>(code)};
       try {
-        if (!emu_spool_offer(*state, e) && handler) handler(*state, e);
+        const bool spooled = !is_immediate_inquiry(e.code) && emu_spool_offer(*state, e);
+        if (!spooled && handler) handler(*state, e);
       } catch (const std::bad_alloc&) {
         emu_raise(*state, kErrorNoMemory);
       }
+      copy_reply(*state, bytes, size);
     }
   }
   return state->core.output ? state->core.output->first_error : 0;

@@ -63,6 +63,12 @@ void emu_spool_discard(EmulationState& emu);
 // The entry's spooling: starts a spool where the element asks for one, then offers the element
 // to the open spool; true when the element is not to be processed now.
 bool emu_spool_entry(EmulationState& emu, const EmuElement& e);
+// An embedded import attaches or detaches: while a spool is written its place in the spool is
+// marked, and the pictures it leaves open are closed with it.
+void emu_spool_attach(EmulationState& emu);
+void emu_spool_detach(EmulationState& emu);
+// Whether elements are being written to a spool (not replayed from one).
+bool emu_spool_writing(const EmulationState& emu);
 // The 16-bit entry's spooling: the element goes to a spool that is open, and none is started.
 bool emu_spool_offer(EmulationState& emu, const EmuElement& e);
 

@@ -332,8 +332,13 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
       break;
   }
   // Character sets take effect at once as well: the measuring of text in the first pass
-  // needs them.
-  return !measured_now && e.code != element::kCharacterSetIndex && e.code != element::kCharacterSet;
+  // needs them. So does the current position, which a client may ask for before the replay.
+  return !measured_now && e.code != element::kCharacterSetIndex &&
+         e.code != element::kCharacterSet && e.code != element::kCurrentPosition;
+}
+
+bool emu_spool_writing(const EmulationState& emu) {
+  return (emu.core.spool_mode & kSpoolingKinds) != 0;
 }
 
 void emu_spool_replay(EmulationState& emu) {
