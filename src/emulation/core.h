@@ -267,6 +267,11 @@ std::uint32_t emu_entry32(std::uint64_t handle, std::int16_t operation, void* re
                           std::uint32_t size);
 std::uint32_t emu_entry(std::int16_t operation, void* record, std::uint32_t size);
 
+// A nested attachment begins or ends without a front of its own, as a spool replays it: the
+// mode word is saved and the count raised, or the count lowered and what the attachment left
+// open unwound.
+void emu_mark_attachment(EmulationState& emu);
+void emu_end_attachment(EmulationState& emu);
 // Lifetime: attach the layer in front of the open block's context; end one attachment.
 std::uint16_t emu_init(DriverOpenBlock& block);
 std::uint16_t emu_term(std::uint16_t flag);

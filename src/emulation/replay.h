@@ -113,6 +113,14 @@ struct SpoolState {
   std::uint32_t count = 0;           // elements written
   std::int32_t pictures_open = 0;    // BEGIN PICTUREs not yet ended, embedded ones included
   std::uint8_t replaying_kinds = 0;  // the kinds of the spool being replayed
+  // What each embedded import attached now found at its attach, innermost last: the pictures
+  // open and whether the extent pass was skipping or inside an inserted 3-D object.
+  struct Attach {
+    std::int32_t pictures_open = 0;
+    bool skipping = false;
+    bool inserted_3d = false;
+  };
+  std::vector<Attach> attaches;
 };
 
 // The position of the first segment of each id in a list, so that a copy finds its segment at
