@@ -373,6 +373,60 @@ TEST(Spooling, ARefusedElementLosesOnlyItself) {
   }
 }
 
+// The colour that the driver's table holds, at the time it gets it, for each LINE COLOUR and
+// FILL COLOUR index it receives.
+std::vector<Rgb> drawn_colours(const RecordingDriver& d) {
+  std::map<std::uint32_t, Rgb> table;
+  std::vector<Rgb> drawn;
+  for (const RecordedElement& e : d.elements) {
+    const auto params = std::span(e.bytes).subspan(24);
+    if (e.code() == el::kColourTable) {
+      std::uint32_t first = 0;
+      std::memcpy(&first, params.data(), 4);
+      for (std::size_t at = 4; at + 3 <= params.size(); at += 3)
+        table[first++] = {params[at], params[at + 1], params[at + 2]};
+    } else if (e.code() == el::kLineColour || e.code() == el::kFillColour) {
+      std::uint32_t index = 0;
+      std::memcpy(&index, params.data(), 4);
+      drawn.push_back(table.count(index) ? table[index] : Rgb{1, 2, 3});
+    }
+  }
+  return drawn;
+}
+
+// A client of indexed colour with a table of its own, in front of a driver that takes only
+// indexes: each index draws the colour that the client's table gives it.
+TEST(Spooling, AClientsColourTableNamesTheColoursDrawnBehindAnIndexDriver) {
+  TempDirectory temp;
+  LayerOnRecorder l(colours_by_index);
+  C_OpenDevice(l.ctx, "m");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "p");
+  CSetColrSelMode(l.ctx, 0);
+  C_BeginPicBody(l.ctx);
+  const CgiDirectColour table[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  CSetColrTable(l.ctx, 0, 3, table);
+  const CgiPoint line[2] = {real_point(0, 0), real_point(10, 10)};
+  const CgiPoint ring[3] = {real_point(0, 0), real_point(50, 0), real_point(0, 50)};
+  for (const std::uint32_t index : {2u, 0u, 1u}) {
+    const CgiColour colour{index, 0, 0, 0, 0, {}};
+    CSetLineColr(l.ctx, &colour);
+    CLine(l.ctx, 2, line);
+  }
+  CSetFillIntStyle(l.ctx, 1);
+  const CgiColour green{1, 0, 0, 0, 0, {}};
+  CSetFillColr(l.ctx, &green);
+  CPolygon(l.ctx, 3, ring);
+  C_EndPic(l.ctx);
+  C_CloseDevice(l.ctx);
+  const std::vector<Rgb> drawn = drawn_colours(*l.driver);
+  const Rgb red{255, 0, 0}, lime{0, 255, 0}, blue{0, 0, 255};
+  // What the driver's defaults may send first does not count: the last four are the client's.
+  ASSERT_GE(drawn.size(), 4u);
+  EXPECT_EQ(std::vector<Rgb>(drawn.end() - 4, drawn.end()),
+            (std::vector<Rgb>{blue, red, lime, lime}));
+}
+
 // An embedded import that stops in mid-picture, without END PICTURE or END METAFILE, leaves the
 // outer pictures and metafile whole, live and through each spool.
 TEST(Spooling, AnImportThatStopsInMidPictureLeavesTheOuterFileWhole) {
