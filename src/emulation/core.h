@@ -243,10 +243,11 @@ bool emu_hatch_needs_emulation(const EmulationState& emu, std::int32_t hatch);
 bool emu_line_type_missing(const EmulationState& emu, std::int32_t type);
 // Straight segments for a curve or edge of `length` VDC units: 2 to 32767.
 std::int32_t emu_curve_segments(const EmulationState& emu, double length);
-// A copy of `bytes` for the output, converted for character-set slot `slot` (0 to 2), with two
-// zero bytes after it; the converted length is the string's size.
+// A copy of `bytes` for the output, converted for character-set slot `slot` (0 to 2), then
+// zero bytes up to a whole 16-bit unit and one zero unit more, so that its `c_str()` ends as 8-bit
+// and as 16-bit text. The converted length, without the zeros, goes to `length` when given.
 std::string emu_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
-                               std::int32_t slot);
+                               std::int32_t slot, std::size_t* length = nullptr);
 // A colour specifier as the element records hold it, as a colour of the output context.
 CgiColour emu_colr_to_output(const EmulationState& emu, const ColourSpec& in);
 // The solid background of an emulated hatch or pattern fill: the `n` points (a polygon set when

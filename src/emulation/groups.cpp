@@ -52,9 +52,10 @@ void emu_no_op(EmulationState& emu, const EmuElement& e) {
   const std::uint32_t n = p.u32(0);
   const auto bytes = p.span(4, n);
   if (bytes.size() != n) return;  // a count beyond the parameters: the element is dropped
-  const std::string copy = emu_convert_string(emu, bytes, 0);
+  std::size_t length = 0;
+  const std::string copy = emu_convert_string(emu, bytes, 0, &length);
   // An element of code 0 never reaches the driver; the copy is what a failing allocation shows.
-  C_NoOp(out, static_cast<std::uint16_t>(copy.size()), copy.data());
+  C_NoOp(out, static_cast<std::uint16_t>(length), copy.data());
 }
 
 // The effect group A at `at`: its kind, three indexes, colour and mode.
