@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
@@ -38,15 +39,51 @@ std::span<const std::uint8_t> params_of(std::span<const std::uint8_t> record) {
   return record.subspan(element::kHeader32, std::min(length, record.size() - element::kHeader32));
 }
 
+constexpr std::size_t kFontMetricValues = 11;
+constexpr std::size_t kErrorStackValues = 4;
+
+// The answer of a driver of the 16-bit protocol, read on its reply operation in its own forms,
+// as the 32-bit protocol carries it to the front: VDC values as doubles, integers as i32.
+std::vector<std::uint8_t> reply_of_short_driver(binding::Context& out, element::Code code) {
+  std::vector<std::uint8_t> reply;
+  const auto append = [&reply](const auto& values) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(values.data());
+    reply.insert(reply.end(), bytes, bytes + sizeof(values[0]) * values.size());
+  };
+  if (code == element::kFontMetrics) {
+    out.slots.begin_reply(out, code);
+    std::array<double, kFontMetricValues> metrics{};
+    out.slots.get_vdcs_dbl(out, static_cast<std::int32_t>(metrics.size()), metrics.data());
+    out.slots.end_reply(out);
+    append(metrics);
+  } else if (code == element::kInquireErrorStack) {
+    out.slots.begin_reply(out, code);
+    std::array<std::int32_t, kErrorStackValues> values{};
+    out.slots.get_ints(out, static_cast<std::int32_t>(values.size()), values.data());
+    out.slots.end_reply(out);
+    append(values);
+  }
+  return reply;
+}
+
 // Sends the record unchanged on the output context and keeps the driver's reply.
 void pass_inquiry(EmulationState& emu, const EmuElement& e) {
   binding::Context& out = *emu.core.output;
   const auto params = e.parameters();
   out.slots.begin(out, e.code);
-  out.slots.raw(out, static_cast<std::int32_t>(params.size()), params.data());
+  // The 16-bit protocol has no writer of raw bytes; these inquiries carry no parameters.
+  if (!params.empty()) out.slots.raw(out, static_cast<std::int32_t>(params.size()), params.data());
   out.slots.end(out);
   if (out.record == nullptr) return;
   auto& scratch = emu.core.scratch;
+  if (out.protocol != binding::Protocol::k32) {
+    const std::vector<std::uint8_t> reply = reply_of_short_driver(out, e.code);
+    const std::size_t n = std::min(scratch.size(), reply.size());
+    std::copy_n(reply.begin(), n, scratch.begin());
+    emu.core.reply_size = static_cast<std::uint32_t>(n);
+    return;
+  }
+  // A driver of the 32-bit protocol writes its answer over the record.
   const std::size_t n = std::min(scratch.size(), out.capacity);
   std::memcpy(scratch.data(), out.record, n);
   emu.core.reply_size = static_cast<std::uint32_t>(n);

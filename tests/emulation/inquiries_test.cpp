@@ -141,5 +141,54 @@ TEST(SpooledInquiries, ASpooledBodyGetsTheDriversAnswersAtOnce) {
   EXPECT_EQ(answers[0][16 + kMetricsAnswered], 2);  // and its count of errors
 }
 
+// A driver of the 16-bit protocol answers on its reply operation: behind the layer the client
+// reads what it reads from the same driver without the layer.
+TEST(SpooledInquiries, AnOlderDriversAnswerComesThroughTheLayer) {
+  constexpr std::uint32_t kShortVersion = 0x1000000u;
+  const auto answering = [](RecordingDriver& d) {
+    std::vector<std::uint8_t> metrics(2 * 11);
+    for (int i = 0; i < 11; ++i) {
+      const auto v = static_cast<std::int16_t>(300 + 10 * i);
+      std::memcpy(metrics.data() + 2 * i, &v, 2);
+    }
+    d.replies[el::kFontMetrics] = metrics;
+    const std::int16_t stack[4] = {3, 7, 1025, 1};
+    d.replies[el::kInquireErrorStack] =
+        std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(stack),
+                                  reinterpret_cast<const std::uint8_t*>(stack + 4));
+  };
+  const auto ask = [](BindingContext* ctx) {
+    C_OpenDevice(ctx, "m");
+    CSetVDCType(ctx, 1);
+    begin_body(ctx);
+    std::vector<double> answers;
+    CgiValue metrics[11] = {};
+    CInqFontMetrics(ctx, metrics);
+    for (const CgiValue& m : metrics) answers.push_back(m.f64);
+    std::int32_t count = 0, overflow = 0;
+    std::uint32_t top = 0;
+    CInqErrorStack(ctx, &count, &top, &overflow);
+    answers.push_back(count);
+    answers.push_back(top);
+    answers.push_back(overflow);
+    C_EndPic(ctx);
+    C_CloseDevice(ctx);
+    return answers;
+  };
+  std::vector<double> direct_answers;
+  {
+    Attached direct(false, kShortVersion);
+    answering(*direct.driver);
+    direct_answers = ask(direct.ctx);
+  }
+  LayerOnRecorder layered(answering, false);
+  const std::vector<double> layered_answers = ask(layered.ctx);
+  EXPECT_EQ(layered_answers, direct_answers);
+  ASSERT_EQ(direct_answers.size(), 14u);
+  EXPECT_GT(direct_answers[0], 0);
+  EXPECT_EQ(direct_answers[11], 3);
+  EXPECT_EQ(direct_answers[12], (7u << 16) | 1025u);
+}
+
 }  // namespace
 }  // namespace metaink::test
