@@ -24,6 +24,9 @@ struct AttributeDefaults {
   std::uint16_t text_path;  // 0 right
   std::uint8_t foreground_rgb[3];
   std::uint8_t background_rgb[3];
+  // Each picture starts with transparent backgrounds and clipping on at its VDC extent.
+  std::uint16_t transparency;    // 1 on
+  std::uint16_t clip_indicator;  // 1 on
 };
 
 inline constexpr AttributeDefaults kAttributeDefaults{
@@ -45,6 +48,8 @@ inline constexpr AttributeDefaults kAttributeDefaults{
     .text_path = 0,
     .foreground_rgb = {0, 0, 0},
     .background_rgb = {255, 255, 255},
+    .transparency = 1,
+    .clip_indicator = 1,
 };
 
 }  // namespace metaink

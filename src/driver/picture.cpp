@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/attribute_defaults.h"
 #include "driver/handlers.h"
 #include "driver/metafile/records.h"
 #include "driver/state.h"
@@ -113,9 +114,9 @@ void dd_begin_picture(Driver& d, const Element&) {
   reset_level(d);
   pic.clip_rectangle = pic.vdc_extent;
   pic.device_clip_active = false;
-  pic.clip_indicator = kClipRectangle;
+  pic.clip_indicator = kAttributeDefaults.clip_indicator;
   pic.background_set = false;
-  pic.transparency = 1;
+  pic.transparency = kAttributeDefaults.transparency;
   mf_set_bkmode(out, kTransparent);
   AttributeLevel& level = current_level(d.context.levels);
   level.background_mode = kTransparent;

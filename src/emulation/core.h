@@ -243,10 +243,11 @@ bool emu_hatch_needs_emulation(const EmulationState& emu, std::int32_t hatch);
 bool emu_line_type_missing(const EmulationState& emu, std::int32_t type);
 // Straight segments for a curve or edge of `length` VDC units: 2 to 32767.
 std::int32_t emu_curve_segments(const EmulationState& emu, double length);
-// A copy of `bytes` for the output, converted for character-set slot `slot` (0 to 2), with two
-// zero bytes after it; the converted length is the string's size.
+// A copy of `bytes` for the output, converted for character-set slot `slot` (0 to 2), then
+// zero bytes up to a whole 16-bit unit and one zero unit more, so that its `c_str()` ends as 8-bit
+// and as 16-bit text. The converted length, without the zeros, goes to `length` when given.
 std::string emu_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
-                               std::int32_t slot);
+                               std::int32_t slot, std::size_t* length = nullptr);
 // A colour specifier as the element records hold it, as a colour of the output context.
 CgiColour emu_colr_to_output(const EmulationState& emu, const ColourSpec& in);
 // The solid background of an emulated hatch or pattern fill: the `n` points (a polygon set when
@@ -267,6 +268,11 @@ std::uint32_t emu_entry32(std::uint64_t handle, std::int16_t operation, void* re
                           std::uint32_t size);
 std::uint32_t emu_entry(std::int16_t operation, void* record, std::uint32_t size);
 
+// A nested attachment begins or ends without a front of its own, as a spool replays it: the
+// mode word is saved and the count raised, or the count lowered and what the attachment left
+// open unwound.
+void emu_mark_attachment(EmulationState& emu);
+void emu_end_attachment(EmulationState& emu);
 // Lifetime: attach the layer in front of the open block's context; end one attachment.
 std::uint16_t emu_init(DriverOpenBlock& block);
 std::uint16_t emu_term(std::uint16_t flag);

@@ -139,11 +139,16 @@ std::int32_t emu_curve_segments(const EmulationState& emu, double length) {
 }
 
 std::string emu_convert_string(EmulationState& emu, std::span<const std::uint8_t> bytes,
-                               std::int32_t slot) {
+                               std::int32_t slot, std::size_t* length) {
+  if (length) *length = 0;
   try {
     std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (slot >= 0 && static_cast<std::size_t>(slot) < text::kCharsetSlots)
       text::cs_convert_string(emu.text.tables, text, emu.text.conversions[slot]);
+    if (length) *length = text.size();
+    // A reader of 16-bit text looks for a zero unit at an even offset.
+    constexpr std::size_t kUnit = 2;
+    text.append(kUnit + text.size() % kUnit, '\0');
     return text;
   } catch (const std::bad_alloc&) {
     emu_raise(emu, kErrorNoMemory);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/attribute_defaults.h"
 #include "emulation/attributes/areas.h"
 
 namespace metaink::emulation {
@@ -63,12 +64,12 @@ struct DescriptorState {
   std::uint32_t charset_count = 0;
   bool charset_list_sent = false;
 
-  // Control values, from the driver's picture defaults on: transparent backgrounds, clipping
-  // on at the VDC extent.
-  std::uint16_t transparency = 1;
+  // Control values, from the picture defaults that the driver starts each picture with too:
+  // transparent backgrounds, clipping on at the VDC extent.
+  std::uint16_t transparency = kAttributeDefaults.transparency;
   ColourSpec auxiliary_colour;
   XyzPoint clip_rectangle[2];  // after the transformation stack
-  std::uint16_t clip_indicator = 1;
+  std::uint16_t clip_indicator = kAttributeDefaults.clip_indicator;
   std::uint16_t text_path_mode = 0;
   std::uint16_t text_path_alignment[2] = {0, 0};  // horizontal, vertical
 };

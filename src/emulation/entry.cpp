@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
@@ -25,9 +26,12 @@ constexpr std::uint32_t kVersion = 0x2000006;
 constexpr element::Code kHighestCode = 0xFFFF;
 constexpr std::int16_t kNoRow = -1;
 
-// Inquiries answered at once, never spooled.
+// Inquiries answered at once, never spooled: the client reads the answer when the call returns.
+// The first three the layer answers itself; the others go on to the driver and its answer comes
+// back.
 constexpr element::Code kImmediateInquiries[] = {
-    element::kTextExtent, element::kCurrentPositionInquiry, element::kInsertedObjectExtent};
+    element::kTextExtent,  element::kCurrentPositionInquiry, element::kInsertedObjectExtent,
+    element::kFontMetrics, element::kInquireErrorStack,      element::kEmptyErrorStack};
 
 std::span<const std::uint8_t> params_of(std::span<const std::uint8_t> record) {
   if (record.size() < element::kHeader32) return {};
@@ -35,15 +39,51 @@ std::span<const std::uint8_t> params_of(std::span<const std::uint8_t> record) {
   return record.subspan(element::kHeader32, std::min(length, record.size() - element::kHeader32));
 }
 
+constexpr std::size_t kFontMetricValues = 11;
+constexpr std::size_t kErrorStackValues = 4;
+
+// The answer of a driver of the 16-bit protocol, read on its reply operation in its own forms,
+// as the 32-bit protocol carries it to the front: VDC values as doubles, integers as i32.
+std::vector<std::uint8_t> reply_of_short_driver(binding::Context& out, element::Code code) {
+  std::vector<std::uint8_t> reply;
+  const auto append = [&reply](const auto& values) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(values.data());
+    reply.insert(reply.end(), bytes, bytes + sizeof(values[0]) * values.size());
+  };
+  if (code == element::kFontMetrics) {
+    out.slots.begin_reply(out, code);
+    std::array<double, kFontMetricValues> metrics{};
+    out.slots.get_vdcs_dbl(out, static_cast<std::int32_t>(metrics.size()), metrics.data());
+    out.slots.end_reply(out);
+    append(metrics);
+  } else if (code == element::kInquireErrorStack) {
+    out.slots.begin_reply(out, code);
+    std::array<std::int32_t, kErrorStackValues> values{};
+    out.slots.get_ints(out, static_cast<std::int32_t>(values.size()), values.data());
+    out.slots.end_reply(out);
+    append(values);
+  }
+  return reply;
+}
+
 // Sends the record unchanged on the output context and keeps the driver's reply.
 void pass_inquiry(EmulationState& emu, const EmuElement& e) {
   binding::Context& out = *emu.core.output;
   const auto params = e.parameters();
   out.slots.begin(out, e.code);
-  out.slots.raw(out, static_cast<std::int32_t>(params.size()), params.data());
+  // The 16-bit protocol has no writer of raw bytes; these inquiries carry no parameters.
+  if (!params.empty()) out.slots.raw(out, static_cast<std::int32_t>(params.size()), params.data());
   out.slots.end(out);
   if (out.record == nullptr) return;
   auto& scratch = emu.core.scratch;
+  if (out.protocol != binding::Protocol::k32) {
+    const std::vector<std::uint8_t> reply = reply_of_short_driver(out, e.code);
+    const std::size_t n = std::min(scratch.size(), reply.size());
+    std::copy_n(reply.begin(), n, scratch.begin());
+    emu.core.reply_size = static_cast<std::uint32_t>(n);
+    return;
+  }
+  // A driver of the 32-bit protocol writes its answer over the record.
   const std::size_t n = std::min(scratch.size(), out.capacity);
   std::memcpy(scratch.data(), out.record, n);
   emu.core.reply_size = static_cast<std::uint32_t>(n);
@@ -173,11 +213,11 @@ bool keep_books(EmulationState& emu, const EmuElement& e) {
   }
 }
 
-void dispatch(EmulationState& emu, const EmuElement& e) {
+void dispatch(EmulationState& emu, const EmuElement& e, bool immediate) {
   const DispatchTable& t = table();
   const std::int16_t row = t.row_of[e.code];
   if (keep_books(emu, e)) return;
-  if (emu_spool_entry(emu, e)) return;
+  if (!immediate && emu_spool_entry(emu, e)) return;
   if (row == kNoRow) return;
   const EmuHandler handler = t.rows[static_cast<std::size_t>(row)].handler;
   if (handler) handler(emu, e);
@@ -197,6 +237,18 @@ std::uint32_t version_into(void* block, std::uint32_t size) {
 bool is_immediate_inquiry(element::Code code) {
   return std::find(std::begin(kImmediateInquiries), std::end(kImmediateInquiries), code) !=
          std::end(kImmediateInquiries);
+}
+
+// Copies an inquiry's reply over the record that asked. The reply may outgrow its request only
+// in the front context's own buffer; a record that a replay or a store holds is `size` bytes.
+void copy_reply(EmulationState& emu, std::uint8_t* bytes, std::uint32_t size) {
+  if (emu.core.reply_size == 0) return;
+  const binding::Context* front = emu.core.front;
+  const bool own_buffer = front != nullptr && bytes == front->record;
+  const std::size_t room = own_buffer ? front->capacity : size;
+  const std::size_t n = std::min<std::size_t>(emu.core.reply_size, room);
+  if (bytes != emu.core.scratch.data()) std::memmove(bytes, emu.core.scratch.data(), n);
+  emu.core.reply_size = 0;
 }
 
 }  // namespace
@@ -232,18 +284,13 @@ std::uint32_t emu_entry32(std::uint64_t handle, std::int16_t operation, void* re
   const bool immediate = is_immediate_inquiry(e.code);
   if (immediate) emu.core.spool_mode = 0;
   try {
-    dispatch(emu, e);
+    dispatch(emu, e, immediate);
   } catch (const std::bad_alloc&) {
     emu_raise(emu, kErrorNoMemory);
   }
   if (immediate) emu.core.spool_mode = spool_mode;
   const std::uint32_t result = status_of(emu);
-  if (emu.core.reply_size != 0) {
-    const std::size_t room = emu.core.front ? emu.core.front->capacity : size;
-    const std::size_t n = std::min<std::size_t>(emu.core.reply_size, room);
-    if (bytes != emu.core.scratch.data()) std::memmove(bytes, emu.core.scratch.data(), n);
-    emu.core.reply_size = 0;
-  }
+  copy_reply(emu, bytes, size);
   // A replayed record reports into the element that replays it.
   if (emu.core.element_error == 0) emu.core.element_error = outer_error;
   return result;
@@ -264,10 +311,12 @@ std::uint32_t emu_entry(std::int16_t operation, void* record, std::uint32_t size
           row == kNoRow ? nullptr : t.rows[static_cast<std::size_t>(row)].handler;
       const EmuElement e{{bytes, size}, static_cast<element::Code>(code)};
       try {
-        if (!emu_spool_offer(*state, e) && handler) handler(*state, e);
+        const bool spooled = !is_immediate_inquiry(e.code) && emu_spool_offer(*state, e);
+        if (!spooled && handler) handler(*state, e);
       } catch (const std::bad_alloc&) {
         emu_raise(*state, kErrorNoMemory);
       }
+      copy_reply(*state, bytes, size);
     }
   }
   return state->core.output ? state->core.output->first_error : 0;

@@ -1,8 +1,9 @@
 // The elements that bracket parts of a picture: groups, NO-OP, effect definitions and foreign
 // data blocks. (The compound text path, which the text layout follows, is the text module's.)
 //
-// Each is re-sent on the output context in its forms. Points pass through the layer's
-// transformation like every other point, since the driver never sees the transformation.
+// Each is re-sent on the output context in its forms. Their points (a group's or a data block's
+// bounding box, an effect's point) only mark where the bracketed part lies: they are converted
+// to the output's VDC as they come, not moved by the transformation stack.
 #include <cstdint>
 #include <string>
 
@@ -23,10 +24,9 @@ bd::Context* output_of(EmulationState& emu) {
   return bd::usable(emu.core.output) ? emu.core.output : nullptr;
 }
 
-// The parameters' point at `offset`, transformed, as a point of the output context.
+// The parameters' point at `offset` as a point of the output context.
 CgiPoint output_point(EmulationState& emu, const Params& p, std::size_t offset) {
-  XyzPoint point = p.point(offset);
-  xf_transform_points(emu, &point, 1, XfPointKind::kPoint);
+  const XyzPoint point = p.point(offset);
   return {bd::vdc_value(*emu.core.output, point.x), bd::vdc_value(*emu.core.output, point.y)};
 }
 
@@ -52,9 +52,10 @@ void emu_no_op(EmulationState& emu, const EmuElement& e) {
   const std::uint32_t n = p.u32(0);
   const auto bytes = p.span(4, n);
   if (bytes.size() != n) return;  // a count beyond the parameters: the element is dropped
-  const std::string copy = emu_convert_string(emu, bytes, 0);
+  std::size_t length = 0;
+  const std::string copy = emu_convert_string(emu, bytes, 0, &length);
   // An element of code 0 never reaches the driver; the copy is what a failing allocation shows.
-  C_NoOp(out, static_cast<std::uint16_t>(copy.size()), copy.data());
+  C_NoOp(out, static_cast<std::uint16_t>(length), copy.data());
 }
 
 // The effect group A at `at`: its kind, three indexes, colour and mode.
@@ -122,7 +123,7 @@ void emu_begin_data(EmulationState& emu, const EmuElement& e) {
   if (out == nullptr) return;
   const Params p = Params::of(e);
   const CgiPoint corners[2] = {output_point(emu, p, 0), output_point(emu, p, 24)};
-  C_BeginData(out, corners, p.u32(48), static_cast<std::uint16_t>(p.u32(52)));
+  C_BeginData(out, corners, p.u32(48), p.u16(52));
 }
 
 void emu_data(EmulationState& emu, const EmuElement& e) {

@@ -60,7 +60,6 @@ void save_mode(EmulationState& emu, bool attachment) {
 
 // Step 9 of an attach: the front context sends its elements into the layer.
 void switch_front(EmulationState& emu, binding::Context& front, DriverOpenBlock& block) {
-  save_mode(emu, true);
   front.short_entry = emu_entry;
   front.long_entry = emu_entry32;
   if (front.protocol != binding::Protocol::k32) {
@@ -69,7 +68,7 @@ void switch_front(EmulationState& emu, binding::Context& front, DriverOpenBlock&
     front.cursor = binding::header_size(front);
   }
   block.driver_handle = slot.handle;
-  ++emu.core.attachments;
+  emu_mark_attachment(emu);
 }
 
 void copy_capabilities(const binding::Context& from, binding::Context& to) {
@@ -121,6 +120,7 @@ std::uint16_t attach_again(DriverOpenBlock& block, binding::Context& front) {
   copy_capabilities(*emu.core.front, front);
   set_layer_flags(front, true);
   switch_front(emu, front, block);
+  emu_spool_attach(emu);
   return 0;
 }
 
@@ -153,6 +153,16 @@ void unwind_attachment(EmulationState& emu) {
 }  // namespace
 
 EmulationState* emu_current() { return slot.state; }
+
+void emu_mark_attachment(EmulationState& emu) {
+  save_mode(emu, true);
+  ++emu.core.attachments;
+}
+
+void emu_end_attachment(EmulationState& emu) {
+  if (emu.core.attachments > 1) --emu.core.attachments;
+  unwind_attachment(emu);
+}
 
 std::uint16_t emu_init(DriverOpenBlock& block) {
   if (block.context == nullptr) return binding::kErrorNoDriver;
@@ -218,12 +228,13 @@ std::uint16_t emu_term(std::uint16_t flag) {
   EmulationState* emu = slot.state;
   if (emu == nullptr) return 0;
   CoreState& core = emu->core;
-  --core.attachments;
-  if (core.attachments > 0) {
-    unwind_attachment(*emu);
+  if (core.attachments > 1) {
+    emu_spool_detach(*emu);
+    emu_end_attachment(*emu);
     p::global_unlock(slot.handle);
     return 0;
   }
+  --core.attachments;
   core.mode = kModeClosed;
   binding::Context* output = core.output;
   const bool attached = core.output_attached;

@@ -111,8 +111,13 @@ void begin_picture(EmulationState& emu, const EmuElement& e) {
   push_picture_mode(core);
   if ((core.mode & kModeMetafile) == 0) return;
   core.mode = kModePicture;
-  // Each outer picture starts from the same attributes as the driver's.
+  // Each outer picture starts from the same attributes and control values as the driver's.
   emu_attr_defaults(emu);
+  DescriptorState& d = emu.descriptors;
+  d.transparency = kAttributeDefaults.transparency;
+  d.clip_indicator = kAttributeDefaults.clip_indicator;
+  d.clip_rectangle[0] = emu_vdc_corner(d, 0);
+  d.clip_rectangle[1] = emu_vdc_corner(d, 1);
   if (rec_record_or_process(emu, e, kStoreMetafileSegment) == 0) return;
   core.picture_segments = std::make_unique<SegmentList>();
   core.picture_store = nullptr;

@@ -63,6 +63,12 @@ void emu_spool_discard(EmulationState& emu);
 // The entry's spooling: starts a spool where the element asks for one, then offers the element
 // to the open spool; true when the element is not to be processed now.
 bool emu_spool_entry(EmulationState& emu, const EmuElement& e);
+// An embedded import attaches or detaches: while a spool is written its place in the spool is
+// marked, and the pictures it leaves open are closed with it.
+void emu_spool_attach(EmulationState& emu);
+void emu_spool_detach(EmulationState& emu);
+// Whether elements are being written to a spool (not replayed from one).
+bool emu_spool_writing(const EmulationState& emu);
 // The 16-bit entry's spooling: the element goes to a spool that is open, and none is started.
 bool emu_spool_offer(EmulationState& emu, const EmuElement& e);
 
@@ -107,6 +113,14 @@ struct SpoolState {
   std::uint32_t count = 0;           // elements written
   std::int32_t pictures_open = 0;    // BEGIN PICTUREs not yet ended, embedded ones included
   std::uint8_t replaying_kinds = 0;  // the kinds of the spool being replayed
+  // What each embedded import attached now found at its attach, innermost last: the pictures
+  // open and whether the extent pass was skipping or inside an inserted 3-D object.
+  struct Attach {
+    std::int32_t pictures_open = 0;
+    bool skipping = false;
+    bool inserted_3d = false;
+  };
+  std::vector<Attach> attaches;
 };
 
 // The position of the first segment of each id in a list, so that a copy finds its segment at

@@ -8,7 +8,10 @@
 // are kept in a colour file until the replay at END METAFILE.
 //
 // Element file: records {u32 length L, u16 operation, L bytes of the 32-bit element record},
-// then, for a record that passes its cells by reference, {u32 size B, B bytes of cells}.
+// then, for a record that passes its cells by reference, {u32 size B, B bytes of cells}. The
+// operation is 2 for an element; 0 and -1 (with an empty record of code 0) mark where an
+// embedded import attached and detached, so that the replay unwinds what it left open exactly
+// where live drawing did.
 // Colour file: per outer picture {u8 2, u32 sequence number, u32 count n, n RGB triples}. Both
 // little-endian. A failed write or read raises 303 and ends the spool; every end closes and
 // deletes the files and puts the spooling state back, so no temporary file outlives the layer.
@@ -87,6 +90,11 @@ bool rewind(SpoolFile& f) {
   return f.file != nullptr && FlushVlsIO(f.file) >= 0 && vlsSeek(f.file, 0, 0) == 0;
 }
 
+// Writes one record of `operation` to the element file; false (the spool closed, 303 raised)
+// when it cannot be written.
+bool write_record(EmulationState& emu, std::int16_t operation,
+                  std::span<const std::uint8_t> record);
+
 // Ends the spool: files closed and deleted, spooling state put back.
 void close_spool(EmulationState& emu) {
   CoreState& core = emu.core;
@@ -100,6 +108,31 @@ void close_spool(EmulationState& emu) {
   core.spool_mode = 0;
   ext_end_pass(emu);
   if (core.capabilities != nullptr) core.capabilities[kCapSpooling] = kNotSpooling;
+}
+
+bool write_record(EmulationState& emu, std::int16_t operation,
+                  std::span<const std::uint8_t> record) {
+  SpoolState& spool = emu.replay.spool;
+  std::uint8_t head[6];
+  store_u32(head, static_cast<std::uint32_t>(record.size()));
+  const auto op = static_cast<std::uint16_t>(operation);
+  head[4] = static_cast<std::uint8_t>(op & 0xFF);
+  head[5] = static_cast<std::uint8_t>(op >> 8);
+  if (write_all(spool.elements, head, sizeof head) &&
+      write_all(spool.elements, record.data(), record.size())) {
+    ++spool.count;
+    return true;
+  }
+  // A full disk: the picture cannot be replayed whole.
+  emu_raise(emu, kErrorSpoolFile);
+  close_spool(emu);
+  return false;
+}
+
+// The mark of an embedded import's attach or detach: an empty record of code 0.
+void write_attachment_mark(EmulationState& emu, std::int16_t operation) {
+  const std::uint8_t record[element::kHeader32] = {};
+  write_record(emu, operation, record);
 }
 
 void set_colour_list(ColourList& list, std::span<const std::uint8_t> rgb) {
@@ -186,7 +219,9 @@ std::vector<const char*> font_names(const EmulationState& emu) {
   return names;
 }
 
-// Reads and dispatches the spooled elements in order until one fails.
+// Reads and dispatches the spooled elements in order. An element that the driver refuses
+// affects only itself, as in live drawing: the output's first error stays set for the client
+// while the rest of the spool goes on. Only a spool that cannot be read back ends the replay.
 void replay_elements(EmulationState& emu, std::uint8_t kinds) {
   CoreState& core = emu.core;
   SpoolState& spool = emu.replay.spool;
@@ -199,6 +234,7 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
       return;
     }
     const std::uint32_t length = load_u32(head);
+    const auto operation = static_cast<std::int16_t>(head[4] | head[5] << 8);
     if (length < element::kHeader32 || length > kMaxRecord) {
       emu_raise(emu, kErrorSpoolFile);
       return;
@@ -212,6 +248,14 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
     if (!read_all(spool.elements, record.data(), length)) {
       emu_raise(emu, kErrorSpoolFile);
       return;
+    }
+    if (operation == DRIVER_OP_OPEN) {
+      emu_mark_attachment(emu);
+      continue;
+    }
+    if (operation == DRIVER_OP_CLOSE) {
+      emu_end_attachment(emu);
+      continue;
     }
     const auto code = static_cast<element::Code>(load<std::uint32_t>(record.data()));
     const BulkCells bulk = emu_bulk_cells(record);
@@ -234,7 +278,6 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
       const std::uint64_t address = reinterpret_cast<std::uintptr_t>(cells.data());
       std::memcpy(record.data() + bulk.pointer_offset, &address, sizeof address);
     }
-    if (code == element::kBeginMetafile) ++core.attachments;
     if (code == element::kBeginPicture && (kinds & kSpoolPicture) && core.output != nullptr &&
         !emu.text.fonts.names.empty()) {
       const auto names = font_names(emu);
@@ -244,8 +287,7 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
         core.mode == kModePicture)
       ext_fit_picture(emu);
     const std::uint32_t mode_before = core.mode;
-    const std::uint32_t status = emu_entry32(0, DRIVER_OP_ELEMENT, record.data(), length);
-    if (code == element::kEndMetafile && core.attachments > 1) --core.attachments;
+    emu_entry32(0, DRIVER_OP_ELEMENT, record.data(), length);
     if (code == element::kBeginPictureBody && mode_before == kModePicture) {
       ++sequence;
       if ((kinds & kSpoolBody) && !send_body_colours(emu, kinds, sequence)) {
@@ -253,7 +295,6 @@ void replay_elements(EmulationState& emu, std::uint8_t kinds) {
         return;
       }
     }
-    if (status != 0) return;
   }
 }
 
@@ -289,13 +330,9 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
     return true;
   }
   if (e.code != element::kPopErrorStack) {
-    std::uint8_t head[6];
-    store_u32(head, static_cast<std::uint32_t>(e.record.size()));
-    head[4] = static_cast<std::uint8_t>(DRIVER_OP_ELEMENT);
-    head[5] = 0;
-    bool written = write_all(spool.elements, head, sizeof head) &&
-                   write_all(spool.elements, e.record.data(), e.record.size());
-    if (written && bulk.size != 0) {
+    bool written = write_record(emu, DRIVER_OP_ELEMENT, e.record);
+    if (!written) return true;
+    if (bulk.size != 0) {
       std::uint8_t size[4];
       store_u32(size, static_cast<std::uint32_t>(bulk.size));
       std::uint64_t address = 0;
@@ -310,7 +347,6 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
       close_spool(emu);
       return true;
     }
-    ++spool.count;
   }
   switch (e.code) {
     case element::kEndMetafile:
@@ -332,8 +368,13 @@ bool emu_spool_record(EmulationState& emu, const EmuElement& e) {
       break;
   }
   // Character sets take effect at once as well: the measuring of text in the first pass
-  // needs them.
-  return !measured_now && e.code != element::kCharacterSetIndex && e.code != element::kCharacterSet;
+  // needs them. So does the current position, which a client may ask for before the replay.
+  return !measured_now && e.code != element::kCharacterSetIndex &&
+         e.code != element::kCharacterSet && e.code != element::kCurrentPosition;
+}
+
+bool emu_spool_writing(const EmulationState& emu) {
+  return (emu.core.spool_mode & kSpoolingKinds) != 0;
 }
 
 void emu_spool_replay(EmulationState& emu) {
@@ -382,6 +423,24 @@ void emu_spool_colr_list(EmulationState& emu) {
     return;
   }
   if (core.attachments <= 1) emu_spool_replay(emu);
+}
+
+void emu_spool_attach(EmulationState& emu) {
+  SpoolState& spool = emu.replay.spool;
+  spool.attaches.push_back({spool.pictures_open, emu.extent.skipping, emu.extent.inserted_3d});
+  if (emu_spool_writing(emu)) write_attachment_mark(emu, DRIVER_OP_OPEN);
+}
+
+void emu_spool_detach(EmulationState& emu) {
+  SpoolState& spool = emu.replay.spool;
+  if (spool.attaches.empty()) return;
+  // What the import left open ends with it: its pictures, and its metafile for the extent pass.
+  const SpoolState::Attach found = spool.attaches.back();
+  spool.attaches.pop_back();
+  spool.pictures_open = found.pictures_open;
+  emu.extent.skipping = found.skipping;
+  emu.extent.inserted_3d = found.inserted_3d;
+  if (emu_spool_writing(emu)) write_attachment_mark(emu, DRIVER_OP_CLOSE);
 }
 
 void emu_spool_discard(EmulationState& emu) {

@@ -116,5 +116,45 @@ TEST(LayerControl, PrimitiveContextsGoToADriverThatKeepsThemAndToTheStacksOtherw
   EXPECT_TRUE(all_sent(l, element::kRestorePrimitiveContext).empty());
 }
 
+// A hatched square, the primitive context saved and restored around it, in a picture of its
+// own; the elements that reach the driver for it.
+std::vector<RecordedElement> hatched_picture(LayerOnRecorder& l, bool opaque_and_unclipped) {
+  C_BeginPic(l.ctx, "p");
+  const CgiPoint extent[2] = {real_point(0, 0), real_point(1000, 1000)};
+  CSetVDCExtent(l.ctx, extent);
+  C_BeginPicBody(l.ctx);
+  if (opaque_and_unclipped) {
+    CSetTran(l.ctx, 0);
+    CSetClipInd(l.ctx, 0);
+  }
+  l.forget();
+  CSavePrimContext(l.ctx, 0);
+  CSetFillIntStyle(l.ctx, 3);
+  CSetFillHatchInd(l.ctx, 1);
+  const CgiPoint square[4] = {real_point(100, 100), real_point(400, 100), real_point(400, 400),
+                              real_point(100, 400)};
+  CPolygon(l.ctx, 4, square);
+  CResPrimContext(l.ctx, 0);
+  const std::vector<RecordedElement> seen = l.driver->elements;
+  C_EndPic(l.ctx);
+  return seen;
+}
+
+// After a picture that turned transparency and clipping off, the next one draws as the first
+// picture of the file: its emulated hatch gets no opaque background, and restoring its saved
+// context puts clipping back on.
+TEST(LayerControl, EachPictureStartsTransparentAndClipped) {
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[42] = 0; });  // contexts emulated
+  C_OpenDevice(l.ctx, "m");
+  CSetVDCType(l.ctx, 1);
+  const auto first = hatched_picture(l, false);
+  hatched_picture(l, true);
+  const auto third = hatched_picture(l, false);
+  C_CloseDevice(l.ctx);
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(third.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(third[i].bytes, first[i].bytes) << i;
+}
+
 }  // namespace
 }  // namespace metaink::test

@@ -148,6 +148,30 @@ TEST(ExtentPass, AWireBoxReachesTheDriverOnceInItsMeasuredExtent) {
   }
 }
 
+// An embedded import that the layer draws itself is not measured; when it stops without END
+// METAFILE, what follows it in the outer picture is measured all the same.
+TEST(ExtentPass, AnImportThatStopsEarlyLeavesTheRestMeasured) {
+  constexpr std::size_t kCapInsertObject = 34;
+  Measured l([](RecordingDriver& d) {
+    flat_driver(d);
+    d.capabilities[kCapInsertObject] = 0;
+  });
+  l.picture([](BindingContext* ctx) {
+    HostRecord embedded{};
+    embedded.kind = HOST_KIND_EMBEDDED;
+    embedded.long_entry = emulation::emu_entry32;
+    BindingContext* inner = C_OpenCGI();
+    ASSERT_EQ(C_Init(inner, "", "", 0, ctx->driver_handle, &embedded), 0);
+    C_OpenDevice(inner, "inner");
+    C_BeginPic(inner, "inner");
+    C_Term(inner);
+    C_CloseCGI(inner);
+    wire_box(ctx);
+  });
+  l.close();
+  expect_extent(l.body_extent(), grown(0, 0, 100, 50));
+}
+
 TEST(ExtentPass, TheDeviceViewportFollowsTheMeasuredExtent) {
   // The binding's own, from the extent; or the client's, sent again after it.
   for (const bool own : {false, true}) {

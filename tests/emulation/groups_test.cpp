@@ -58,7 +58,16 @@ void untransforming(RecordingDriver& d) {
   d.capabilities[66] = 0;
 }
 
-TEST(Groups, GroupsAndDataReachTheDriverTransformedAndANoOpNever) {
+std::uint16_t u16_at(const RecordedElement& e, std::size_t parameter_offset) {
+  std::uint16_t v = 0;
+  if (kHeader + parameter_offset + sizeof v <= e.bytes.size())
+    std::memcpy(&v, e.bytes.data() + kHeader + parameter_offset, sizeof v);
+  return v;
+}
+
+// The boxes of groups and data blocks mark where they lie and are not moved by the
+// transformation; a data block keeps its mode.
+TEST(Groups, GroupsAndDataReachTheDriverAsTheyCameAndANoOpNever) {
   LayerOnRecorder l(untransforming);
   ASSERT_EQ(l.init_status, 0);
   open_body(l.ctx);
@@ -78,15 +87,16 @@ TEST(Groups, GroupsAndDataReachTheDriverTransformedAndANoOpNever) {
   const RecordedElement* group = recorded(*l.driver, kBeginGroup);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(u32_at(*group, 0), 7u);
-  EXPECT_EQ(f64_at(*group, 8), 110);
-  EXPECT_EQ(f64_at(*group, 16), 70);
-  EXPECT_EQ(f64_at(*group, 32), 130);
-  EXPECT_EQ(f64_at(*group, 40), 90);
+  EXPECT_EQ(f64_at(*group, 8), 10);
+  EXPECT_EQ(f64_at(*group, 16), 20);
+  EXPECT_EQ(f64_at(*group, 32), 30);
+  EXPECT_EQ(f64_at(*group, 40), 40);
   const RecordedElement* data_box = recorded(*l.driver, kBeginData);
   ASSERT_NE(data_box, nullptr);
-  EXPECT_EQ(f64_at(*data_box, 0), 110);
-  EXPECT_EQ(f64_at(*data_box, 24), 130);
+  EXPECT_EQ(f64_at(*data_box, 0), 10);
+  EXPECT_EQ(f64_at(*data_box, 24), 30);
   EXPECT_EQ(u32_at(*data_box, 48), 5u);
+  EXPECT_EQ(u16_at(*data_box, 52), 2u);
   const RecordedElement* data = recorded(*l.driver, kData);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(u32_at(*data, 0), 3u);
@@ -166,8 +176,11 @@ TEST(Groups, AnEffectThroughTheLayerWritesTheFileTheDriverWritesAlone) {
 }
 
 TEST(Groups, TheEffectFlagFollowsItsElementsAndTheFieldsPassOn) {
-  LayerOnRecorder l;
+  LayerOnRecorder l(untransforming);
   open_body(l.ctx);
+  // The effect's point is not moved by the transformation either.
+  const CgiValue shift[2] = {cgi_f64(100), cgi_f64(50)};
+  C_SetTranTranslation2D(l.ctx, shift, 0);
   C_EndEffectDef(l.ctx);  // an end without a begin: the flag stays clear, the element passes
   EXPECT_FALSE(l.emu().core.effect_open);
   shadowed_bar(l.ctx);
@@ -178,7 +191,10 @@ TEST(Groups, TheEffectFlagFollowsItsElementsAndTheFieldsPassOn) {
   EXPECT_EQ(f64_at(*begin, 16), -1);  // the matrix's b
   EXPECT_EQ(f64_at(*begin, 24), 20);  // its x offset
   EXPECT_EQ(f64_at(*begin, 32), 1);   // its c
+  EXPECT_EQ(f64_at(*begin, 368), 0);  // the point's x
+  EXPECT_EQ(f64_at(*begin, 376), 0);  // and y
   EXPECT_TRUE(l.sent(kEndEffect));
+  C_PopTransform(l.ctx);
   close_body(l.ctx);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "binding/layer.h"
@@ -203,6 +204,30 @@ TEST(LayerPictures, SymbolsAndLayersPassOnWithTheirNames) {
   auto layer = first_of(l, el::kBeginLayer).reader();
   EXPECT_EQ(layer.u32(), 7u);
   EXPECT_EQ(layer.string(), "walls");
+}
+
+// Under a 16-bit character coding a picture name is text of 16-bit units: the driver gets
+// every unit of it and nothing read past its end.
+TEST(LayerPictures, APictureNameOfSixteenBitUnitsArrivesWhole) {
+  constexpr std::size_t kCapCharacterSets = 95;
+  constexpr std::uint16_t kSixteenBitCoding = 2;
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[kCapCharacterSets] = 0; });
+  C_OpenDevice(l.ctx, "m");
+  const CgiCharSetEntry sets[1] = {{kSixteenBitCoding, "WIDE"}};
+  CSetCharSetList(l.ctx, 1, sets);
+  // Seventeen letters and a zero byte are nine units; two more zero bytes end the text.
+  const char name[20] = "abcdefghijklmnopq";
+  C_BeginPic(l.ctx, name);
+  const RecordedElement& begin = first_of(l, el::kBeginPicture);
+  ASSERT_GE(begin.bytes.size(), 28u);
+  std::uint32_t length = 0;
+  std::memcpy(&length, begin.bytes.data() + 24, 4);
+  ASSERT_EQ(length, 18u);
+  ASSERT_GE(begin.bytes.size(), 28u + length);
+  EXPECT_EQ(std::memcmp(begin.bytes.data() + 28, name, length), 0);
+  C_BeginPicBody(l.ctx);
+  C_EndPic(l.ctx);
+  C_CloseDevice(l.ctx);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "binding/context.h"
+#include "emulation/core.h"
 #include "emulation/records.h"
 #include "emulation/watched_layer.h"
 #include "platform/platform.h"
@@ -328,6 +329,152 @@ TEST(Spooling, CellsPassedByReferenceAreSpooledWithTheRecord) {
   C_EndPic(l.ctx);
   ASSERT_EQ(cells_seen().size(), 1u);
   EXPECT_EQ(cells_seen()[0], wanted);
+}
+
+// A driver that refuses one element gets every other element of a three-picture metafile,
+// whichever spool holds it, and the refusal reaches the client.
+TEST(Spooling, ARefusedElementLosesOnlyItself) {
+  const struct {
+    void (*kinds)(RecordingDriver&);
+    const char* name;
+  } spools[] = {{colours_by_index, "body"}, {fonts_by_index, "picture"}, {both_by_index, "both"}};
+  constexpr std::uint32_t kRefusal = 7;
+  for (const auto& spool : spools) {
+    for (const el::Code refused : {el::kDisjointPolyline, el::kDeviceViewportMapping}) {
+      TempDirectory temp;
+      LayerOnRecorder l([&](RecordingDriver& d) {
+        spool.kinds(d);
+        d.status_of[refused] = kRefusal;
+      });
+      Statuses statuses;
+      statuses.insert(C_OpenDevice(l.ctx, "m"));
+      CSetVDCType(l.ctx, 1);
+      for (int p = 0; p < 3; ++p) {
+        C_BeginPic(l.ctx, "p");
+        CSetDevVpMap(l.ctx, 1, 0, 0);
+        C_BeginPicBody(l.ctx);
+        const CgiPoint line[2] = {real_point(0, 0), real_point(10, 10)};
+        CDisjLine(l.ctx, 2, line);
+        CLine(l.ctx, 2, line);
+        const CgiPoint ring[3] = {real_point(0, 0), real_point(50, 0), real_point(0, 50)};
+        CPolygon(l.ctx, 3, ring);
+        C_EndPic(l.ctx);
+      }
+      statuses.insert(C_CloseDevice(l.ctx));
+      const auto codes = l.sent();
+      const auto count = [&](el::Code c) { return std::count(codes.begin(), codes.end(), c); };
+      for (const el::Code c : {el::kBeginPicture, el::kBeginPictureBody, el::kDeviceViewportMapping,
+                               el::kDisjointPolyline, el::kPolyline, el::kPolygon, el::kEndPicture})
+        EXPECT_EQ(count(c), 3) << spool.name << " " << refused << " " << c;
+      EXPECT_EQ(count(el::kEndMetafile), 1) << spool.name << " " << refused;
+      EXPECT_TRUE(statuses.count(kRefusal)) << spool.name << " " << refused;
+      EXPECT_EQ(temp.files(), 0u);
+    }
+  }
+}
+
+// The colour that the driver's table holds, at the time it gets it, for each LINE COLOUR and
+// FILL COLOUR index it receives.
+std::vector<Rgb> drawn_colours(const RecordingDriver& d) {
+  std::map<std::uint32_t, Rgb> table;
+  std::vector<Rgb> drawn;
+  for (const RecordedElement& e : d.elements) {
+    const auto params = std::span(e.bytes).subspan(24);
+    if (e.code() == el::kColourTable) {
+      std::uint32_t first = 0;
+      std::memcpy(&first, params.data(), 4);
+      for (std::size_t at = 4; at + 3 <= params.size(); at += 3)
+        table[first++] = {params[at], params[at + 1], params[at + 2]};
+    } else if (e.code() == el::kLineColour || e.code() == el::kFillColour) {
+      std::uint32_t index = 0;
+      std::memcpy(&index, params.data(), 4);
+      drawn.push_back(table.count(index) ? table[index] : Rgb{1, 2, 3});
+    }
+  }
+  return drawn;
+}
+
+// A client of indexed colour with a table of its own, in front of a driver that takes only
+// indexes: each index draws the colour that the client's table gives it.
+TEST(Spooling, AClientsColourTableNamesTheColoursDrawnBehindAnIndexDriver) {
+  TempDirectory temp;
+  LayerOnRecorder l(colours_by_index);
+  C_OpenDevice(l.ctx, "m");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "p");
+  CSetColrSelMode(l.ctx, 0);
+  C_BeginPicBody(l.ctx);
+  const CgiDirectColour table[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  CSetColrTable(l.ctx, 0, 3, table);
+  const CgiPoint line[2] = {real_point(0, 0), real_point(10, 10)};
+  const CgiPoint ring[3] = {real_point(0, 0), real_point(50, 0), real_point(0, 50)};
+  for (const std::uint32_t index : {2u, 0u, 1u}) {
+    const CgiColour colour{index, 0, 0, 0, 0, {}};
+    CSetLineColr(l.ctx, &colour);
+    CLine(l.ctx, 2, line);
+  }
+  CSetFillIntStyle(l.ctx, 1);
+  const CgiColour green{1, 0, 0, 0, 0, {}};
+  CSetFillColr(l.ctx, &green);
+  CPolygon(l.ctx, 3, ring);
+  C_EndPic(l.ctx);
+  C_CloseDevice(l.ctx);
+  const std::vector<Rgb> drawn = drawn_colours(*l.driver);
+  const Rgb red{255, 0, 0}, lime{0, 255, 0}, blue{0, 0, 255};
+  // What the driver's defaults may send first does not count: the last four are the client's.
+  ASSERT_GE(drawn.size(), 4u);
+  EXPECT_EQ(std::vector<Rgb>(drawn.end() - 4, drawn.end()),
+            (std::vector<Rgb>{blue, red, lime, lime}));
+}
+
+// An embedded import that stops in mid-picture, without END PICTURE or END METAFILE, leaves the
+// outer pictures and metafile whole, live and through each spool.
+TEST(Spooling, AnImportThatStopsInMidPictureLeavesTheOuterFileWhole) {
+  const struct {
+    void (*kinds)(RecordingDriver&);
+    const char* name;
+  } roads[] = {{nullptr, "live"},
+               {colours_by_index, "body"},
+               {fonts_by_index, "picture"},
+               {both_by_index, "both"}};
+  for (const auto& road : roads) {
+    TempDirectory temp;
+    LayerOnRecorder l([&](RecordingDriver& d) {
+      if (road.kinds) road.kinds(d);
+    });
+    C_OpenDevice(l.ctx, "m");
+    CSetVDCType(l.ctx, 1);
+    for (int p = 0; p < 2; ++p) {
+      C_BeginPic(l.ctx, "outer");
+      C_BeginPicBody(l.ctx);
+      if (p == 0) {
+        HostRecord embedded{};
+        embedded.kind = HOST_KIND_EMBEDDED;
+        embedded.long_entry = emulation::emu_entry32;
+        BindingContext* inner = C_OpenCGI();
+        ASSERT_EQ(C_Init(inner, "", "", 0, l.ctx->driver_handle, &embedded), 0);
+        C_OpenDevice(inner, "inner");
+        C_BeginPic(inner, "inner");
+        C_BeginPicBody(inner);
+        const CgiPoint line[2] = {real_point(0, 0), real_point(10, 10)};
+        CLine(inner, 2, line);
+        C_Term(inner);
+        C_CloseCGI(inner);
+      }
+      const CgiPoint ring[3] = {real_point(0, 0), real_point(50, 0), real_point(0, 50)};
+      CPolygon(l.ctx, 3, ring);
+      C_EndPic(l.ctx);
+    }
+    C_CloseDevice(l.ctx);
+    const auto codes = l.sent();
+    const auto count = [&](el::Code c) { return std::count(codes.begin(), codes.end(), c); };
+    EXPECT_EQ(count(el::kBeginPicture), 2) << road.name;
+    EXPECT_EQ(count(el::kPolyline), 1) << road.name;
+    EXPECT_EQ(count(el::kPolygon), 2) << road.name;
+    EXPECT_EQ(count(el::kEndPicture), 2) << road.name;
+    EXPECT_EQ(count(el::kEndMetafile), 1) << road.name;
+    EXPECT_EQ(temp.files(), 0u) << road.name;
+  }
 }
 
 TEST(Spooling, AFailingFileGivesStatus303AndLeavesNoFile) {

@@ -53,7 +53,8 @@ std::uint32_t handle(RecordingDriver& d, std::int16_t operation, void* block, st
       if (protocol == element::Protocol::k32 && reply != d.replies.end())
         std::memcpy(bytes, reply->second.data(),
                     std::min<std::size_t>(reply->second.size(), size + 8));
-      return d.element_status;
+      const auto refused = d.status_of.find(d.last_code);
+      return refused != d.status_of.end() ? refused->second : d.element_status;
     }
     case DRIVER_OP_REPLY: {
       const auto reply = d.replies.find(d.last_code);

@@ -30,6 +30,8 @@ struct RecordingDriver {
   std::array<std::uint32_t, DRIVER_CAPABILITY_COUNT> capabilities{};
   bool fills_capabilities = false;
   std::uint32_t element_status = 0;  // answer to every element
+  // Answers by element code, in place of `element_status`: a driver that refuses some elements.
+  std::map<element::Code, std::uint32_t> status_of;
   std::uint32_t open_status = 0;
   // Replies by element code: written over the record (32-bit) or given on the reply
   // operation after the element (16-bit).

@@ -71,7 +71,10 @@ void with_output(EmulationState& emu, const EmuElement& e, Body body) {
 // ---- State that the layer keeps ----------------------------------------------------------------
 
 void set_cur_position(EmulationState& emu, const EmuElement& e) {
-  if (!attr_process(emu, e)) return;
+  // While a spool is written the position is only kept, for an inquiry; the replay stores or
+  // sends it.
+  const bool keep_only = emu_spool_writing(emu);
+  if (!keep_only && !attr_process(emu, e)) return;
   auto r = e.reader();
   const element::Point p = r.point();
   if (r.short_read) return;
@@ -79,7 +82,7 @@ void set_cur_position(EmulationState& emu, const EmuElement& e) {
   xf_transform_points(emu, &point, 1, XfPointKind::kPoint);
   ext(emu).current = {point.x, point.y};
   binding::Context* out = attr_output(emu);
-  if (out == nullptr) return;
+  if (out == nullptr || keep_only) return;
   const CgiPoint sent = out_point(*out, point.x, point.y);
   C_SetCurPosition(out, &sent);
 }

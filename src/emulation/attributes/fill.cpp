@@ -195,8 +195,13 @@ void set_pat_table(EmulationState& emu, const EmuElement& e) {
 
 // COLOUR TABLE: a start index, then RGB byte triples, each scaled into the output's colour
 // precision and value extent.
+//
+// A driver that takes colour only by index has one table, the layer's colour list: the client's
+// indexes reach it as the colours that the client's table gives them (the entry keeps that
+// table), entered in the list, so the client's table itself must not overwrite it.
 void set_colr_table(EmulationState& emu, const EmuElement& e) {
   if (!attr_process(emu, e)) return;
+  if (emu.core.real_colour_selection == 0) return;
   auto r = e.reader();
   const std::uint32_t start = r.u32();
   if (r.short_read) return;
