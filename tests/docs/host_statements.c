@@ -170,7 +170,37 @@ static void missing_library(void) {
   if (file != NULL) fclose(file);
 }
 
+/* The global-memory calls, as host.h states their answers. */
+static void global_memory(void) {
+  const uint64_t block = mi_global_alloc(16);
+  expect(block != 0 && mi_global_size(block) == 16, "mi_global_alloc gives a block of its size");
+  uint8_t* bytes = mi_global_lock(block);
+  expect(bytes != NULL && bytes[0] == 0 && bytes[15] == 0, "a new block is zeroed");
+  expect(mi_global_handle(bytes) == block, "mi_global_handle finds the block at its address");
+  expect(mi_global_lock(block) == bytes, "a second lock gives the same address");
+  expect(mi_global_unlock(block) != 0, "mi_global_unlock is non-zero while a lock remains");
+  expect(mi_global_unlock(block) == 0, "and 0 for the last one");
+  memset(bytes, 7, 16);
+  const uint64_t grown = mi_global_realloc(block, 64);
+  const uint8_t* moved = mi_global_lock(grown);
+  expect(grown != 0 && mi_global_size(grown) == 64 && moved != NULL && moved[15] == 7 &&
+             moved[16] == 0 && moved[63] == 0,
+         "mi_global_realloc keeps the contents and zeroes what it adds");
+  mi_global_unlock(grown);
+  expect(mi_global_free(grown) == 0, "mi_global_free returns 0");
+  expect(!mi_global_is_live(grown) && mi_global_size(grown) == 0 && mi_global_lock(grown) == NULL,
+         "a freed handle is dead: not live, size 0, no address");
+  expect(mi_global_free(grown) == grown, "freeing a dead handle returns the handle");
+
+  const uint64_t dc = mi_device_context_create();
+  expect(dc != 0, "mi_device_context_create never gives 0");
+  expect(mi_device_context_bytes(dc, NULL, 0) == 0, "a device context with nothing played has 0");
+  expect(mi_device_context_delete(dc) == 1 && mi_device_context_delete(dc) == 0,
+         "mi_device_context_delete gives 1, then 0 for the dead handle");
+}
+
 int main(void) {
+  global_memory();
   unusable_kind();
   memory_results();
   cancels();
