@@ -156,6 +156,51 @@ static void cancels(void) {
   }
 }
 
+/* "Send Metafiles": each picture comes to the callback in a block that the host owns. */
+static uint64_t sent_block;
+static uint32_t keep_sent(uint64_t context, uint32_t kind, int32_t id, uint32_t a, uint32_t b,
+                          uint32_t flags, void* block) {
+  (void)b, (void)flags, (void)block;
+  if (kind == 4 && id == -2 && a == 100) sent_block = context;
+  return 0;
+}
+
+static void sent_metafiles(void) {
+  FILE* profile = fopen("statements.ini", "w");
+  fputs("[duder]\nDriver=duder.7\nSend Metafiles=1\n", profile);
+  fclose(profile);
+  const uint64_t setup = CreateSetup(0, "statements.ini", NULL, NULL);
+  HostRecord host = {0};
+  BindingContext* ctx = C_OpenCGI();
+  uint16_t polygon = 0, end_picture = 0;
+  host.callback = keep_sent;
+  sent_block = 0;
+  C_Init(ctx, "", "", 0, setup, &host);
+  C_OpenDevice(ctx, "m");
+  picture(ctx, &polygon, &end_picture);
+  expect(mi_global_size(sent_block) == 40, "a sent picture comes as a 40-byte global block");
+  const uint8_t* at = mi_global_lock(sent_block);
+  expect(at != NULL, "the block can be read");
+  if (at != NULL) {
+    uint64_t copy = 0, palette = 0;
+    int32_t bounds[4] = {0};
+    memcpy(&copy, at, sizeof copy);
+    memcpy(bounds, at + 8, sizeof bounds);
+    memcpy(&palette, at + 32, sizeof palette);
+    expect(palette == 0 || mi_global_free(palette) == 0, "a palette is a block of its own");
+    expect(mi_metafile_kind(copy) == MI_METAFILE_EMF, "its first field is a metafile handle");
+    expect(memcmp(bounds, host.bounds, sizeof bounds) == 0, "then the bounds of the host record");
+    expect(mi_metafile_delete(copy) == 1, "which the host lets go");
+  }
+  mi_global_unlock(sent_block);
+  expect(mi_global_free(sent_block) == 0, "and the block is the host's to free");
+  C_CloseDevice(ctx);
+  expect(host.result_handle == 0, "result_handle stays 0");
+  C_Term(ctx);
+  C_CloseCGI(ctx);
+  DestroySetup(setup);
+}
+
 /* A named library that cannot be loaded: 20, and no falling back. */
 static void missing_library(void) {
   HostRecord host = {0};
@@ -204,6 +249,7 @@ int main(void) {
   unusable_kind();
   memory_results();
   cancels();
+  sent_metafiles();
   missing_library();
   return failures != 0;
 }
