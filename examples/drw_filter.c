@@ -28,7 +28,7 @@
 #define DRW_EXPORT __attribute__((visibility("default")))
 #endif
 
-enum { kMaxInput = 1 << 16, kMaxPoints = 256, kDirectColour = 1, kSolid = 1 };
+enum { kMaxInput = 1 << 16, kMaxPoints = 256 };
 enum { kThroughTheLayer = 0, kEscapeOpenProcedure = 81 };
 
 /* The filter's setup: the procedure through which a window is read. */
@@ -141,9 +141,9 @@ static void draw_line(BindingContext* ctx, char* line) {
 static void draw(BindingContext* ctx, char* text) {
   char* line = strchr(text, '\n');
   C_OpenDevice(ctx, "drw");
-  CSetVDCType(ctx, 0);
+  CSetVDCType(ctx, CGI_VDC_INTEGER);
   C_BeginPic(ctx, "drw");
-  CSetColrSelMode(ctx, kDirectColour);
+  CSetColrSelMode(ctx, CGI_COLOUR_DIRECT);
   while (line != NULL && strncmp(line + 1, "extent ", 7) != 0) line = strchr(line + 1, '\n');
   if (line != NULL) {
     CgiPoint extent[2];
@@ -156,7 +156,7 @@ static void draw(BindingContext* ctx, char* text) {
     CSetVDCExtent(ctx, extent);
   }
   C_BeginPicBody(ctx);
-  CSetFillIntStyle(ctx, kSolid);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   for (line = strchr(text, '\n'); line != NULL; line = strchr(line, '\n')) {
     if (strncmp(++line, "stop", 4) == 0) return;
     draw_line(ctx, line);

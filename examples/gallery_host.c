@@ -10,7 +10,7 @@
 #include "scenes_filter.h"
 
 /* Mode 0 puts the emulation layer in front of the library's own driver, as filters attach. */
-enum { kEmf = 7, kPlaceableWmf = 2, kThroughTheLayer = 0 };
+enum { kThroughTheLayer = 0 };
 
 /* A setup record whose profile asks for output kind `kind`, with a picture's background colour
  * painted behind it, and the scene's own settings. */
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   const NamedScene* scene;
   int failures = 0;
   for (scene = kScenes; scene->name != NULL; ++scene) {
-    failures += import(folder, scene, kEmf, "emf");
-    failures += import(folder, scene, kPlaceableWmf, "wmf");
+    failures += import(folder, scene, SETUP_OUTPUT_EMF, "emf");
+    failures += import(folder, scene, SETUP_OUTPUT_PLACEABLE_WMF, "wmf");
     printf("%s/%s.emf, %s/%s.wmf\n", folder, scene->name, folder, scene->name);
   }
   {

@@ -5,8 +5,7 @@
 
 #include "scenes_kit.h"
 
-enum { kRealVdc = 1, kDrawingView = 1, kViewOn = 1 };
-enum { kHollowInterior = 0 };
+enum { kDrawingView = 1, kViewOn = 1 };
 enum { kFaceSet = 4, kMesh = 5, kSurface = 8, kRuledSurface = 9 };
 
 static double root(double v) {
@@ -64,9 +63,9 @@ static void begin3d(BindingContext* ctx, const char* name, const View* views, in
   extent[1].x = cgi_f64(kWidth);
   extent[1].y = cgi_f64(kHeight);
   C_OpenDevice(ctx, name);
-  CSetVDCType(ctx, kRealVdc);
+  CSetVDCType(ctx, CGI_VDC_REAL);
   C_BeginPic(ctx, name);
-  CSetColrSelMode(ctx, kDirectColour);
+  CSetColrSelMode(ctx, CGI_COLOUR_DIRECT);
   CSetVDCExtent(ctx, extent);
   for (i = 0; i < n; ++i) describe(ctx, i + 1, &views[i]);
   C_BeginPicBody(ctx);
@@ -74,7 +73,7 @@ static void begin3d(BindingContext* ctx, const char* name, const View* views, in
   CSetLineWidth(ctx, cgi_f64(0));
   CSetLineColr(ctx, &ink);
   CSetEdgeColr(ctx, &ink);
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
 }
 
 static void end3d(BindingContext* ctx) {
@@ -140,10 +139,10 @@ void scene_solids(BindingContext* ctx) {
   const CgiColour coral = colour(250, 150, 120), teal = colour(0, 130, 140);
   const CgiColour plum = colour(120, 60, 140);
   begin3d(ctx, "solids", views, 3);
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   CSetFillColr(ctx, &coral);
   cube(ctx, -190, 80);
-  CSetFillIntStyle(ctx, kHollowInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_HOLLOW);
   CSetFillColr(ctx, &teal);
   CSetEdgeColr(ctx, &teal);
   bowl(ctx, 0, 90);
@@ -214,7 +213,7 @@ void scene_surface(BindingContext* ctx) {
  * and a helix standing in it, turned by 30 degrees about z and tilted back by
  * 60 about x. */
 void scene_fitted(BindingContext* ctx) {
-  enum { kNewChain = 0, kComposed = 1, kTurns = 3, kSteps = 24 };
+  enum { kTurns = 3, kSteps = 24 };
   const double pi = 3.14159265358979323846;
   const double size[3] = {400, 300, 200};
   const CgiValue x_axis[3] = {cgi_f64(1), cgi_f64(0), cgi_f64(0)};
@@ -231,14 +230,14 @@ void scene_fitted(BindingContext* ctx) {
   int axis, corner, k;
   C_OpenDevice(ctx, "fitted");
   C_InitBuffering(ctx, 1);
-  CSetVDCType(ctx, 1);
+  CSetVDCType(ctx, CGI_VDC_REAL);
   C_Init3D(ctx);
-  CSetFontSelMode(ctx, kFontsByName);
+  CSetFontSelMode(ctx, CGI_FONT_BY_NAME);
   C_BeginPic(ctx, "fitted");
-  CSetColrSelMode(ctx, kDirectColour);
+  CSetColrSelMode(ctx, CGI_COLOUR_DIRECT);
   C_BeginPicBody(ctx);
-  C_SetTranRotation3D(ctx, x_axis, cgi_f64(-pi / 3), kNewChain);
-  C_SetTranRotation3D(ctx, z_axis, cgi_f64(pi / 6), kComposed);
+  C_SetTranRotation3D(ctx, x_axis, cgi_f64(-pi / 3), CGI_TRANSFORM_REPLACE);
+  C_SetTranRotation3D(ctx, z_axis, cgi_f64(pi / 6), CGI_TRANSFORM_COMPOSE);
   CSetLineColr(ctx, &ink);
   for (axis = 0; axis < 3; ++axis) {
     for (corner = 0; corner < 4; ++corner) {

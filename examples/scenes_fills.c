@@ -48,7 +48,7 @@ void scene_image(BindingContext* ctx) {
  * multi-stop styles (linear, elliptical, rectangular, conical) through red,
  * yellow and blue, each with its edge. */
 void scene_gradients(BindingContext* ctx) {
-  enum { kInterpolated = 6, kMultiStop = 7, kStops = 2 };
+  enum { kStops = 2 };
   const CgiColour pair[2] = {colour(255, 255, 255), colour(0, 90, 200)};
   const CgiColour stops_colours[kStops + 1] = {colour(220, 0, 0), colour(255, 220, 0),
                                                colour(0, 60, 220)};
@@ -67,8 +67,8 @@ void scene_gradients(BindingContext* ctx) {
   int i;
   begin(ctx, "gradients");
   CSetEdgeColr(ctx, &edge);
-  CSetEdgeVis(ctx, kEdgesOn);
-  CSetFillIntStyle(ctx, kInterpolated);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_INTERPOLATED);
   CSetInterpIntDef(ctx, circle_axis, pair, 0);
   CCirc(ctx, &circle_centre, cgi_i16(180));
   CSetInterpIntDef(ctx, linear_axis, pair, 1);
@@ -77,7 +77,7 @@ void scene_gradients(BindingContext* ctx) {
   C_RoundRect(ctx, square_box, radii);
   CSetInterpIntDef(ctx, mirrored_axis, pair, 3);
   CPolygon(ctx, 3, triangle);
-  CSetFillIntStyle(ctx, kMultiStop);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_GRADIENT);
   C_SetGradientDescription(ctx, 0, kStops, stops, stops_colours, 0);
   C_SetGradientOffset(ctx, 50, 50, 0);
   C_SetGradientAngle(ctx, 300);
@@ -98,19 +98,24 @@ void scene_gradients(BindingContext* ctx) {
  * line inside the shape, on three pieces of which one is a hole; below it every
  * built-in hatch index, 1 to 6 and -1 to -37, on a square of its own. */
 void scene_hatches(BindingContext* ctx) {
-  enum { kVisible = 1, kCloses = 2, kHatchInterior = 3, kDefined = 9, kSide = 70, kGap = 14 };
+  enum { kDefined = 9, kSide = 70, kGap = 14 };
   const CgiValue directions[4] = {cgi_i16(2), cgi_i16(1), cgi_i16(0), cgi_i16(1)};
   const CgiValue spacings[2] = {cgi_i16(36), cgi_i16(60)};
   const int32_t offsets[2] = {0, 10};
   const int32_t counts[2] = {2, 1};
   const CgiColour ink = colour(30, 30, 60);
   const CgiFlaggedPoint pieces[11] = {
-      flagged(100, 450, kVisible),           flagged(700, 450, kVisible),
-      flagged(700, 950, kVisible),           flagged(100, 950, kVisible | kCloses),
-      flagged(250, 600, kVisible),           flagged(550, 600, kVisible),
-      flagged(550, 800, kVisible),           flagged(250, 800, kVisible | kCloses),
-      flagged(800, 450, kVisible),           flagged(1200, 450, kVisible),
-      flagged(1000, 950, kVisible | kCloses)};
+      flagged(100, 450, CGI_EDGE_FLAG_VISIBLE),
+      flagged(700, 450, CGI_EDGE_FLAG_VISIBLE),
+      flagged(700, 950, CGI_EDGE_FLAG_VISIBLE),
+      flagged(100, 950, CGI_EDGE_FLAG_VISIBLE | CGI_EDGE_FLAG_CLOSES),
+      flagged(250, 600, CGI_EDGE_FLAG_VISIBLE),
+      flagged(550, 600, CGI_EDGE_FLAG_VISIBLE),
+      flagged(550, 800, CGI_EDGE_FLAG_VISIBLE),
+      flagged(250, 800, CGI_EDGE_FLAG_VISIBLE | CGI_EDGE_FLAG_CLOSES),
+      flagged(800, 450, CGI_EDGE_FLAG_VISIBLE),
+      flagged(1200, 450, CGI_EDGE_FLAG_VISIBLE),
+      flagged(1000, 950, CGI_EDGE_FLAG_VISIBLE | CGI_EDGE_FLAG_CLOSES)};
   CgiHatchEntry lines[3];
   int32_t built_in[43];
   int i;
@@ -121,14 +126,14 @@ void scene_hatches(BindingContext* ctx) {
   lines[1].colour = colour(40, 40, 200);
   lines[2].first = 6, lines[2].second = 1, lines[2].index = 1;
   lines[2].colour = colour(0, 140, 140);
-  for (i = 0; i < 6; ++i) built_in[i] = i + 1;
+  for (i = 0; i < 6; ++i) built_in[i] = CGI_HATCH_HORIZONTAL + i;
   for (i = 0; i < 37; ++i) built_in[6 + i] = -(i + 1);
   begin(ctx, "hatches");
   CSetHatchStyleDef(ctx, kDefined, 2, directions, spacings, offsets, 3, counts, lines);
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
   CSetEdgeColr(ctx, &ink);
   CSetEdgeWidth(ctx, cgi_i16(4));
-  CSetFillIntStyle(ctx, kHatchInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_HATCH);
   CSetFillHatchInd(ctx, kDefined);
   CPolygonSet(ctx, 11, pieces);
   CSetFillColr(ctx, &ink);
@@ -145,7 +150,7 @@ void scene_hatches(BindingContext* ctx) {
 /* A geometric pattern: a segment holding a small tile drawing, repeated over a
  * star and a square, each copy clipped to the shape. */
 void scene_patterns(BindingContext* ctx) {
-  enum { kSegment = 1, kPattern = 1, kGeometricInterior = 5 };
+  enum { kSegment = 1, kPattern = 1 };
   const CgiPoint box[2] = {at(0, 0), at(100, 100)};
   const CgiPoint diamond[4] = {at(50, 5), at(95, 50), at(50, 95), at(5, 50)};
   const CgiPoint dot[4] = {at(40, 40), at(60, 40), at(60, 60), at(40, 60)};
@@ -156,7 +161,7 @@ void scene_patterns(BindingContext* ctx) {
   const CgiColour ink = colour(30, 30, 60);
   begin(ctx, "patterns");
   CBeginSeg(ctx, kSegment, box, "tile");
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   CSetFillColr(ctx, &gold);
   CPolygon(ctx, 4, diamond);
   CSetFillColr(ctx, &teal);
@@ -164,10 +169,10 @@ void scene_patterns(BindingContext* ctx) {
   CEndSeg(ctx);
   CSetGeoPatDef(ctx, kPattern, kSegment, box);
   CSetPatSize(ctx, size);
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
   CSetEdgeColr(ctx, &ink);
   CSetEdgeWidth(ctx, cgi_i16(6));
-  CSetFillIntStyle(ctx, kGeometricInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_GEOMETRIC_PATTERN);
   CSetFillPatInd(ctx, kPattern);
   CPolygon(ctx, 5, star);
   CPolygon(ctx, 4, square_ring);
@@ -200,7 +205,6 @@ static void outline(BindingContext* ctx, const CgiPoint corners[3]) {
  * quarter turn up, sent in two bands, and turned past a right angle; each first
  * row runs from P to R. */
 void scene_turned_images(BindingContext* ctx) {
-  enum { kHollow = 0 };
   static const struct {
     int p[2], q[2], r[2];
     int32_t precision;
@@ -236,8 +240,8 @@ void scene_turned_images(BindingContext* ctx) {
   CCellArray(ctx, banded, band, 8, 0, kQuadrantsIndex + 8);
   C_EndCellArray(ctx);
   /* Where each parallelogram lies. */
-  CSetFillIntStyle(ctx, kHollow);
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_HOLLOW);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
   CSetEdgeColr(ctx, &grey);
   for (i = 0; i < sizeof images / sizeof images[0]; ++i) {
     const CgiPoint corners[3] = {at(images[i].p[0], images[i].p[1]),

@@ -9,7 +9,6 @@
 #include "metaink/binding.h"
 
 enum { kWidth = 2000, kHeight = 1000 };
-enum { kDirectColour = 1, kSolidInterior = 1, kEdgesOn = 1, kFontsByName = 1 };
 static inline CgiPoint at(int x, int y) {
   CgiPoint p;
   p.x = cgi_i16((int16_t)x);
@@ -29,9 +28,9 @@ static inline CgiColour colour(uint32_t red, uint32_t green, uint32_t blue) {
 static inline void begin(BindingContext* ctx, const char* name) {
   const CgiPoint extent[2] = {at(0, 0), at(kWidth, kHeight)};
   C_OpenDevice(ctx, name);
-  CSetFontSelMode(ctx, kFontsByName);
+  CSetFontSelMode(ctx, CGI_FONT_BY_NAME);
   C_BeginPic(ctx, name);
-  CSetColrSelMode(ctx, kDirectColour);
+  CSetColrSelMode(ctx, CGI_COLOUR_DIRECT);
   CSetVDCExtent(ctx, extent);
   C_BeginPicBody(ctx);
 }

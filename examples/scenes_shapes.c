@@ -10,7 +10,7 @@
 void scene_corners(BindingContext* ctx) {
   const int side = 200;
   begin(ctx, "corners");
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   square(ctx, 0, 0, side, colour(0, 0, 0));
   square(ctx, kWidth - side, 0, side, colour(255, 0, 0));
   square(ctx, kWidth - side, kHeight - side, side, colour(0, 160, 0));
@@ -46,19 +46,22 @@ void scene_lines(BindingContext* ctx) {
 /* Filled shapes with outlines: a star, a square with a square hole, a triangle.
  */
 void scene_polygons(BindingContext* ctx) {
-  enum { kVisible = 1, kCloses = 2 };
   const CgiColour gold = colour(240, 180, 0), teal = colour(0, 140, 140);
   const CgiColour coral = colour(250, 110, 90), ink = colour(30, 30, 60);
   const CgiPoint star[5] = {at(300, 150), at(420, 850), at(550, 150), at(150, 600), at(650, 600)};
   const CgiPoint triangle[3] = {at(1500, 150), at(1900, 150), at(1700, 850)};
   const CgiFlaggedPoint holed[8] = {
-      flagged(800, 200, kVisible),  flagged(1300, 200, kVisible),
-      flagged(1300, 800, kVisible), flagged(800, 800, kVisible | kCloses),
-      flagged(950, 350, kVisible),  flagged(1150, 350, kVisible),
-      flagged(1150, 650, kVisible), flagged(950, 650, kVisible | kCloses)};
+      flagged(800, 200, CGI_EDGE_FLAG_VISIBLE),
+      flagged(1300, 200, CGI_EDGE_FLAG_VISIBLE),
+      flagged(1300, 800, CGI_EDGE_FLAG_VISIBLE),
+      flagged(800, 800, CGI_EDGE_FLAG_VISIBLE | CGI_EDGE_FLAG_CLOSES),
+      flagged(950, 350, CGI_EDGE_FLAG_VISIBLE),
+      flagged(1150, 350, CGI_EDGE_FLAG_VISIBLE),
+      flagged(1150, 650, CGI_EDGE_FLAG_VISIBLE),
+      flagged(950, 650, CGI_EDGE_FLAG_VISIBLE | CGI_EDGE_FLAG_CLOSES)};
   begin(ctx, "polygons");
-  CSetFillIntStyle(ctx, kSolidInterior);
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
   CSetEdgeColr(ctx, &ink);
   CSetEdgeWidth(ctx, cgi_i16(6));
   CSetFillColr(ctx, &gold);
@@ -80,11 +83,11 @@ void scene_background(BindingContext* ctx) {
   const CgiPoint box[2] = {at(500, 250), at(1500, 750)};
   C_OpenDevice(ctx, "background");
   C_BeginPic(ctx, "background");
-  CSetColrSelMode(ctx, kDirectColour);
+  CSetColrSelMode(ctx, CGI_COLOUR_DIRECT);
   CSetVDCExtent(ctx, extent);
   CSetBackgColr(ctx, &sky);
   C_BeginPicBody(ctx);
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   CSetFillColr(ctx, &navy);
   QUEN_CRect(ctx, box);
   end(ctx);
@@ -109,7 +112,7 @@ void scene_curves(BindingContext* ctx) {
   const CgiColour red = colour(255, 0, 0), blue = colour(0, 0, 255), green = colour(0, 160, 0);
   enum { kPie = 0, kCubic = 3 };
   begin(ctx, "curves");
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   CSetFillColr(ctx, &red);
   CCirc(ctx, &circle_centre, cgi_i16(200));
   CSetFillColr(ctx, &blue);
@@ -165,10 +168,10 @@ void scene_line_ends(BindingContext* ctx) {
   for (i = 0; i < kDashTypes; ++i) {
     const int y = 280 - 60 * i;
     const CgiPoint line[3] = {at(100, y), at(1500, y), at(1900, y - 40 * (i + 1))};
-    CSetLineType(ctx, 2 + i);
+    CSetLineType(ctx, CGI_LINE_DASH + i);
     CLine(ctx, 3, line);
   }
-  CSetLineType(ctx, 1);
+  CSetLineType(ctx, CGI_LINE_SOLID);
   end(ctx);
 }
 
@@ -191,8 +194,8 @@ void scene_figures(BindingContext* ctx) {
   const CgiPoint diamond[5] = {at(1750, 300), at(1850, 500), at(1750, 700), at(1650, 500),
                                at(1750, 300)};
   begin(ctx, "figures");
-  CSetFillIntStyle(ctx, kSolidInterior);
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
   CSetEdgeColr(ctx, &ink);
   CSetEdgeWidth(ctx, cgi_i16(4));
   CSetFillColr(ctx, &teal);
@@ -252,8 +255,8 @@ void scene_holes(BindingContext* ctx) {
   const CgiColour ink = colour(30, 30, 60), coral = colour(250, 110, 90);
   const CgiColour teal = colour(0, 140, 140), gold = colour(240, 180, 0);
   begin(ctx, "holes");
-  CSetFillIntStyle(ctx, kSolidInterior);
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
   CSetEdgeColr(ctx, &ink);
   CSetEdgeWidth(ctx, cgi_i16(6));
   CSetFillColr(ctx, &coral);
@@ -280,7 +283,7 @@ void scene_holes(BindingContext* ctx) {
 /* A ring of two circles around (x, y), sent as one polygon set: the inner
  * circle is its hole. */
 static void ring(BindingContext* ctx, int x, int y, int outer, int inner) {
-  enum { kSides = 36, kVisible = 1, kCloses = 2 };
+  enum { kSides = 36 };
   /* Cosines and sines of 10-degree steps, times 1000. */
   static const int cosines[kSides] = {1000,  985,  940,  866,  766,  643,  500,  342,  174,
                                       0,     -174, -342, -500, -643, -766, -866, -940, -985,
@@ -293,7 +296,8 @@ static void ring(BindingContext* ctx, int x, int y, int outer, int inner) {
     const int step = k % kSides;
     points[k] = flagged(x + radius * cosines[step] / 1000,
                         y + radius * cosines[(step + 27) % kSides] / 1000,
-                        (uint16_t)(step == kSides - 1 ? kVisible | kCloses : kVisible));
+                        (uint16_t)(step == kSides - 1 ? CGI_EDGE_FLAG_VISIBLE | CGI_EDGE_FLAG_CLOSES
+                                                      : CGI_EDGE_FLAG_VISIBLE));
   }
   CPolygonSet(ctx, 2 * kSides, points);
 }
@@ -318,7 +322,7 @@ void scene_regions(BindingContext* ctx) {
   const CgiPoint frame[5] = {at(20, 20), at(kWidth - 20, 20), at(kWidth - 20, kHeight - 20),
                              at(20, kHeight - 20), at(20, 20)};
   begin(ctx, "regions");
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   CBegProtRegion(ctx, kLeft);
   ring(ctx, 500, 500, 420, 200);
   CEndProtRegion(ctx);

@@ -15,7 +15,6 @@
 static void effect(BindingContext* ctx, uint32_t kind, int32_t count, const double m[4], int e,
                    int f, uint32_t flags, CgiColour first, CgiColour second,
                    void (*draw)(BindingContext*)) {
-  enum { kSolidLine = 1 };
   CgiMatrixBlock matrix;
   CgiEffect background = {0}, fill = {0};
   CgiEffectFill unused = {0}, line = {0};
@@ -27,9 +26,9 @@ static void effect(BindingContext* ctx, uint32_t kind, int32_t count, const doub
   matrix.cd[1] = cgi_f64(m[3]);
   matrix.ty = cgi_i16((int16_t)f);
   background.colour = first;
-  fill.kind = kSolidInterior;
+  fill.kind = CGI_INTERIOR_SOLID;
   fill.colour = second;
-  line.index = kSolidLine;
+  line.index = CGI_LINE_SOLID;
   line.width = cgi_i16(2);
   line.colour = second;
   C_BeginEffectDef(ctx, kind, (uint32_t)count, &matrix, 0, flags, &background, &unused, &fill,
@@ -70,7 +69,7 @@ void scene_effects(BindingContext* ctx) {
   const CgiColour red = colour(220, 30, 30), sky = colour(120, 190, 255);
   const CgiColour ink = colour(20, 20, 60);
   begin(ctx, "effects");
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   CSetFillColr(ctx, &gold);
   effect(ctx, kShadow, 0, identity, 30, -30, 0, white, grey, star);
   CSetFillColr(ctx, &sky);
@@ -89,7 +88,7 @@ void scene_effects(BindingContext* ctx) {
  * halved; a square sheared into a parallelogram. Each transformation is popped
  * after its shape. */
 void scene_transformations(BindingContext* ctx) {
-  enum { kNewChain = 0, kComposed = 1, kBars = 12 };
+  enum { kBars = 12 };
   const double pi = 3.14159265358979323846;
   const CgiPoint bar[2] = {at(180, -30), at(420, 30)};
   const CgiPoint star[5] = {at(300, 150), at(420, 850), at(550, 150), at(150, 600), at(650, 600)};
@@ -105,27 +104,27 @@ void scene_transformations(BindingContext* ctx) {
   const CgiColour teal = colour(0, 140, 140);
   int i;
   begin(ctx, "transformations");
-  CSetFillIntStyle(ctx, kSolidInterior);
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
   CSetEdgeColr(ctx, &ink);
   CSetEdgeWidth(ctx, cgi_i16(4));
   for (i = 0; i < kBars; ++i) {
     const CgiColour shade = colour((uint32_t)(20 * i), 60, (uint32_t)(240 - 20 * i));
     CSetFillColr(ctx, &shade);
-    C_SetTranTranslation2D(ctx, centre, kNewChain);
-    C_SetTranRotation2D(ctx, cgi_f64(2 * pi * i / kBars), kComposed);
+    C_SetTranTranslation2D(ctx, centre, CGI_TRANSFORM_REPLACE);
+    C_SetTranRotation2D(ctx, cgi_f64(2 * pi * i / kBars), CGI_TRANSFORM_COMPOSE);
     QUEN_CRect(ctx, bar);
     C_PopTransform(ctx);
     C_PopTransform(ctx);
   }
   CSetFillColr(ctx, &gold);
-  C_SetTranTranslation2D(ctx, star_place, kNewChain);
-  C_SetTranScale2D(ctx, half, kComposed);
+  C_SetTranTranslation2D(ctx, star_place, CGI_TRANSFORM_REPLACE);
+  C_SetTranScale2D(ctx, half, CGI_TRANSFORM_COMPOSE);
   CPolygon(ctx, 5, star);
   C_PopTransform(ctx);
   C_PopTransform(ctx);
   CSetFillColr(ctx, &teal);
-  C_SetTranMatrix2D(ctx, shear, kNewChain);
+  C_SetTranMatrix2D(ctx, shear, CGI_TRANSFORM_REPLACE);
   QUEN_CRect(ctx, square_corners);
   C_PopTransform(ctx);
   end(ctx);
@@ -160,10 +159,10 @@ void scene_segments(BindingContext* ctx) {
   const CgiColour ink = colour(30, 30, 60), coral = colour(250, 110, 90);
   const CgiColour teal = colour(0, 140, 140), pale = colour(220, 220, 240);
   begin(ctx, "segments");
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
   CSetEdgeColr(ctx, &ink);
   CSetEdgeWidth(ctx, cgi_i16(4));
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   CBeginSeg(ctx, kTile, box, "tile");
   CSetFillColr(ctx, &coral);
   CPolygon(ctx, 4, ring);
@@ -213,7 +212,7 @@ void scene_warp(BindingContext* ctx) {
     CLine(ctx, 2, across);
     CLine(ctx, 2, up);
   }
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   for (i = 0; i < 5; ++i) square(ctx, 250 + 320 * i, 400, 200, coral);
   C_PopTran(ctx);
   end(ctx);

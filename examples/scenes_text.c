@@ -10,7 +10,7 @@
  * line, and a line turned a quarter turn up the left edge. A thin cross marks
  * each text's position. */
 void scene_text(BindingContext* ctx) {
-  enum { kCentre = 2, kBase = 4, kMark = 12 };
+  enum { kMark = 12 };
   const CgiColour ink = colour(20, 20, 60), red = colour(200, 30, 30), grey = colour(150, 150, 150);
   const CgiColour green = colour(0, 130, 60);
   const CgiValue turned[4] = {cgi_i16(-1), cgi_i16(0), cgi_i16(0), cgi_i16(1)};
@@ -46,9 +46,10 @@ void scene_text(BindingContext* ctx) {
   font(ctx, "Arial Italic");
   CSetTextColr(ctx, &ink);
   CSetCharHt(ctx, cgi_i16(70));
-  CSetTextAlign(ctx, kCentre, kBase, cgi_f64(0), cgi_f64(0));
+  CSetTextAlign(ctx, CGI_ALIGN_CENTRE, CGI_ALIGN_BASE, cgi_f64(0), cgi_f64(0));
   CText(ctx, &positions[4], 1, "centred on its mark");
-  CSetTextAlign(ctx, 0, 0, cgi_f64(0), cgi_f64(0));
+  CSetTextAlign(ctx, CGI_ALIGN_NORMAL_HORIZONTAL, CGI_ALIGN_NORMAL_VERTICAL, cgi_f64(0),
+                cgi_f64(0));
   CSetCharOri(ctx, turned);
   font(ctx, "Arial");
   CText(ctx, &positions[5], 1, "upwards");

@@ -18,7 +18,10 @@
  *
  * Unless said otherwise a call returns the element's status: 0, the driver's error for the
  * element, 20 (no driver attached), 300 (memory exhausted) or 301 (a 16-bit record would pass
- * 65535 bytes). The first non-zero status stays readable through CPopErrorStack.
+ * 65535 bytes). The first non-zero status stays readable through CPopErrorStack. Through the
+ * emulation layer (C_Init mode 0) an element's status is that first error, so after one failure
+ * every element returns the same number until CPopErrorStack takes it; a context attached to
+ * its driver directly gets each element's own status.
  */
 #ifndef METAINK_BINDING_H
 #define METAINK_BINDING_H
@@ -101,7 +104,9 @@ typedef struct CgiPoint {
   CgiValue x, y;
 } CgiPoint;
 
-/* A point of a polygon set with its edge flag (bit 0 visible edge, bit 1 closes). */
+/* A point of a polygon set with its edge flag: CGI_EDGE_FLAG_VISIBLE when the edge from this
+ * point is drawn, CGI_EDGE_FLAG_CLOSES when this point closes its polygon. */
+enum CgiEdgeFlag { CGI_EDGE_FLAG_VISIBLE = 1, CGI_EDGE_FLAG_CLOSES = 2 };
 typedef struct CgiFlaggedPoint {
   CgiValue x, y;
   uint16_t flag;
@@ -356,6 +361,112 @@ typedef struct CgiTab {
   uint8_t unused[2];
 } CgiTab;
 
+/* ---- Values of the modes and enumerations -------------------------------------------------
+ * The numbers that the element records carry. The calls take them as uint16_t (modes,
+ * indicators) or int32_t (types and indexes). */
+
+/* CSetVDCType. */
+enum CgiVdcType { CGI_VDC_INTEGER = 0, CGI_VDC_REAL = 1 };
+
+/* CSetColrSelMode: how a CgiColour is read. */
+enum CgiColourSelection {
+  CGI_COLOUR_INDEXED = 0, /* `first` is an index into the colour table (CSetColrTable) */
+  CGI_COLOUR_DIRECT = 1,  /* `first`, `second`, `third` are red, green, blue */
+  CGI_COLOUR_VALUES = 3   /* a colour model and its channels */
+};
+
+/* CSetFontSelMode: how a CgiFont is read. */
+enum CgiFontSelection {
+  CGI_FONT_BY_INDEX = 0, /* `index` is a 1-based index into the font list (CSetFontList) */
+  CGI_FONT_BY_NAME = 1   /* `name` names the font */
+};
+
+/* CSetLineWidthSpecMode, CSetMarkerSizeSpecMode, CSetEdgeWidthSpecMode. */
+enum CgiWidthSpecification {
+  CGI_WIDTH_ABSOLUTE = 0, /* widths and sizes in VDC */
+  CGI_WIDTH_SCALED = 1    /* a real: widths in thousandths, marker sizes in hundredths, of the
+                             VDC extent's size */
+};
+
+/* CSetLineType and CSetEdgeType. The built-in driver also draws its own dash patterns 9 to 13
+ * and -1 to -3, and any type defined with CSetLineEdgeTypeDef. */
+enum CgiLineType {
+  CGI_LINE_SOLID = 1,
+  CGI_LINE_DASH = 2,
+  CGI_LINE_DOT = 3,
+  CGI_LINE_DASH_DOT = 4,
+  CGI_LINE_DASH_DOT_DOT = 5
+};
+
+/* CSetEdgeVis. */
+enum CgiEdgeVisibility { CGI_EDGE_OFF = 0, CGI_EDGE_ON = 1 };
+
+/* CSetFillIntStyle. */
+enum CgiInteriorStyle {
+  CGI_INTERIOR_HOLLOW = 0,
+  CGI_INTERIOR_SOLID = 1,
+  CGI_INTERIOR_PATTERN = 2,           /* the pattern of CSetFillPatInd (CSetPatTable) */
+  CGI_INTERIOR_HATCH = 3,             /* the hatch of CSetFillHatchInd */
+  CGI_INTERIOR_EMPTY = 4,             /* no interior */
+  CGI_INTERIOR_GEOMETRIC_PATTERN = 5, /* a segment as the tile (CSetGeoPatDef) */
+  CGI_INTERIOR_INTERPOLATED = 6,      /* a two-colour gradient (CSetInterpIntDef) */
+  CGI_INTERIOR_GRADIENT = 7           /* a gradient of several stops (C_SetGradientDescription) */
+};
+
+/* CSetFillHatchInd: the standard hatches. The built-in driver also takes its own, -1 to -37,
+ * and CSetHatchStyleDef defines further ones. */
+enum CgiHatch {
+  CGI_HATCH_HORIZONTAL = 1,
+  CGI_HATCH_VERTICAL = 2,
+  CGI_HATCH_POSITIVE_SLOPE = 3, /* rising to the right */
+  CGI_HATCH_NEGATIVE_SLOPE = 4, /* falling to the right */
+  CGI_HATCH_CROSS = 5,          /* horizontal and vertical */
+  CGI_HATCH_DIAGONAL_CROSS = 6  /* both slopes */
+};
+
+/* CSetTextPath: the direction in which characters follow each other. */
+enum CgiTextPath { CGI_PATH_RIGHT = 0, CGI_PATH_LEFT = 1, CGI_PATH_UP = 2, CGI_PATH_DOWN = 3 };
+
+/* CSetTextAlign: the point of the text that lies on its position. */
+enum CgiHorizontalAlignment {
+  CGI_ALIGN_NORMAL_HORIZONTAL = 0, /* as the text path implies */
+  CGI_ALIGN_LEFT = 1,
+  CGI_ALIGN_CENTRE = 2,
+  CGI_ALIGN_RIGHT = 3,
+  CGI_ALIGN_CONTINUOUS_HORIZONTAL = 4 /* the continuous value, a fraction of the width */
+};
+enum CgiVerticalAlignment {
+  CGI_ALIGN_NORMAL_VERTICAL = 0,
+  CGI_ALIGN_TOP = 1,
+  CGI_ALIGN_CAP = 2,
+  CGI_ALIGN_HALF = 3,
+  CGI_ALIGN_BASE = 4,
+  CGI_ALIGN_BOTTOM = 5,
+  CGI_ALIGN_CONTINUOUS_VERTICAL = 6
+};
+
+/* CSetClipInd. */
+enum CgiClipIndicator {
+  CGI_CLIP_OFF = 0,
+  CGI_CLIP_RECTANGLE = 1,    /* to the rectangle of CSetClipRect */
+  CGI_CLIP_DEVICE_WINDOW = 2 /* to the device window */
+};
+
+/* CSetTran and CSetTranspCellColr. */
+enum CgiTransparency {
+  CGI_TRANSPARENCY_OFF = 0, /* gaps of lines and hatches are filled with the auxiliary colour */
+  CGI_TRANSPARENCY_ON = 1
+};
+
+/* The mode of C_SetTranMatrix2D and the other transformation calls. */
+enum CgiTransformMode {
+  CGI_TRANSFORM_REPLACE = 0, /* replaces the transformation in force */
+  CGI_TRANSFORM_COMPOSE = 1  /* is composed with the transformation in force */
+};
+/* C_SetTranStackMark: CGI_TRANSFORM_MARK sets a mark; any other value releases the innermost
+ * mark. */
+enum CgiTransformMark { CGI_TRANSFORM_RELEASE = 0, CGI_TRANSFORM_MARK = 1 };
+
 /* ---- Lifetime ---------------------------------------------------------------------------- */
 
 /* A new context with no driver, or null when memory is exhausted. */
@@ -398,14 +509,23 @@ uint32_t _cmessage(BindingContext* ctx, uint32_t code, void* argument);
 /* Does nothing and returns 0; it fills the reserved numbers of the function table. */
 uint16_t CTile(BindingContext* ctx);
 
-/* Error stack. An entry is {uint16_t element serial or code, uint16_t error} as the driver
- * keeps it; see CPopErrorStack. */
-/* INQ ERROR STACK: the number of entries, the top entry and the overflow count. */
+/* Error stack. An entry is a uint32_t: the error number in its low 16 bits, and in its high 16
+ * bits the code of the element that raised it (for the binding's own first error) or the
+ * driver's element serial, which is always 0. */
+#define CGI_ERROR_NUMBER(entry) ((uint16_t)((uint32_t)(entry)&0xFFFFu))
+#define CGI_ERROR_ELEMENT(entry) ((uint16_t)((uint32_t)(entry) >> 16))
+/* INQUIRE ERROR STACK: `count` the entries on the driver's stack, `top` its first error (the
+ * first pushed onto the empty stack, serial 0), `overflow` the errors that came while it was
+ * full. Returns the element's status. */
 uint16_t CInqErrorStack(BindingContext* ctx, int32_t* count, uint32_t* top, int32_t* overflow);
-/* Takes at most `n` entries off the error stack into `entries` and their number into `count`.
- * The binding's own first error comes first, as {error in bytes 0-1, element code in 2-3}. */
+/* Takes at most `n` entries into `entries` and their number into `count`. First comes the
+ * binding's own first error (the first non-zero status since the last call, with the code of
+ * its element), which the call clears. A driver of the 32-bit form, the built-in one among
+ * them, gives nothing more: its stack stays as it is until CEmptyErrorStack. A driver of the
+ * 16-bit form gives the entries it pops after that one. */
 void CPopErrorStack(BindingContext* ctx, int32_t n, int32_t* count, uint32_t* entries);
-/* EMPTY ERROR STACK. */
+/* EMPTY ERROR STACK: the driver's count and overflow become 0; its first error stays until the
+ * next error is pushed. */
 uint16_t CEmptyErrorStack(BindingContext* ctx);
 
 /* ---- Delimiters ------------------------------------------------------------------------- */
@@ -455,7 +575,7 @@ uint16_t CBeginGroup(BindingContext* ctx, int32_t group, const CgiPoint* corners
 
 uint16_t C_MFVersion(BindingContext* ctx, int32_t version);
 uint16_t C_MFDesc(BindingContext* ctx, const char* description);
-/* 0 integer, 1 real. */
+/* CGI_VDC_INTEGER or CGI_VDC_REAL. */
 uint16_t CSetVDCType(BindingContext* ctx, uint16_t type);
 /* 8, 16, 24 or 32 bits. */
 uint16_t CSetIntPrec(BindingContext* ctx, uint16_t bits);
@@ -489,7 +609,8 @@ uint16_t CSetColrCalibration(BindingContext* ctx, int32_t selection, CgiValue r1
                              const CgiValue* table3, int32_t m, const CgiDirectColour* colours,
                              const CgiValue* values);
 uint16_t CSetSymbolLibList(BindingContext* ctx, int32_t n, const char* const* names);
-/* 0 fonts by index, else by name; the element carries what the driver takes. */
+/* CGI_FONT_BY_INDEX, else by name (CGI_FONT_BY_NAME); the element carries what the driver
+ * takes. */
 uint16_t CSetFontSelMode(BindingContext* ctx, uint16_t mode);
 /* Minimum and maximum of the colour model of `minimum` (32-bit records only). */
 uint16_t C_SetColrValueDescExtent(BindingContext* ctx, const CgiColour* minimum,
@@ -500,9 +621,11 @@ uint16_t CInqFontMetrics(BindingContext* ctx, CgiValue* metrics);
 /* ---- Picture descriptors ----------------------------------------------------------------- */
 
 uint16_t CSetScalingMode(BindingContext* ctx, uint16_t mode, CgiValue metric_scale);
-/* 0 indexed, 1 direct, 3 colour values; the element carries what the driver takes. */
+/* CGI_COLOUR_INDEXED, CGI_COLOUR_DIRECT or CGI_COLOUR_VALUES; the element carries what the
+ * driver takes. */
 uint16_t CSetColrSelMode(BindingContext* ctx, uint16_t mode);
-/* 0 absolute, 1 scaled (a width or size then is a fraction of the VDC extent). */
+/* CGI_WIDTH_ABSOLUTE or CGI_WIDTH_SCALED (a width or size then is a fraction of the VDC
+ * extent). */
 uint16_t CSetLineWidthSpecMode(BindingContext* ctx, uint16_t mode);
 uint16_t CSetMarkerSizeSpecMode(BindingContext* ctx, uint16_t mode);
 uint16_t CSetEdgeWidthSpecMode(BindingContext* ctx, uint16_t mode);

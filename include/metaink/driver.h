@@ -43,7 +43,8 @@ typedef uint32_t (*DriverLongEntry)(uint64_t driver, int16_t operation, void* bl
 typedef uint32_t (*HostCallback)(uint64_t context, uint32_t kind, int32_t id, uint32_t a,
                                  uint32_t b, uint32_t flags, void* block);
 
-/* HostRecord.kind: which entry the record carries. */
+/* HostRecord.kind: which entry the record carries. A zeroed record is of kind 0 with a null
+ * entry, which C_Init takes as none: the library's own driver is attached. */
 enum {
   HOST_KIND_SHORT_ENTRY = 0,     /* `short_entry` */
   HOST_KIND_SHORT_ENTRY_ALT = 1, /* `short_entry` */
@@ -60,9 +61,12 @@ typedef struct HostRecord {
   DriverShortEntry short_entry; /* for kinds 0 and 1 */
   uint64_t device_context;      /* when non-zero a finished WMF is played into it */
   uint64_t host_value;          /* copied into the setup record at open */
-  uint64_t result_handle;       /* out: the finished metafile */
-  int32_t bounds[4];            /* out: left, top, right, bottom of the device window */
-  uint32_t inch_units;          /* out: device units per inch in metric mode, else 0 */
+  uint64_t result_handle;       /* out: the finished metafile (host.h says what it holds) */
+  int32_t bounds[4];            /* out: left, top, right, bottom of the device window, in the
+                                   metafile's own units (those of its records), each cut to
+                                   16 bits: the rectangle of a placeable header, or an EMF
+                                   header's bounds */
+  uint32_t inch_units;          /* out: metafile units per inch in metric mode, else 0 */
   uint8_t reserved1[4];
   uint64_t open_context; /* first argument of the host's open procedure */
   uint8_t reserved2[8];
@@ -110,10 +114,112 @@ typedef struct ElementHeader16 {
   uint8_t reserved[4];
 } ElementHeader16;
 
-/* The capability table: per element family a mask of driver states in which the driver draws it
- * itself; 0xFFFFFFFF means in every state, 0 always emulated. */
+/* ---- Capabilities ------------------------------------------------------------------------
+ *
+ * At DRIVER_OP_OPEN the driver overwrites the entries of the capability table that it knows; the
+ * others keep the binding's defaults. Most entries are masks of DRIVER_STATE_* bits: the feature
+ * is drawn by the driver in the states whose bits are set (DRIVER_CAP_NATIVE: in every state,
+ * DRIVER_CAP_EMULATED: never). The emulation layer counts a feature as the driver's only when
+ * the mask covers every bit of its current state, flags included: 0x8 alone covers a picture
+ * body but not a figure in one (0x28). Entries marked "value" hold a number instead. */
 #define DRIVER_CAPABILITY_COUNT 101
 #define DRIVER_CAPABILITY_FLAG_COUNT 50
+
+#define DRIVER_CAP_NATIVE 0xFFFFFFFFu
+#define DRIVER_CAP_EMULATED 0u
+
+/* The states and flags that a mask is made of. */
+#define DRIVER_STATE_CLOSED 0x1u /* no metafile open */
+#define DRIVER_STATE_METAFILE 0x2u
+#define DRIVER_STATE_PICTURE 0x4u      /* a picture's descriptors */
+#define DRIVER_STATE_PICTURE_BODY 0x8u /* a picture's body */
+#define DRIVER_STATE_FIGURE 0x20u
+#define DRIVER_STATE_TEXT 0x40u /* a text waits for its final piece */
+#define DRIVER_STATE_PROTECTION_REGION 0x100u
+#define DRIVER_STATE_SEGMENT_IN_METAFILE 0x400u
+#define DRIVER_STATE_SEGMENT_IN_PICTURE 0x800u
+#define DRIVER_STATE_SEGMENT_IN_BODY 0x1000u
+#define DRIVER_STATE_PATCH_DEFINITION 0x2000u
+#define DRIVER_STATE_BLOCK_TEXT_REGION 0x4000u
+#define DRIVER_STATE_PATTERN_DEFINITION 0x8000u
+
+/* Indexes into the capability table. */
+enum {
+  DRIVER_CAP_RESOLUTION = 0, /* value: device units per inch; curves are flattened for it */
+  DRIVER_CAP_POLYLINE = 1,
+  DRIVER_CAP_DISJOINT_POLYLINE = 2,
+  DRIVER_CAP_POLYMARKER = 3,
+  DRIVER_CAP_TEXT = 4,       /* TEXT, RESTRICTED TEXT, APPEND TEXT */
+  DRIVER_CAP_BLOCK_TEXT = 5, /* block text and text on a path laid out by the driver */
+  DRIVER_CAP_RECTANGLE = 9,
+  DRIVER_CAP_CIRCLE = 10,
+  DRIVER_CAP_CIRCULAR_ARC_3_POINT = 11,
+  DRIVER_CAP_CIRCULAR_ARC_3_POINT_CLOSE = 12,
+  DRIVER_CAP_CIRCULAR_ARC_CENTRE = 13,
+  DRIVER_CAP_CIRCULAR_ARC_CENTRE_CLOSE = 14,
+  DRIVER_CAP_ELLIPSE = 15,
+  DRIVER_CAP_ELLIPTICAL_ARC = 16,
+  DRIVER_CAP_ELLIPTICAL_ARC_CLOSE = 17,
+  DRIVER_CAP_NON_UNIFORM_B_SPLINE = 21,
+  DRIVER_CAP_NON_UNIFORM_RATIONAL_B_SPLINE = 22,
+  DRIVER_CAP_POLYBEZIER = 23,
+  DRIVER_CAP_POLYSPLINE = 28,
+  DRIVER_CAP_ROUND_RECTANGLE = 29,
+  DRIVER_CAP_PATCHES = 31,          /* patch definitions and warps */
+  DRIVER_CAP_BEGIN_CELL_ARRAY = 32, /* a cell array sent in pieces */
+  DRIVER_CAP_END_CELL_ARRAY = 33,
+  DRIVER_CAP_INSERT_OBJECT = 34, /* the driver imports embedded files itself */
+  DRIVER_CAP_SEGMENTS = 35,
+  DRIVER_CAP_FIGURES = 36,
+  DRIVER_CAP_GDP = 37,              /* GENERALIZED DRAWING PRIMITIVE */
+  DRIVER_CAP_COLOUR_SELECTION = 38, /* value: 0 the driver takes only indexed colours */
+  DRIVER_CAP_FONT_SELECTION = 39,   /* value: 0 the driver takes only font indexes */
+  DRIVER_CAP_LAYERS = 40,
+  DRIVER_CAP_CELL_ARRAY = 41,
+  DRIVER_CAP_PRIMITIVE_CONTEXT = 42, /* SAVE and RESTORE PRIMITIVE CONTEXT */
+  DRIVER_CAP_COMPOUND_TEXT_PATH = 44,
+  DRIVER_CAP_PROTECTION_REGIONS = 45,
+  DRIVER_CAP_ELLIPTICAL_ARC_3_POINT = 46,
+  DRIVER_CAP_COLOUR_MODE = 47, /* value: the driver's colour translation, 0 normal to 4 */
+  DRIVER_CAP_RETAINED_SEGMENTS = 48,
+  DRIVER_CAP_COLOUR_MODEL = 49, /* value */
+  DRIVER_CAP_BACKGROUND_STYLE = 50,
+  DRIVER_CAP_SPOOLING = 51,    /* of the filter's context: 0 while the layer spools */
+  DRIVER_CAP_CELL_MODELS = 52, /* value: bit set of the cell colour models taken */
+  DRIVER_CAP_CHARACTER_CODING = 53,
+  DRIVER_CAP_HATCH_DEFINITION = 55,
+  DRIVER_CAP_GEOMETRIC_PATTERN = 56,
+  DRIVER_CAP_INTERPOLATED_INTERIOR = 58, /* interior style 6 */
+  DRIVER_CAP_GRADIENT_INTERIOR = 59,     /* interior style 7 */
+  DRIVER_CAP_TRANSFORMATIONS = 63,
+  DRIVER_CAP_POP_TRANSFORM = 66,
+  DRIVER_CAP_TEXT_PATH_ALIGNMENT = 74,
+  DRIVER_CAP_LINE_TYPES = 75, /* value: bit t (t + 32 for a negative t, modulo 32) set when
+                                 the driver draws line type t */
+  DRIVER_CAP_3D_VIEWS = 76,
+  DRIVER_CAP_3D_ELLIPSES = 77,
+  DRIVER_CAP_3D_OBJECT_POLYLINES = 81,     /* 3-D objects of kind 3 */
+  DRIVER_CAP_3D_OBJECT_FACE_SETS = 82,     /* kind 4 */
+  DRIVER_CAP_3D_OBJECT_POLYLINE = 83,      /* kinds 1 and 7 */
+  DRIVER_CAP_3D_OBJECT_INDEXED_LINES = 84, /* kind 2 */
+  DRIVER_CAP_3D_EXTRUSION = 85,
+  DRIVER_CAP_3D_OBJECT_MESH = 86, /* kind 5 */
+  DRIVER_CAP_3D_CIRCULAR_ARC = 88,
+  DRIVER_CAP_3D_NURB = 89,
+  DRIVER_CAP_3D_POLYSPLINE = 90,
+  DRIVER_CAP_CAD_RAY = 91,
+  DRIVER_CAP_3D_ELLIPTICAL_ARC = 92,
+  DRIVER_CAP_3D_OBJECT_POLYGON = 93, /* kind 6 */
+  DRIVER_CAP_PRIMITIVE_CONTEXT_ASSOCIATION = 94,
+  DRIVER_CAP_CHARACTER_SETS = 95, /* values 95 to 97: bit sets of the character sets drawn */
+  DRIVER_CAP_ALTERNATE_CHARACTER_SETS = 96,
+  DRIVER_CAP_NAMED_CHARACTER_SETS = 97,
+  DRIVER_CAP_OLE_FILE = 99, /* linked objects the driver imports itself */
+  DRIVER_CAP_OLE_WINDOW = 100
+};
+
+/* The flag bytes: 1 when the driver draws that hatch itself. */
+#define DRIVER_HATCH_FLAG(hatch) ((hatch) > 0 ? (hatch) : 10 - (hatch))
 
 /* ---- Errors ------------------------------------------------------------------------------
  *

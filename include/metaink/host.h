@@ -1,8 +1,8 @@
 /* What a host application uses of Metaink beyond the element calls.
  *
- * Memory blocks that cross the library's interface (setup records, handed-back metafiles, a
- * memory file's block) are movable, zero-initialised global memory named by 64-bit handles.
- * The host allocates, reads and frees them through these calls.
+ * Memory blocks that cross the library's interface (setup records, a placeable WMF handed back
+ * from memory, a memory file's block) are movable, zero-initialised global memory named by
+ * 64-bit handles. The host allocates, reads and frees them through these calls.
  */
 #ifndef METAINK_HOST_H
 #define METAINK_HOST_H
@@ -58,8 +58,21 @@ void mi_set_message_box(MiMessageBox box);
 
 /* ---- Finished metafiles ----------------------------------------------------------------
  *
- * The driver hands a finished metafile back as a handle (HostRecord.result_handle) that owns the
- * file's bytes. The host reads them and deletes the handle when done. */
+ * What HostRecord.result_handle (driver.h) holds after END METAFILE (C_CloseDevice):
+ *
+ *   output to memory (an empty output name), EMF or standard WMF: a metafile handle. Read it
+ *     with mi_metafile_kind and mi_metafile_bytes, let it go with mi_metafile_delete.
+ *   output to memory, placeable WMF (SETUP_OUTPUT_PLACEABLE_WMF): a global block (above) that
+ *     holds the whole file, placeable header first; mi_metafile_kind answers MI_METAFILE_NONE
+ *     for it. Read it with mi_global_size and mi_global_lock, let it go with mi_global_free.
+ *   output to a named file: 0, the file is the result; a name ending in ".TMP" (in any case)
+ *     also gives a metafile handle of the file, as above (placeable WMF: 0).
+ *   a device context in the record (device_context), "Send Metafiles" (each picture goes to
+ *     the host's callback instead), a cancel, or a failure: 0.
+ *
+ * While a metafile is written to memory, from BEGIN METAFILE on, result_handle holds the block
+ * that the output grows in. It belongs to the library until END METAFILE replaces it: the host
+ * neither reads nor frees it. */
 
 /* The kinds of a metafile handle. */
 enum { MI_METAFILE_NONE = 0, MI_METAFILE_WMF = 1, MI_METAFILE_EMF = 2 };

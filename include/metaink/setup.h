@@ -114,15 +114,57 @@ int32_t DestroyTVXDialog(uint64_t status);
 /* The progress dialog's procedure. */
 intptr_t TVXStatusDlgProc(uint64_t dialog, uint32_t message, uint64_t wparam, int64_t lparam);
 
+/* ---- Settings and their numbers ----
+ *
+ * The profile and EscapeSetup number some settings differently: the profile's "Color Mode" is
+ * the escape's value plus 2, its "Line Mode" the escape's value less 1. Each pair below is one
+ * setting. */
+
+/* The output kind: the number after "duder." in the profile's "Driver" (kinds 1 and 6 are
+ * standard WMF as well). */
+enum {
+  SETUP_OUTPUT_PLACEABLE_WMF = 2, /* the 22-byte placeable header, then the WMF */
+  SETUP_OUTPUT_WMF = 3,
+  SETUP_OUTPUT_EMF = 7
+};
+
+/* Colour translation: "Color Mode" in the profile, SETUP_ESCAPE_COLOUR_MODE in EscapeSetup. */
+enum {
+  SETUP_COLOUR_NORMAL = 103, /* profile */
+  SETUP_COLOUR_INVERSE = 104,
+  SETUP_COLOUR_INVERSE_GREYS = 105, /* inverts grey colours only */
+  SETUP_COLOUR_GREY_SCALE = 106,
+  SETUP_COLOUR_INVERSE_GREY_SCALE = 107,
+  SETUP_ESCAPE_COLOUR_NORMAL = 101, /* EscapeSetup */
+  SETUP_ESCAPE_COLOUR_INVERSE = 102,
+  SETUP_ESCAPE_COLOUR_INVERSE_GREYS = 103,
+  SETUP_ESCAPE_COLOUR_GREY_SCALE = 104,
+  SETUP_ESCAPE_COLOUR_INVERSE_GREY_SCALE = 105
+};
+
+/* Lines: "Line Mode" in the profile, SETUP_ESCAPE_LINE_MODE in EscapeSetup.
+ *   native  every line becomes a metafile pen, whatever its width, caps, joins and dashes.
+ *           Players draw a pen wider than one device unit solid, so the dashes of a wide
+ *           dashed line are lost.
+ *   exact   line ends, caps, joins and the dashes of wide lines are drawn as outlines. */
+enum {
+  SETUP_LINE_NATIVE = 119, /* profile */
+  SETUP_LINE_EXACT = 120,
+  SETUP_ESCAPE_LINE_NATIVE = 120, /* EscapeSetup */
+  SETUP_ESCAPE_LINE_EXACT = 121
+};
+
+/* Fills, EscapeSetup only: whether the driver announces its own hatches (-1 to -37). */
+enum { SETUP_ESCAPE_FILL_NATIVE = 130, SETUP_ESCAPE_FILL_EMULATED = 131 };
+
 /* EscapeSetup codes. Sizes are in bytes. */
 enum {
-  SETUP_ESCAPE_COLOUR_MODE = 1,     /* in: i32 101..105 (Normal, Inverse, Inverse Grays Only,
-                                       Gray Scale, Inverse Gray Scale); size 4 */
+  SETUP_ESCAPE_COLOUR_MODE = 1,     /* in: i32 SETUP_ESCAPE_COLOUR_*; size 4 */
   SETUP_ESCAPE_TEXT_MODE = 2,       /* in: i32 110 or 111; size 4 */
   SETUP_ESCAPE_BACKGROUND = 3,      /* in: u8, non-zero draws the background rectangle */
   SETUP_ESCAPE_CANCELLED = 4,       /* out: u16, 1 when the last dialog was cancelled */
-  SETUP_ESCAPE_LINE_MODE = 5,       /* in: i32 120 native line styles, 121 drawn as polygons */
-  SETUP_ESCAPE_FILL_MODE = 6,       /* in: i32 130 native fills announced, 131 not */
+  SETUP_ESCAPE_LINE_MODE = 5,       /* in: i32 SETUP_ESCAPE_LINE_*; size 4 */
+  SETUP_ESCAPE_FILL_MODE = 6,       /* in: i32 SETUP_ESCAPE_FILL_*; size 4 */
   SETUP_ESCAPE_PALETTE = 7,         /* out: u16 version 0x300, u16 count, count x {r, g, b,
                                        flags}; room for 4 + 4 x 256 bytes */
   SETUP_ESCAPE_SET_HOST_VALUE = 25, /* in: the pointer value itself is stored */

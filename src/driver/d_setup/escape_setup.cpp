@@ -46,11 +46,13 @@ struct ModeEscape {
 };
 
 constexpr ModeEscape kModeEscapes[] = {
-    {SETUP_ESCAPE_COLOUR_MODE, 101, kColourNormal, 5, &SetupRecord::colour_mode,
-     kHostColourModeKey},
+    {SETUP_ESCAPE_COLOUR_MODE, SETUP_ESCAPE_COLOUR_NORMAL, kColourNormal, 5,
+     &SetupRecord::colour_mode, kHostColourModeKey},
     {SETUP_ESCAPE_TEXT_MODE, 110, kTextMode115, 2, &SetupRecord::text_mode, kHostTextModeKey},
-    {SETUP_ESCAPE_LINE_MODE, 120, kLineNative, 2, &SetupRecord::line_mode, kHostLineModeKey},
-    {SETUP_ESCAPE_FILL_MODE, 130, kFillAnnounced, 2, &SetupRecord::fill_mode, kHostFillModeKey},
+    {SETUP_ESCAPE_LINE_MODE, SETUP_ESCAPE_LINE_NATIVE, kLineNative, 2, &SetupRecord::line_mode,
+     kHostLineModeKey},
+    {SETUP_ESCAPE_FILL_MODE, SETUP_ESCAPE_FILL_NATIVE, kFillAnnounced, 2, &SetupRecord::fill_mode,
+     kHostFillModeKey},
 };
 
 // Writes `value` under the host's name for a key into the record's profile. A record without a
