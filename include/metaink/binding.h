@@ -503,7 +503,8 @@ uint16_t C_Setup(BindingContext* ctx, uint16_t value, const char* text);
 const char* _cspaths(BindingContext* ctx, const char* driver_directory, const char* second,
                      const char* third);
 /* Passes message `code` with `argument` to the host's callback; the host's answer, 0 with
- * no callback. */
+ * no callback. A non-zero answer to the abort query (49153) is confirmed with a second call
+ * (kind 2, id 61), whose answer is returned. */
 uint32_t _cmessage(BindingContext* ctx, uint32_t code, void* argument);
 
 /* Does nothing and returns 0; it fills the reserved numbers of the function table. */

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "base/host_messages.h"
 #include "binding/context.h"
 #include "binding/convert.h"
 #include "binding/element_io.h"
@@ -26,18 +27,6 @@ constexpr std::uint16_t kHighVersionLong = 0x200;
 constexpr std::size_t kMaxFileName = 264;
 constexpr const char* kDriverEntryName = "dd_entry";
 constexpr const char* kIniExtension = ".INI";
-
-struct Message {
-  std::uint32_t code;
-  std::uint32_t kind;
-  std::int32_t id;
-  std::uint32_t flags;
-};
-constexpr Message kMessages[] = {
-    {49153, 0, 0, 0},  {301, 1, 23, 0},   {32769, 1, 59, 2}, {32770, 1, 58, 0},
-    {32772, 1, 62, 0}, {49154, 1, 60, 1}, {49155, 2, 9, 1},  {49156, 3, 18, 0},
-};
-constexpr Message kOtherMessage = {0, 1, 0, 0};
 
 // The joined path: directory, a backslash unless it ends in one or a colon, and the file name.
 // False (buffer unchanged) when it does not fit.
@@ -301,11 +290,10 @@ METAINK_EXPORT const char* _cspaths(BindingContext* ctx, const char* driver_dire
 
 METAINK_EXPORT uint32_t _cmessage(BindingContext* ctx, uint32_t code, void* argument) {
   if (ctx == nullptr || ctx->host_callback == nullptr) return 0;
-  Message message = kOtherMessage;
-  for (const Message& m : kMessages)
-    if (m.code == code) message = m;
-  return ctx->host_callback(ctx->host_context, message.kind, message.id, 0, 0, message.flags,
-                            argument);
+  // Through the same call as the driver's messages, so that an abort query is confirmed.
+  const base::HostMessageRoute& route = base::host_message_route(code);
+  return base::call_host(ctx->host_callback, ctx->host_context, route.kind, route.id, 0, 0,
+                         route.flags, argument);
 }
 
 METAINK_EXPORT uint16_t CTile(BindingContext* ctx) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/host_messages.h"
 #include "driver/d_setup/setup_record.h"
 #include "driver/errors.h"
 #include "driver/state.h"
@@ -22,22 +23,6 @@ namespace p = metaink::platform;
 
 constexpr std::uint32_t kQueryKind = 0;
 constexpr std::int32_t kQueryId = 0;
-constexpr std::uint32_t kConfirmKind = 2;
-constexpr std::int32_t kConfirmId = 61;
-
-// Where each message number goes: the host's kind (severity), message id and flags.
-struct MessageRoute {
-  std::uint32_t number;
-  std::uint32_t kind;
-  std::int32_t id;
-  std::uint32_t flags;
-};
-
-constexpr MessageRoute kRoutes[] = {
-    {301, 1, 23, 0},  {32769, 1, 59, 2}, {32770, 1, 58, 0}, {32772, 1, 62, 0},
-    {49153, 0, 0, 0}, {49154, 1, 60, 1}, {49155, 2, 9, 1},  {49156, 3, 18, 0},
-};
-constexpr MessageRoute kPlainNotice = {0, 1, 0, 0};
 
 struct Notice {
   std::uint32_t kind;
@@ -78,11 +63,7 @@ void append_extra(std::string& out, std::uint64_t extra, std::size_t limit) {
 std::uint32_t host_callback(HostCallback callback, std::uint64_t context, std::uint32_t kind,
                             std::int32_t id, std::uint32_t a, std::uint32_t b, std::uint32_t flags,
                             void* block) {
-  if (callback == nullptr) return 0;
-  const std::uint32_t answer = callback(context, kind, id, a, b, flags, block);
-  if (answer == 0 || kind != kQueryKind || id != kQueryId) return answer;
-  std::uint64_t zeros[kMessageArguments] = {};
-  return callback(context, kConfirmKind, kConfirmId, 0, 0, 0, zeros);
+  return base::call_host(callback, context, kind, id, a, b, flags, block);
 }
 
 void notify_host(const HostRecord* host, HostNotice notice) {
@@ -100,9 +81,7 @@ bool host_wants_cancel(const HostRecord* host) {
 std::uint32_t send_message(const HostRecord* host, std::uint32_t number,
                            const std::uint64_t (&arguments)[kMessageArguments]) {
   if (host == nullptr) return 0;
-  const auto* found = std::find_if(std::begin(kRoutes), std::end(kRoutes),
-                                   [&](const MessageRoute& r) { return r.number == number; });
-  const MessageRoute& route = found != std::end(kRoutes) ? *found : kPlainNotice;
+  const base::HostMessageRoute& route = base::host_message_route(number);
   std::uint64_t block[kMessageArguments];
   std::copy(std::begin(arguments), std::end(arguments), std::begin(block));
   const std::uint32_t answer = host_callback(host->callback, host->callback_context, route.kind,

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "binding/context.h"
 #include "metaink/binding.h"
@@ -332,6 +333,42 @@ TEST(Lifetime, MessagesReachTheHostWithTheirIds) {
   EXPECT_EQ(seen_kind, 1u);
   _cmessage(ctx, 49156, nullptr);
   EXPECT_EQ(seen_id, 18);
+  C_Term(ctx);
+  C_CloseCGI(ctx);
+}
+
+// A filter's abort query counts only once the host confirms it, as the driver's own queries do:
+// the answer is the confirmation's.
+TEST(Lifetime, AnAbortQueryIsConfirmedBeforeItCounts) {
+  struct Call {
+    std::uint32_t kind;
+    std::int32_t id;
+  };
+  static std::vector<Call> calls;
+  static std::uint32_t confirmation;
+  RecordingDriver& d = fresh_recorder();
+  HostRecord host = d.host(true);
+  host.callback = [](std::uint64_t, std::uint32_t kind, std::int32_t id, std::uint32_t,
+                     std::uint32_t, std::uint32_t, void*) -> std::uint32_t {
+    calls.push_back({kind, id});
+    return kind == 2 ? confirmation : 1;
+  };
+  BindingContext* ctx = C_OpenCGI();
+  C_Init(ctx, "o", "", 1, 0, &host);
+  for (const std::uint32_t answer : {0u, 1u}) {
+    calls.clear();
+    confirmation = answer;
+    EXPECT_EQ(_cmessage(ctx, 49153, nullptr), answer);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kind, 0u);
+    EXPECT_EQ(calls[0].id, 0);
+    EXPECT_EQ(calls[1].kind, 2u);
+    EXPECT_EQ(calls[1].id, 61);
+  }
+  // Any other message is asked once.
+  calls.clear();
+  EXPECT_EQ(_cmessage(ctx, 301, nullptr), 1u);
+  EXPECT_EQ(calls.size(), 1u);
   C_Term(ctx);
   C_CloseCGI(ctx);
 }
