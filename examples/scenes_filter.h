@@ -39,6 +39,7 @@ void scene_effects(BindingContext* ctx); /* scenes_structure.c */
 void scene_transformations(BindingContext* ctx);
 void scene_segments(BindingContext* ctx);
 void scene_warp(BindingContext* ctx);
+void scene_warped_fills(BindingContext* ctx); /* scenes_warped.c */
 void scene_embedded(BindingContext* ctx);
 void scene_fitted(BindingContext* ctx); /* scenes_3d.c */
 void scene_solids(BindingContext* ctx);

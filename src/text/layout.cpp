@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 
+#include "base/numeric.h"
 #include "binding/convert.h"
 #include "emulation/extent.h"
 #include "emulation/geometry/transform.h"
@@ -29,8 +30,9 @@ constexpr double kFitTolerance = 1e-9;         // VDC: a word that ends at the l
 constexpr std::uint16_t kWrapNever = 2;        // the current word wrap: lines end only at breaks
 constexpr std::uint16_t kRegionWrapNever = 1;  // the same, given for the first region
 constexpr std::uint16_t kWrapOverflow = 3;     // words are never broken between characters
-constexpr std::uint16_t kAlignLeft = 1, kAlignRight = 3, kAlignTop = 1, kAlignCap = 2,
-                        kAlignBase = 4, kAlignBottom = 5, kAlignContinuous = 6;
+constexpr std::uint16_t kAlignNormal = 0, kAlignLeft = 1, kAlignCentre = 2, kAlignRight = 3,
+                        kAlignTop = 1, kAlignCap = 2, kAlignBase = 4, kAlignBottom = 5,
+                        kAlignContinuous = 6;
 
 bool is_break(std::uint32_t c) {
   return c == kTab || c == kLineFeed || c == kVerticalTab || c == kFormFeed ||
@@ -119,6 +121,7 @@ struct Line {
   std::string bullet;
   const BulletDef* bullet_def = nullptr;
   double bullet_u = 0;
+  double bullet_width = 0;  // of a bullet's characters or number
 };
 
 // Text paths: along x (right, left) or along y (up, down).
@@ -221,12 +224,12 @@ void txt_block_put_run_attrs(EmulationState& emu, const RunAttributes& a) {
 void txt_block_number_lists(std::vector<ParagraphAttributes>& paragraphs) {
   std::array<std::int32_t, kBulletLevels> counters;
   counters.fill(-1);
-  std::int32_t current = -1;  // no list open
+  std::int32_t current = 0;
   for (ParagraphAttributes& p : paragraphs) {
     const std::int32_t level = p.bullet_level;
     if (level < 0) {
       counters.fill(-1);
-      current = -1;
+      current = 0;
     } else if (level == current) {
       ++counters[static_cast<std::size_t>(level)];
     } else if (level < current) {
@@ -366,6 +369,7 @@ void txt_block_layout(EmulationState& emu) {
         line.bullet = text;
         line.bullet_def = &d;
         line.bullet_u = d.indent;
+        line.bullet_width = width;
       } else if (d.kind == kBulletMarker) {
         width = std::min(d.indent, d.size);
         line.height = d.size;
@@ -380,6 +384,11 @@ void txt_block_layout(EmulationState& emu) {
   const auto close_line = [&](bool last_of_paragraph) {
     line.end = placed.size();
     line.last_of_paragraph = last_of_paragraph;
+    // A paragraph with no text (the one after a final line feed) draws no bullet.
+    if (line.end == line.first) {
+      line.bullet.clear();
+      line.bullet_def = nullptr;
+    }
     lines.push_back(line);
   };
 
@@ -393,7 +402,9 @@ void txt_block_layout(EmulationState& emu) {
         is_break(last) ? but_last(piece.text, charset) : std::string_view(piece.text);
     double width = 0;
     bool fresh = line.first == placed.size();
+    bool tabbed = false;
     if (after_tab) {
+      after_tab = false;
       const TabStop* tab = next_tab(b.paragraphs[para], pen);
       if (tab != nullptr && tab->kind != kTabLeft) {
         // Right, centre and decimal tabs place the whole text up to the next control byte.
@@ -413,36 +424,49 @@ void txt_block_layout(EmulationState& emu) {
           if (ends || decimal) break;
         }
       }
-      const double before = pen;
+      double at = pen;
       if (tab != nullptr) {
         const double gap = tab->position - pen;
         switch (tab->kind) {
           case kTabRight:
           case kTabDecimal:
-            pen = width > gap ? pen : tab->position - width;
+            at = width > gap ? pen : tab->position - width;
             break;
           case kTabCentre:
-            pen = width * 0.5 > gap ? pen : tab->position - width * 0.5;
+            at = width * 0.5 > gap ? pen : tab->position - width * 0.5;
             break;
           default:
-            pen = tab->position;
+            at = tab->position;
             break;
         }
-        // A leader fills the gap that the tab opened, continuing the text before it.
+      }
+      // The word after a tab wraps like any other: one that does not fit between the tab and
+      // the line's end starts the next line, and the tab (with its leader) is dropped.
+      width = m.size(piece.run, core).width;
+      if (!wraps || fresh || at + width <= limit + kFitTolerance) {
+        const double before = pen;
+        pen = at;
+        // A leader fills the gap that the tab opened, continuing the text before it; it
+        // reaches no further than the region is wide, wherever the tab stands.
         const std::size_t leader_run = placed.size() > line.first ? placed.back().run : piece.run;
-        const double leader_width = tab->leader.empty() ? 0 : m.size(leader_run, tab->leader).width;
+        const double leader_width =
+            tab == nullptr || tab->leader.empty() ? 0 : m.size(leader_run, tab->leader).width;
         if (leader_width > 0) {
-          const auto count =
-              std::max<std::size_t>(1, static_cast<std::size_t>((pen - before) / leader_width));
+          const double gap = std::min(pen - before, region_width(b.regions[region]));
+          const auto count = std::max<std::size_t>(1, saturate<std::size_t>(gap / leader_width));
           std::string& text = leaders.emplace_back();
           for (std::size_t k = 0; k < count; ++k) text += tab->leader;
           placed.push_back({leader_run, text, before, 0, placed.size() == line.first});
         }
+        piece.starts = true;
+        tabbed = true;
+      } else {
+        close_line(false);
+        open_line();
+        fresh = true;
       }
-      width = m.size(piece.run, core).width;
-      piece.starts = true;
-      after_tab = false;
-    } else if (wraps) {
+    }
+    if (!tabbed && wraps) {
       // A word that does not fit goes to a fresh line; one too wide for a line of its own is
       // broken between characters, at least one on each line. Fitting measures only as far as
       // the line reaches, so a long word costs its length once, however many lines it takes.
@@ -471,7 +495,7 @@ void txt_block_layout(EmulationState& emu) {
         }
       }
       width = fit.whole ? fit.size.width : m.size(piece.run, core).width;
-    } else {
+    } else if (!tabbed) {
       width = m.size(piece.run, core).width;
     }
     piece.starts = piece.starts || line.first == placed.size();
@@ -678,7 +702,6 @@ void txt_block_layout(EmulationState& emu) {
       default:
         break;
     }
-    emu_apply_text_align(emu, align);
     const double top = ln.v + shift_v;  // the line's near side, from where the lines start
     const double w = vertical(r)        ? top + ln.height * 0.5
                      : r.line_flow == 0 ? top + drop
@@ -687,9 +710,71 @@ void txt_block_layout(EmulationState& emu) {
     if (bullet != nullptr && bullet->kind == kBulletMarker) {
       const double middle = vertical(r) || r.line_flow == 0 ? top + bullet->size * 0.5
                                                             : top + ln.height - bullet->size * 0.5;
-      send_marker(r, ln.bullet_u + shift_u + offset, vertical(r) ? w : middle, *bullet);
+      // The marker's middle: half its size before the text (alignment 1), halfway between the
+      // line start and the text (2), else half its size past the bullet indent.
+      const double text_start = p.first_indent;
+      const double half = bullet->size * 0.5;
+      const double centre = bullet->horizontal == 1   ? text_start - half
+                            : bullet->horizontal == 2 ? text_start * 0.5
+                                                      : ln.bullet_u + half;
+      send_marker(r, centre - half + shift_u + offset, vertical(r) ? w : middle, *bullet);
     }
     if (bullet != nullptr && !ln.bullet.empty()) {
+      // A number or characters stand by the bullet's own alignment: from the bullet indent,
+      // moved by all (1) or half (2) of their width and aligned to match; across the line by a
+      // share of its height H, from the top (0) down to the bottom (4).
+      double along = 0, across = 0;
+      TextAlignment own{kAlignNormal, kAlignNormal, 0, 0};
+      const bool left_path = path == kPathLeft;
+      switch (bullet->horizontal) {
+        case 0:
+          own.horizontal = left_path ? kAlignRight : kAlignLeft;
+          break;
+        case 1:
+          along = ln.bullet_width;
+          own.horizontal = left_path ? kAlignLeft : kAlignRight;
+          break;
+        case 2:
+          along = ln.bullet_width * 0.5;
+          own.horizontal = kAlignCentre;
+          break;
+        default:
+          break;
+      }
+      const double h = ln.height;
+      switch (bullet->vertical) {
+        case 0:
+          own.vertical = kAlignTop;
+          break;
+        case 1:
+          across = h / 12;
+          own.vertical = kAlignCap;
+          break;
+        case 2:
+          across = h * 0.5;
+          own.vertical = kAlignContinuous;
+          own.continuous_vertical = 0.5;
+          break;
+        case 3:
+          across = h * 2 / 3 + h / 12;
+          own.vertical = kAlignBase;
+          break;
+        case 4:
+          across = h;
+          own.vertical = kAlignBottom;
+          break;
+        default:
+          break;
+      }
+      // Up or down a path the bullet keeps the column's placement.
+      double bullet_w = w;
+      if (!vertical(r)) {
+        bullet_w = r.line_flow == 0 ? top + across : top + ln.height - across;
+        emu_apply_text_align(emu, own);
+      } else {
+        along = 0;
+        emu_apply_text_align(emu, align);
+      }
       RunAttributes a =
           b.runs[placed.empty() ? 0 : placed[ln.first < placed.size() ? ln.first : 0].run].look;
       a.font = txt_block_convert_bullet(emu, bullet->font);
@@ -702,8 +787,9 @@ void txt_block_layout(EmulationState& emu) {
       a.extended.underline_mode = bullet->underline;
       a.extended.underline_colour = bullet->underline_colour;
       a.charset = p.bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
-      send_at(r, ln.bullet_u + shift_u + offset, w, a, ln.bullet, 1, true);
+      send_at(r, ln.bullet_u + along + shift_u + offset, bullet_w, a, ln.bullet, 1, true);
     }
+    emu_apply_text_align(emu, align);
     // A justified line but the last of its paragraph grows at its spaces to the line's end:
     // each word after a space then stands at a position of its own.
     const bool justified = (p.line_horizontal == kJustify || p.line_horizontal == kJustifyAll) &&

@@ -213,13 +213,15 @@ void txt_path_layout(EmulationState& emu) {
       i += n;
     }
     if (right) std::reverse(characters.begin(), characters.end());
+    // With the stop flag a run ends at the character that reaches the path's end; a following
+    // run still places its first character there, beyond the end, and stops.
     for (const std::string_view c : characters) {
-      if (w.ended && stop) break;
       send_orientation(emu, mode == kUpright ? own : orientation_at(w, mode, own));
       send_text(emu, w.x, w.y, c, 1);
       w.step = txt_measure_run(emu, font, look, c).width;
+      if (w.ended && stop) break;
       if (!w.ended) {
-        txt_path_advance(w);
+        if (txt_path_advance(w) && stop) break;
       } else {
         move_beyond(w, w.step + w.spacing);
       }

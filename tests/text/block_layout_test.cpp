@@ -3,6 +3,8 @@
 // runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -198,6 +200,21 @@ TEST(BlockLayout, ATurnedRegionUnderARotationTurnsOnce) {
   }
 }
 
+// Decimal list numbers in Arial 20 from 1, each followed by a full stop, aligned as given.
+CgiBullet numbered(std::uint16_t vertical = 0, std::uint16_t horizontal = 0) {
+  CgiBullet number{};
+  number.kind = 4;
+  number.words[0] = vertical;
+  number.words[1] = horizontal;
+  number.u.font.font.index = 5;
+  std::strcpy(number.u.font.font.name, "Arial");
+  number.u.font.height = cgi_f64(20);
+  number.u.font.tail.numbering.integers[0] = 1;
+  number.u.font.tail.numbering.integers[1] = 1;
+  number.u.font.tail.numbering.second = '.';
+  return number;
+}
+
 // Two paragraphs in a narrow region, numbered on two levels, the second with a right tab.
 std::vector<Piece> listed_block(double scale) {
   LayerOnRecorder l(no_block_text);
@@ -211,14 +228,7 @@ std::vector<Piece> listed_block(double scale) {
   b.corners[1][0] = 230;
   b.corners[1][1] = 50;
   region(l.ctx, b);
-  CgiBullet number{};
-  number.kind = 4;
-  number.u.font.font.index = 5;
-  std::strcpy(number.u.font.font.name, "Arial");
-  number.u.font.height = cgi_f64(20);
-  number.u.font.tail.numbering.integers[0] = 1;
-  number.u.font.tail.numbering.integers[1] = 1;
-  number.u.font.tail.numbering.second = '.';
+  const CgiBullet number = numbered();
   C_SetBlockTextParaBullet(l.ctx, 0, &number);
   C_SetBlockTextParaBullet(l.ctx, 1, &number);
   const CgiValue indents[3] = {cgi_f64(40), cgi_f64(40), cgi_f64(0)};
@@ -361,6 +371,135 @@ TEST(BlockLayout, AfterTextOnAPathTheClientsSetHoldsAgain) {
   const auto pieces = pieces_of(*l.driver);
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].text, "after");
+}
+
+// A piece of text with the text alignment in force when it went out.
+struct Aligned {
+  Piece piece;
+  std::uint16_t horizontal = 0, vertical = 0;
+};
+
+std::vector<Aligned> aligned_pieces(const RecordingDriver& d) {
+  std::vector<Aligned> out;
+  std::uint16_t horizontal = 0, vertical = 0;
+  for (const RecordedElement& e : d.elements) {
+    auto r = e.reader();
+    if (e.code() == element::kTextAlignment) {
+      horizontal = r.word();
+      vertical = r.word();
+    } else if (e.code() == element::kText) {
+      Piece p{{}, true, r.vdc(), r.vdc()};
+      r.skip(8);
+      r.word();
+      p.text = std::string(r.string());
+      out.push_back({p, horizontal, vertical});
+    }
+  }
+  return out;
+}
+
+// Two numbered items, each ended by a line feed, with the numbers aligned as given.
+std::vector<Aligned> numbered_items(std::uint16_t horizontal, std::uint16_t vertical) {
+  LayerOnRecorder l(no_block_text);
+  body(l.ctx);
+  region(l.ctx, Block{});
+  const CgiBullet number = numbered(vertical, horizontal);
+  C_SetBlockTextParaBullet(l.ctx, 0, &number);
+  const CgiValue indents[3] = {cgi_f64(60), cgi_f64(60), cgi_f64(0)};
+  C_SetBlockTextParaIndent(l.ctx, indents);
+  C_SetBlockTextParaBulletLevel(l.ctx, 0);
+  l.forget();
+  const std::string first = "First item\n", second = "Second item\n";
+  C__BlockText(l.ctx, 0, first.data(), static_cast<std::uint16_t>(first.size()));
+  C__BlockText(l.ctx, 1, second.data(), static_cast<std::uint16_t>(second.size()));
+  std::vector<Aligned> numbers;
+  for (const Aligned& a : aligned_pieces(*l.driver))
+    if (!a.piece.text.empty() && std::isdigit(static_cast<unsigned char>(a.piece.text[0])))
+      numbers.push_back(a);
+  return numbers;
+}
+
+// A number stands at the bullet indent (alignment 0), or that far plus its width aligned right
+// (1), or plus half its width centred (2); down the line by H / 12 with cap alignment (1), by
+// H x 3 / 4 on the base line (3) and by H at the bottom (4). The empty paragraph after the final
+// line feed has no number.
+TEST(BlockLayout, NumbersStandByTheirAlignmentAndAFinalLineFeedAddsNone) {
+  const auto plain = numbered_items(0, 0);
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(plain[0].piece.text, "1.");
+  EXPECT_EQ(plain[1].piece.text, "2.");
+  EXPECT_EQ(plain[0].horizontal, 1);
+  EXPECT_EQ(plain[0].vertical, 1);
+
+  const auto right = numbered_items(1, 0), centred = numbered_items(2, 0);
+  ASSERT_EQ(right.size(), 2u);
+  ASSERT_EQ(centred.size(), 2u);
+  const double width = right[0].piece.x - plain[0].piece.x;
+  EXPECT_GT(width, 5);
+  EXPECT_NEAR(centred[0].piece.x - plain[0].piece.x, width / 2, 1e-9);
+  EXPECT_EQ(right[0].horizontal, 3);
+  EXPECT_EQ(centred[0].horizontal, 2);
+  for (const auto* list : {&right, &centred}) EXPECT_EQ((*list)[0].piece.y, plain[0].piece.y);
+
+  const auto cap = numbered_items(0, 1), base = numbered_items(0, 3), bottom = numbered_items(0, 4);
+  ASSERT_EQ(cap.size(), 2u);
+  ASSERT_EQ(base.size(), 2u);
+  ASSERT_EQ(bottom.size(), 2u);
+  const double twelfth = plain[0].piece.y - cap[0].piece.y;
+  EXPECT_GT(twelfth, 0);
+  EXPECT_NEAR(plain[0].piece.y - base[0].piece.y, 9 * twelfth, 1e-9);
+  EXPECT_NEAR(plain[0].piece.y - bottom[0].piece.y, 12 * twelfth, 1e-9);
+  EXPECT_EQ(cap[0].vertical, 2);
+  EXPECT_EQ(base[0].vertical, 4);
+  EXPECT_EQ(bottom[0].vertical, 5);
+  EXPECT_EQ(base[0].piece.x, plain[0].piece.x);
+}
+
+// A word after a tab that does not fit between the tab and the region's end starts the next
+// line; a leader never runs beyond the region, wherever the tab stands.
+TEST(BlockLayout, AWordAfterATabWrapsAndALeaderStaysInsideTheRegion) {
+  const auto tabbed = [](double position, bool wrap, const std::string& text) {
+    LayerOnRecorder l(no_block_text);
+    body(l.ctx);
+    Block b;
+    b.corners[0][0] = 100;
+    b.corners[1][0] = 500;
+    region(l.ctx, b);
+    CgiTab tab{};
+    tab.kind = 2;
+    tab.position = cgi_f64(position);
+    tab.extra[0] = '.';  // the leader
+    C_SetBlockTextParaTabs(l.ctx, 1, &tab);
+    if (!wrap) C_SetBlockTextWordWrap(l.ctx, 2);
+    l.forget();
+    C__BlockText(l.ctx, 1, text.data(), static_cast<std::uint16_t>(text.size()));
+    return pieces_of(*l.driver);
+  };
+  const auto wrapped = tabbed(300, true, "Short\tLongwordlongword");
+  ASSERT_EQ(wrapped.size(), 2u);  // no leader: the tab is dropped with the break
+  EXPECT_EQ(wrapped[0].text, "Short");
+  EXPECT_EQ(wrapped[1].text, "Longwordlongword");
+  EXPECT_TRUE(wrapped[1].starts);
+  EXPECT_EQ(wrapped[1].x, wrapped[0].x);
+  EXPECT_LT(wrapped[1].y, wrapped[0].y);
+
+  const auto fitting = tabbed(300, true, "Short\tword");
+  ASSERT_EQ(fitting.size(), 3u);  // the text, the leader after it, the word at the tab
+  EXPECT_EQ(fitting[1].text.find_first_not_of('.'), std::string::npos);
+  EXPECT_FALSE(fitting[1].starts);
+  ASSERT_TRUE(fitting[2].starts);
+  EXPECT_EQ(fitting[2].y, fitting[0].y);
+  EXPECT_EQ(fitting[2].x, 400);  // the region starts at 100
+
+  std::size_t longest = 0;
+  bool word = false;
+  for (const Piece& p : tabbed(1e5, false, "Short\tword")) {
+    longest = std::max(longest, p.text.size());
+    word = word || p.text == "word";
+  }
+  EXPECT_TRUE(word);
+  EXPECT_GT(longest, 10u);
+  EXPECT_LT(longest, 400u);  // a full stop is wider than a VDC unit
 }
 
 }  // namespace

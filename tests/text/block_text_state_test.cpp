@@ -159,6 +159,14 @@ TEST(BlockTextNumbers, ListLevelsCountAndFormat) {
                                         paragraphs[i].counters.begin() + 3),
               wanted[i])
         << i;
+  // A list whose first paragraph is one level down: the level above it has not counted yet.
+  std::vector<emulation::ParagraphAttributes> nested(2);
+  nested[0].bullet_level = 1;
+  nested[1].bullet_level = 0;
+  emulation::txt_block_number_lists(nested);
+  EXPECT_EQ(nested[0].counters[0], -1);
+  EXPECT_EQ(nested[0].counters[1], 0);
+  EXPECT_EQ(nested[1].counters[0], 0);
 
   struct Case {
     std::int16_t style;

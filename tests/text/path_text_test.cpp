@@ -80,11 +80,13 @@ struct Placed {
 // to its top. `after` receives the layer's horizontal alignment once the text is placed.
 std::vector<Placed> placed_along(const std::vector<CgiPoint>& path, std::uint16_t mode,
                                  std::uint16_t horizontal, std::uint32_t charset,
-                                 const std::string& text, std::uint16_t* after = nullptr) {
+                                 const std::string& text, std::uint16_t* after = nullptr,
+                                 const std::string& appended = "", std::uint16_t stop = 0) {
   constexpr element::Code kCharOri = 1296;
   LayerOnRecorder l([](RecordingDriver& d) {
     d.capabilities[5] = 0;   // no block text
     d.capabilities[44] = 0;  // no compound text path
+    d.capabilities[74] = 0;  // nor its alignment, which the layer then keeps for its own layout
   });
   C_OpenDevice(l.ctx, "x");
   CSetVDCType(l.ctx, 1);
@@ -101,11 +103,14 @@ std::vector<Placed> placed_along(const std::vector<CgiPoint>& path, std::uint16_
   CSetCharHt(l.ctx, cgi_f64(30));
   CSetTextAlign(l.ctx, horizontal, 0, cgi_f64(0), cgi_f64(0));
   CSetGenTextPathMode(l.ctx, mode);
+  C_SetTextPathAlign(l.ctx, 0, stop);
   l.forget();
   CBeginCompoundTextPath(l.ctx);
   CLine(l.ctx, static_cast<std::int32_t>(path.size()), path.data());
   const CgiPoint at = pt(100, 100);
-  C_Text(l.ctx, &at, 1, text.data(), static_cast<std::int32_t>(text.size()));
+  C_Text(l.ctx, &at, appended.empty() ? 1 : 0, text.data(), static_cast<std::int32_t>(text.size()));
+  if (!appended.empty())
+    C_AppendText(l.ctx, 1, appended.data(), static_cast<std::int32_t>(appended.size()));
   CEndCompoundTextPath(l.ctx);
   EXPECT_FALSE(l.sent(element::kPolyline));  // the outline is the path, not drawn
   if (after != nullptr) *after = l.emu().attributes.text.current.alignment.horizontal;
@@ -241,6 +246,23 @@ TEST(PathTextLayer, AlignmentPlacesTheTextOnAStraightPath) {
   ASSERT_EQ(whole.size(), 1u);
   EXPECT_EQ(whole[0].bytes, "abc");
   EXPECT_NEAR(whole[0].x, 100, 1e-9);
+}
+
+// With the stop flag a run ends at the character whose advance reaches the path's end, and the
+// next run places its first character there and no more; without it the text goes on.
+TEST(PathTextLayer, TheStopFlagEndsEachRunAtThePathsEnd) {
+  const std::vector<CgiPoint> line = {pt(100, 500), pt(160, 500)};
+  const double a = advance_of("a"), b = advance_of("b"), c = advance_of("c");
+  ASSERT_LT(a + b, 60);
+  ASSERT_GT(a + b + c, 60);
+  for (const std::uint16_t stop : {0, 1}) {
+    const auto placed = placed_along(line, 1, 0, text::kCharsetAnsi, "abcx", nullptr, "de", stop);
+    std::string seen;
+    for (const Placed& p : placed) seen += p.bytes;
+    EXPECT_EQ(seen, stop ? "abcd" : "abcxde");
+    ASSERT_GE(placed.size(), 4u);
+    EXPECT_NEAR(placed[3].x, 100 + a + b + c, 0.05);
+  }
 }
 
 // The walker itself, on an L-shaped path: the corner is turned at the exact distance.

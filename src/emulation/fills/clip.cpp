@@ -51,15 +51,23 @@ bool has_regions(const EmulationState& emu) {
   return !emu_capability_missing(emu, kCapProtectionRegions);
 }
 
-// The clip outline: one POLYGON per subpath, each ending at a closing flag or the list's end,
-// so that a polygon set's holes and pieces stay apart.
-void send_outline(EmulationState& emu, std::int32_t n, const Point* points) {
+// Calls `each` (count, first point) for every subpath, each ending at a closing flag or the
+// list's end, so that a polygon set's holes and pieces stay apart in the clip.
+template <typename PointT, typename Each>
+void for_each_subpath(std::int32_t n, PointT* points, const Each& each) {
   std::int32_t start = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     if ((points[i].flag & kPointClosesSubpolygon) == 0 && i + 1 < n) continue;
-    geo_send_points(emu, element::kPolygon, i + 1 - start, points + start);
+    each(i + 1 - start, points + start);
     start = i + 1;
   }
+}
+
+// The clip outline: one POLYGON per subpath.
+void send_outline(EmulationState& emu, std::int32_t n, const Point* points) {
+  for_each_subpath(n, points, [&](std::int32_t count, const Point* first) {
+    geo_send_points(emu, element::kPolygon, count, first);
+  });
 }
 
 }  // namespace
@@ -87,10 +95,14 @@ std::int32_t fill_begin_clip_region(EmulationState& emu, std::int32_t n, const P
       !emu.core.path_capture) {
     send_outline(emu, n, points);
   } else {
+    // Under a warp or a capture each subpath is a closed outline of its own: joined into one,
+    // the pieces of a set would gain edges from one subpath to the next.
     std::vector<Point>& copy = emu.fills.clip;
     if (geo_fit(emu, copy, static_cast<std::size_t>(n))) {
       std::copy(points, points + n, copy.begin());
-      geo_closed_polygon_out(emu, n, copy.data());
+      for_each_subpath(n, copy.data(), [&](std::int32_t count, Point* first) {
+        geo_closed_polygon_out(emu, count, first);
+      });
     }
   }
   if (regions) {

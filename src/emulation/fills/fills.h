@@ -33,7 +33,8 @@ inline constexpr std::int32_t kRegionIds = 32000;
 inline constexpr std::uint16_t kHatchBuiltIn = 1;
 inline constexpr std::uint16_t kHatchDefined = 2;
 
-// A family that would need more lines than this across a polygon draws none.
+// A family that would need more lines than twice this across a polygon (its periods both ways
+// from the polygon's corner, times its line records) draws none.
 inline constexpr double kHatchLineLimit = 100000;
 
 // One cell of a pattern lattice: corners P0, P0 + H, P0 + H + W, P0 + W, its integer lattice

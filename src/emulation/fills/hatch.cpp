@@ -137,13 +137,22 @@ bool read_definition(const EmuElement& e, HatchStyleDef& def) {
   return !r.short_read;
 }
 
-// The lines of one family swept across the box, from its lower left corner both ways.
+// The lines one family draws across a box of diagonal `diag`, about: its periods both ways, each
+// with every line record of the family. Infinite when the spacing sweeps nothing.
+double family_lines(const HatchFamily& family, double diag) {
+  const double spacing = family.spacing;
+  if (!std::isfinite(spacing) || spacing <= 0 || !std::isfinite(diag))
+    return std::numeric_limits<double>::infinity();
+  return (2 * diag / spacing + 2) *
+         static_cast<double>(std::max<std::size_t>(1, family.lines.size()));
+}
+
+// The lines of one family swept across the box, from its lower left corner both ways; none when
+// the family would draw more lines than the limit, however its periods and records share them.
 void sweep_family(EmulationState& emu, const HatchFamily& family, const Point box[2]) {
   const double diag = std::hypot(box[1].x - box[0].x, box[1].y - box[0].y);
   const double spacing = family.spacing;
-  if (!std::isfinite(spacing) || spacing <= 0 || !std::isfinite(diag) ||
-      diag / spacing > kHatchLineLimit)
-    return;
+  if (!(family_lines(family, diag) <= 2 * kHatchLineLimit)) return;
   double degrees = 90;
   if (family.dy == 0)
     degrees = 0;
@@ -281,6 +290,8 @@ void fill_hatch(EmulationState& emu, std::int32_t n, Point* points) {
   bundle_entry(line.entries, line.colour_selector).colour = fill_colour;
   for (LineEndRecord& end : line.end_styles) end.kind = 0;
 
+  // Under a warp the hatch's lines and its clip share one bound on their pieces.
+  const GeoFillPieces pieces(emu);
   std::int32_t id = kFreshRegion;
   fill_begin_clip_region(emu, n, points, id);
   fill_aux_background(emu, n, points);
@@ -303,6 +314,8 @@ void fill_hatch(EmulationState& emu, std::int32_t n, Point* points) {
     const bool mapped = xf_effective_matrix(emu.transforms, m, kind);
     Point box[2];
     point_bounds({points, static_cast<std::size_t>(n)}, n, box);
+    const double diag = std::hypot(box[1].x - box[0].x, box[1].y - box[0].y);
+    double lines = 0;
     for (HatchFamily& f : families) {
       if (mapped && kind == kMatrix2D) {
         const double dx = f.dx, dy = f.dy;
@@ -313,8 +326,11 @@ void fill_hatch(EmulationState& emu, std::int32_t n, Point* points) {
       if (mapped) f.spacing *= std::hypot(m[0], m[4]);
       if (def->origin == kHatchBuiltIn)
         for (HatchLineSpec& l : f.lines) l.colour = fill_colour;
-      sweep_family(emu, f, box);
+      const double drawn = family_lines(f, diag);
+      if (drawn <= 2 * kHatchLineLimit) lines += drawn;
     }
+    pieces.spread(lines);
+    for (const HatchFamily& f : families) sweep_family(emu, f, box);
     families.clear();
   }
   fill_end_clip_region(emu, id);

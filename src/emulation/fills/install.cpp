@@ -4,11 +4,12 @@
 namespace metaink::emulation {
 namespace {
 
-// After an emulated fill: the areas the emitters saved are back in the state; send them all.
+// After an emulated fill: the areas the emitters saved are back in the state; send them all,
+// fill first, then edge, then line.
 void put_areas(EmulationState& emu) {
-  emu_put_line_attrs(emu, emu.attributes.line);
-  emu_put_edge_attrs(emu, emu.attributes.edge);
   emu_put_fill_attrs(emu, emu.attributes.fill);
+  emu_put_edge_attrs(emu, emu.attributes.edge);
+  emu_put_line_attrs(emu, emu.attributes.line);
 }
 
 }  // namespace

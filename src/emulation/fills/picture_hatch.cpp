@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/numeric.h"
 #include "emulation/geometry/work.h"
 #include "emulation/state.h"
 
@@ -194,7 +195,8 @@ constexpr std::uint16_t kMetricViewport = 1;
 // More tiles than this over one polygon draw none: the polygon is far larger than the picture.
 constexpr double kTileLimit = 1e6;
 
-std::int64_t trunc64(double v) { return static_cast<std::int64_t>(std::trunc(v)); }
+// |v| truncated toward zero, saturated to the i64 range (NaN gives 0).
+std::int64_t magnitude(double v) { return saturate<std::int64_t>(std::fabs(v)); }
 
 }  // namespace
 
@@ -227,6 +229,12 @@ void fill_picture_hatch(EmulationState& emu, std::int32_t n, const Point* points
   if (!geo_fit(emu, design, shape.points.size()) || !geo_fit(emu, run, shape.points.size())) return;
   for (std::size_t i = 0; i < shape.points.size(); ++i)
     design[i] = {shape.points[i].x * u * sx, shape.points[i].y * u * sy, kEdgeVisible};
+  // Under a warp the tiles' runs share the fill's bound on their pieces alike.
+  const GeoFillPieces pieces(emu);
+  const auto runs = std::count_if(shape.points.begin(), shape.points.end(),
+                                  [](const DesignPoint& p) { return p.x == kEndMark; });
+  pieces.spread(((box[1].x - box[0].x) / step_x + 2) * ((box[1].y - box[0].y) / step_y + 2) *
+                static_cast<double>(runs));
   const bool emulated = emu_must_emulate(emu, geocap::kOwnOutput);
   GeoEmitter draw = shape.element == kLine
                         ? (emulated ? geo_polyline_out : geo_polyline_emit)
@@ -234,12 +242,14 @@ void fill_picture_hatch(EmulationState& emu, std::int32_t n, const Point* points
   // The hatch lines take the line attributes that the hatch fill has set up.
   emu_put_line_attrs(emu, emu.attributes.line);
 
-  // The phase of the grid: the tile step modulo the reference coordinate.
-  const std::int64_t rx = trunc64(r.x), ry = trunc64(r.y);
-  const double x0 =
-      rx != 0 ? box[0].x - static_cast<double>(std::llabs(trunc64(tw)) % std::llabs(rx)) : box[0].x;
-  const double y0 =
-      ry != 0 ? box[0].y - static_cast<double>(std::llabs(trunc64(th)) % std::llabs(ry)) : box[0].y;
+  // The phase of the grid: the tile step modulo the reference coordinate, both truncated and
+  // taken as magnitudes (saturated, so that a huge or NaN reference gives a phase all the same).
+  const auto phase = [](double step, double reference) {
+    const std::int64_t m = magnitude(reference);
+    return m != 0 ? static_cast<double>(magnitude(step) % m) : 0.0;
+  };
+  const double x0 = box[0].x - phase(tw, r.x);
+  const double y0 = box[0].y - phase(th, r.y);
   std::int64_t j = 0;
   for (double y = y0; y < box[1].y + step_y; y += step_y, ++j) {
     const double shift = j % 2 == 1 ? -step_x / shape.stagger : 0;

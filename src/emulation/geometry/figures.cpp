@@ -144,11 +144,12 @@ void geo_closed_polygon_out(EmulationState& emu, std::int32_t n, Point* points) 
   } else if (!geo_mode(emu, kModeBlockTextRegion) && emu.core.warp_active) {
     std::vector<Point>& out = emu.geometry.subdivided;
     out.clear();
-    const std::int32_t most = geo_pieces_per_edge(n);
+    const std::int32_t most = geo_pieces_per_edge(emu, n);
     for (std::int32_t i = 0; i < n; ++i) {
       const Point& to = points[i + 1 < n ? i + 1 : 0];
       if (!geo_append_edge(emu, out, points[i], to, points[i].flag, points[i].flag, most)) return;
     }
+    geo_pieces_taken(emu, out.size());
     fill_polygon_out(emu, static_cast<std::int32_t>(out.size()), out.data());
   } else {
     fill_polygon_out(emu, n, points);

@@ -72,7 +72,43 @@ void nurbs_basis(std::int32_t span, double u, std::int32_t degree, std::span<con
 
 namespace {
 
-// The samples of a curve over points of type P (x and y, and z when P has it).
+// The basis functions of `order` at t over every knot interval (Cox and de Boor), for the
+// functions that do not vanish there: on return basis[j - first] is N[j] for j from `first` to
+// the interval's index, and the result is that index, or -1 when t lies below the first knot.
+// Outside [U[p], U[n]] the functions do not sum to 1; the rational sum normalises them.
+std::int32_t whole_range_basis(std::int32_t order, std::int32_t count,
+                               std::span<const double> knots, double t, std::int32_t& first,
+                               std::vector<double>& basis) {
+  const auto total = static_cast<std::size_t>(count) + static_cast<std::size_t>(order);
+  const double* u = knots.data();
+  // The interval i with U[i] <= t < U[i + 1]; a binary search, so it ends for every t.
+  const auto i = static_cast<std::int32_t>(std::upper_bound(u, u + total, t) - u) - 1;
+  if (i < 0) return -1;
+  const auto last = static_cast<std::int32_t>(total) - 1;
+  first = std::max(0, i - (order - 1));
+  std::fill(basis.begin(), basis.end(), 0.0);
+  if (i >= last) return i;  // t is the last knot: every interval is closed on the right
+  basis[static_cast<std::size_t>(i - first)] = 1;
+  for (std::int32_t d = 2; d <= order; ++d) {
+    // Functions of order d exist for j up to total - d - 1.
+    const std::int32_t top = std::min(i, last - d);
+    for (std::int32_t j = first; j <= top; ++j) {
+      const auto at = static_cast<std::size_t>(j - first);
+      const double here = basis[at], next = basis[at + 1];
+      double v = 0;
+      if (here != 0) v += (t - u[j]) * here / (u[j + d - 1] - u[j]);
+      if (next != 0) v += (u[j + d] - t) * next / (u[j + d] - u[j + 1]);
+      basis[at] = v;
+    }
+    for (std::int32_t j = std::max(first, top + 1); j <= i; ++j)
+      basis[static_cast<std::size_t>(j - first)] = 0;
+  }
+  return i;
+}
+
+// The samples of a curve over points of type P (x and y, and z when P has it): t from t0 to t1
+// in equal steps, a value beyond the last knot taken at the last knot, where the curve ends on
+// its last control point.
 template <typename P>
 std::int32_t sample_curve(std::int32_t order, std::int32_t count, std::span<const double> knots,
                           std::span<const double> weights, const P* points, double t0, double t1,
@@ -80,28 +116,31 @@ std::int32_t sample_curve(std::int32_t order, std::int32_t count, std::span<cons
   if (!nurbs_valid(order, count, knots) || weights.size() < static_cast<std::size_t>(count))
     return 0;
   if (!std::isfinite(t0) || !std::isfinite(t1) || t1 < t0) return 0;
-  const std::int32_t degree = order - 1;
-  std::vector<double> work(3 * static_cast<std::size_t>(order));
+  const double end = knots[static_cast<std::size_t>(count) + static_cast<std::size_t>(order) - 1];
+  // One slot beyond the order: the recursion reads the function after the interval's.
+  std::vector<double> basis(static_cast<std::size_t>(order) + 1);
   const double step = (t1 - t0) / (kNurbsSamples - 1);
   std::int32_t kept = 0;
-  for (std::int32_t i = 0; i < kNurbsSamples; ++i) {
-    const double t = i == kNurbsSamples - 1 ? t1 : t0 + i * step;
-    // Below the first knot no basis function is defined.
-    if (t < knots[0]) continue;
-    const std::int32_t span = nurbs_find_span(count, degree, t, knots);
-    const double u = std::clamp(t, knots[static_cast<std::size_t>(degree)],
-                                knots[static_cast<std::size_t>(count)]);
-    nurbs_basis(span, u, degree, knots, work);
+  for (std::int32_t s = 0; s < kNurbsSamples; ++s) {
+    const double t = std::min(s == kNurbsSamples - 1 ? t1 : t0 + s * step, end);
+    std::int32_t first = 0;
+    const std::int32_t i = whole_range_basis(order, count, knots, t, first, basis);
+    if (i < 0) continue;
     double sum = 0;
     P at{};
-    for (std::int32_t j = 0; j <= degree; ++j) {
-      const std::int32_t position = span - degree + j;
-      const auto index = static_cast<std::size_t>(position);
-      const double b = work[static_cast<std::size_t>(j)] * weights[index];
+    const auto add = [&](std::int32_t j, double n) {
+      const auto index = static_cast<std::size_t>(j);
+      const double b = n * weights[index];
       sum += b;
       at.x += b * points[index].x;
       at.y += b * points[index].y;
       if constexpr (requires { at.z; }) at.z += b * points[index].z;
+    };
+    if (t == end) {
+      add(count - 1, 1);
+    } else {
+      for (std::int32_t j = first; j <= std::min(i, count - 1); ++j)
+        add(j, basis[static_cast<std::size_t>(j - first)]);
     }
     if (sum == 0 || !std::isfinite(sum)) continue;
     at.x /= sum;

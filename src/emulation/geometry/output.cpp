@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/numeric.h"
 #include "binding/element_io.h"
 #include "emulation/geometry/work.h"
 #include "platform/platform.h"
@@ -31,10 +32,11 @@ bool closes(const Point& p) { return (p.flag & kPointClosesSubpolygon) != 0; }
 bool subdivide_open(EmulationState& emu, std::int32_t n, const Point* points) {
   std::vector<Point>& out = emu.geometry.subdivided;
   out.clear();
-  const std::int32_t most = geo_pieces_per_edge(n - 1);
+  const std::int32_t most = geo_pieces_per_edge(emu, n - 1);
   for (std::int32_t i = 0; i + 1 < n; ++i)
     if (!geo_append_edge(emu, out, points[i], points[i + 1], points[i].flag, points[i].flag, most))
       return false;
+  geo_pieces_taken(emu, out.size());
   return geo_push(emu, out, points[n - 1]);
 }
 
@@ -44,7 +46,7 @@ bool subdivide_open(EmulationState& emu, std::int32_t n, const Point* points) {
 bool subdivide_set(EmulationState& emu, std::int32_t n, const Point* points) {
   std::vector<Point>& out = emu.geometry.subdivided;
   out.clear();
-  const std::int32_t most = geo_pieces_per_edge(n);
+  const std::int32_t most = geo_pieces_per_edge(emu, n);
   std::int32_t start = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     const bool last = i + 1 == n;
@@ -59,6 +61,7 @@ bool subdivide_set(EmulationState& emu, std::int32_t n, const Point* points) {
       return false;
     }
   }
+  geo_pieces_taken(emu, out.size());
   return true;
 }
 
@@ -75,6 +78,7 @@ bool emulate_fill(EmulationState& emu, std::int32_t n, Point* points) {
   const EdgeArea edge = a.edge;
   const FillArea fill = a.fill;
   const GeoHooks& hooks = emu.geometry.hooks;
+  const GeoFillPieces pieces(emu);
   bool interpolated = false;
   switch (fill_style_entry(a).interior_style) {
     case kInteriorHatch:
@@ -102,7 +106,9 @@ bool emulate_fill(EmulationState& emu, std::int32_t n, Point* points) {
 // The POLYGON and POLYGON SET emitters' common steps.
 void polygon_emit(EmulationState& emu, std::int32_t n, const Point* points, bool set) {
   if (n <= 0) return;
-  std::vector<Point>& work = emu.geometry.work;
+  // The list is this call's own: the fill below draws its clip outline through these emitters
+  // again, and a shared list would grow (and move) under the outer polygon's points.
+  std::vector<Point> work;
   if (!geo_fit(emu, work, static_cast<std::size_t>(n))) return;
   std::memcpy(work.data(), points, sizeof(Point) * static_cast<std::size_t>(n));
   // A client's protection region is being recorded: its outline is the clip, not a picture.
@@ -126,10 +132,34 @@ void polygon_emit(EmulationState& emu, std::int32_t n, const Point* points, bool
 
 }  // namespace
 
-std::int32_t geo_pieces_per_edge(std::int64_t edges) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(kMostSubdividedPoints / std::max<std::int64_t>(edges, 1), 1,
-                               std::numeric_limits<std::int32_t>::max()));
+std::int32_t geo_pieces_per_edge(const EmulationState& emu, std::int64_t edges) {
+  std::int64_t room = kMostSubdividedPoints;
+  const GeometryState& g = emu.geometry;
+  if (g.fill_pieces_left >= 0) room = std::min({room, g.fill_pieces_left, g.fill_pieces_each});
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      room / std::max<std::int64_t>(edges, 1), 1, std::numeric_limits<std::int32_t>::max()));
+}
+
+void geo_pieces_taken(EmulationState& emu, std::size_t pieces) {
+  std::int64_t& left = emu.geometry.fill_pieces_left;
+  if (left >= 0) left = std::max<std::int64_t>(0, left - static_cast<std::int64_t>(pieces));
+}
+
+GeoFillPieces::GeoFillPieces(EmulationState& state)
+    : emu(state), outer(state.geometry.fill_pieces_left < 0) {
+  if (!outer) return;
+  emu.geometry.fill_pieces_left = kMostSubdividedPoints;
+  emu.geometry.fill_pieces_each = kMostSubdividedPoints;
+}
+
+GeoFillPieces::~GeoFillPieces() {
+  if (outer) emu.geometry.fill_pieces_left = -1;
+}
+
+void GeoFillPieces::spread(double outlines) const {
+  if (!outer) return;
+  const double each = static_cast<double>(kMostSubdividedPoints) / std::max(outlines, 1.0);
+  emu.geometry.fill_pieces_each = saturate<std::int64_t>(std::max(each, 1.0));
 }
 
 bool geo_append_edge(EmulationState& emu, std::vector<Point>& out, const Point& p, const Point& q,

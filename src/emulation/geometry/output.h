@@ -135,9 +135,13 @@ struct GeometryState {
   std::uint32_t arc_limit = kArcLimit;
   std::vector<Point> arc;  // points of the last flattened arc
   // Reused for every warp subdivision and every output list, so that sending points does not
-  // allocate per element once the buffers have grown.
+  // allocate per element once the buffers have grown. Each is filled and read by one call with
+  // no emitter nested in between.
   std::vector<Point> subdivided;
-  std::vector<Point> work;
+  // While an emulated fill draws: the pieces that its outlines may still take under a warp in
+  // all (negative while no fill draws), and the most that one outline of it may take.
+  std::int64_t fill_pieces_left = -1;
+  std::int64_t fill_pieces_each = 0;
   std::vector<Point> curve;           // a poly-Bezier being flattened
   std::vector<Point> element_points;  // the geometry of the element being handled
   std::vector<CgiPoint> out;

@@ -406,11 +406,6 @@ void poly_bezier(EmulationState& emu, Point* points, std::int32_t degree, std::i
   }
 }
 
-// Re-sends a curve of the layer's that it does not flatten itself, when the driver has it.
-bool resend_possible(EmulationState& emu, std::int32_t capability) {
-  return !emu_capability_missing(emu, static_cast<std::uint32_t>(capability));
-}
-
 void insert_file(EmulationState& emu, Fields& f, std::size_t at, std::size_t data,
                  std::uint32_t length) {
   if (emu_must_emulate(emu, geocap::kInsertFile)) return;
@@ -676,8 +671,7 @@ void emu_gdp(EmulationState& emu, const EmuElement& e) {
       return;
     case kGdpPolySpline: {
       transform(emu, points, static_cast<std::size_t>(n));
-      if (emu_must_emulate(emu, geocap::kPolySpline) && !resend_possible(emu, geocap::kPolySpline))
-        return geo_flatten_polyspline(emu, points, n);
+      if (emu_must_emulate(emu, geocap::kPolySpline)) return geo_flatten_polyspline(emu, points, n);
       const CgiPoint* list = converted(emu, n, points);
       if (list != nullptr) C_PolySpline(out(emu), n, list);
       return;
@@ -795,10 +789,8 @@ void spline_element(EmulationState& emu, const EmuElement& e, bool rational) {
         rational ? geocap::kNonUniformRationalBSpline : geocap::kNonUniformBSpline;
     if (emu_must_emulate(emu, capability)) {
       if (!rational) return sample_nub(emu, s);
-      if (!resend_possible(emu, capability)) {
-        nurbs_eval_curve(emu, s.order, s.n, s.knots, s.weights, s.points, s.t0, s.t1);
-        return;
-      }
+      nurbs_eval_curve(emu, s.order, s.n, s.knots, s.weights, s.points, s.t0, s.t1);
+      return;
     }
     const CgiPoint* list = converted(emu, s.n, s.points);
     if (list == nullptr) return;

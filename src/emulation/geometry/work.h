@@ -69,6 +69,23 @@ bool geo_append_edge(EmulationState& emu, std::vector<Point>& out, const Point& 
 // The most pieces each edge of an outline of `edges` edges may take for a warp, so that the
 // subdivided outline stays within about a million points however long its edges are against
 // the VDC extent (a flattened curve of many edges, each long, would otherwise take billions).
-std::int32_t geo_pieces_per_edge(std::int64_t edges);
+// The outlines of one emulated fill (its hatch lines, tiles and clip) share one such bound.
+std::int32_t geo_pieces_per_edge(const EmulationState& emu, std::int64_t edges);
+// Counts `pieces` points of a subdivided outline against the bound of the fill that draws it.
+void geo_pieces_taken(EmulationState& emu, std::size_t pieces);
+
+// Holds the warp's bound of one emulated fill while it draws; a fill drawn inside another (a
+// pattern tile's own fill) shares the outer one's.
+struct GeoFillPieces {
+  explicit GeoFillPieces(EmulationState& emu);
+  ~GeoFillPieces();
+  GeoFillPieces(const GeoFillPieces&) = delete;
+  GeoFillPieces& operator=(const GeoFillPieces&) = delete;
+  // Spreads the bound over about `outlines` outlines, so that each bends alike.
+  void spread(double outlines) const;
+
+  EmulationState& emu;
+  bool outer;
+};
 
 }  // namespace metaink::emulation

@@ -189,15 +189,11 @@ void draw_ruled(EmulationState& emu) {
   std::vector<PathPoint> rims[2];
   const std::int32_t u = emu.attributes.extension.rulings[0];
   for (std::size_t i = 0; i < n; ++i) {
-    // Each rim is drawn as finely as the device asks; the rulings start at u points of it.
+    // Each rim is an ellipse that the interior style fills (a cylinder's lids); the rulings
+    // start at u points of it. The ellipses went through the transformations when they were
+    // collected.
     const auto& e = o.ellipses[i];
-    std::vector<PathPoint> fine;
-    if (!v3d_circle_points(emu, e[0], e[1], e[2], 0, fine)) return;
-    // The ellipses went through the transformations when they were collected.
-    std::vector<PathPoint>& line = v3d(emu).line;
-    line.swap(fine);
-    v3d_put_line(emu, kV3dOpen, false);
-    line.clear();
+    v3d_put_ellipse(emu, e.data());
     if (u > 0 && !v3d_circle_points(emu, e[0], e[1], e[2], kTurn / u, rims[i])) return;
   }
   // The rulings join the rims point by point; a shorter rim (a cone's apex) repeats its last.

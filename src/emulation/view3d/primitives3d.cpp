@@ -96,7 +96,11 @@ void emu_line3d(EmulationState& emu, const EmuElement& e) {
   line.clear();
 }
 
-void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint in[3]) {
+namespace {
+
+// An ellipse of centre and conjugate points; `mapped` when they are through the transformation
+// stack already.
+void put_ellipse(EmulationState& emu, const PathPoint in[3], bool mapped) {
   const auto whole = [&emu](const PathPoint* q, double step) {
     return [&emu, q, step](std::vector<PathPoint>& out) {
       return v3d_circle_points(emu, q[0], q[1], q[2], step, out);
@@ -106,7 +110,7 @@ void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint in[3]) {
   PathPoint p[3] = {in[0], in[1], in[2]};
   const bool native = emu.core.pass_3d && !emu_must_emulate(emu, v3dcap::kEllipses);
   if (native && !v3d_extruding(emu)) {
-    transform_points(emu, p, 3);
+    if (!mapped) transform_points(emu, p, 3);
     const CgiPoint3 centre = v3d_vdc3(emu, p[0]);
     const CgiPoint3 ends[2] = {v3d_vdc3(emu, p[1]), v3d_vdc3(emu, p[2])};
     C_Ellip3D(&geo_output(emu), &centre, ends);
@@ -114,9 +118,9 @@ void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint in[3]) {
   }
   // A wide line draws the conic as a thin outline; an extruded one is a closed outline with
   // its moved copy and the edges between them.
-  if (v3d_line_is_wide(emu)) return flattened(emu, kV3dOpen, whole(in, kFixedStep), true);
-  if (v3d_extruding(emu)) return flattened(emu, kV3dClosed, whole(in, kFixedStep), true);
-  transform_points(emu, p, 3);
+  if (v3d_line_is_wide(emu)) return flattened(emu, kV3dOpen, whole(in, kFixedStep), !mapped);
+  if (v3d_extruding(emu)) return flattened(emu, kV3dClosed, whole(in, kFixedStep), !mapped);
+  if (!mapped) transform_points(emu, p, 3);
   if (emu.core.pass_3d) return flattened(emu, kV3dClosed, whole(p, kFixedStep), false);
   if (emu_must_emulate(emu, v3dcap::kEllipse))
     return flattened(emu, kV3dClosed, whole(p, 0), false);
@@ -137,6 +141,14 @@ void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint in[3]) {
     if (flat != nullptr) v3d_emit_2d(emu, kV3dPoints, static_cast<std::int32_t>(f.size()), flat);
   }
 }
+
+}  // namespace
+
+void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint in[3]) {
+  put_ellipse(emu, in, false);
+}
+
+void v3d_put_ellipse(EmulationState& emu, const PathPoint p[3]) { put_ellipse(emu, p, true); }
 
 void emu_ellip3d(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
@@ -398,8 +410,30 @@ bool clip_to_box(const double p[3], const double d[3], double lo[3], double hi[3
   return t0 <= t1 && std::isfinite(t0) && std::isfinite(t1);
 }
 
-// The segment of the ray or line through p along d (2-D, d not zero) within the bounds.
+// Where the ray from p along d (2-D, d not zero) leaves the bounds: at the side it runs
+// towards, or at the top or bottom when it leaves through them first.
+Point ray_end(const Point& p, double dx, double dy, const Point b[2]) {
+  const double x0 = std::min(b[0].x, b[1].x), x1 = std::max(b[0].x, b[1].x);
+  const double y0 = std::min(b[0].y, b[1].y), y1 = std::max(b[0].y, b[1].y);
+  if (dx == 0) return {p.x, dy > 0 ? y1 : y0, kEdgeVisible};
+  if (dy == 0) return {dx > 0 ? x1 : x0, p.y, kEdgeVisible};
+  const double m = dy / dx, c = p.y - m * p.x;
+  double x = dx > 0 ? x1 : x0, y = m * x + c;
+  if (y < y0 || y > y1) {
+    y = dy > 0 ? y1 : y0;
+    x = (y - c) / m;
+  }
+  return {x, y, kEdgeVisible};
+}
+
+// The segment of the ray or line through p along d (2-D, d not zero) within the bounds; a ray
+// starts at p wherever p lies.
 void ray_in_bounds(const Point& p, double dx, double dy, const Point b[2], bool ray, Point out[2]) {
+  if (ray) {
+    out[0] = {p.x, p.y, kEdgeVisible};
+    out[1] = ray_end(p, dx, dy, b);
+    return;
+  }
   const double lo[3] = {b[0].x, b[0].y, -1}, hi[3] = {b[1].x, b[1].y, 1};
   const double at[3] = {p.x, p.y, 0}, d[3] = {dx, dy, 0};
   double l[3] = {lo[0], lo[1], lo[2]}, h[3] = {hi[0], hi[1], hi[2]};

@@ -169,15 +169,21 @@ void v3d_put_views(EmulationState& emu, const PathPoint* points, std::int32_t m,
                    std::uint32_t flags) {
   View3dState& v = v3d(emu);
   const bool closing = (flags & (kV3dClosed | kV3dOpen)) == (kV3dClosed | kV3dOpen) && n >= 2;
-  for (std::int32_t i = 0; i < v.count; ++i) {
-    const ViewRecord& view = v.views[static_cast<std::size_t>(i)];
+  // The lists are this call's own: the fill of one view's polygon may replay a pattern tile whose
+  // 3-D elements refill the layer's buffers (the caller's list among them) before the next view.
+  std::vector<PathPoint> own, scratch;
+  std::vector<Point> projected;
+  if (m <= 0 || !geo_fit(emu, own, static_cast<std::size_t>(m)) ||
+      !geo_fit(emu, scratch, static_cast<std::size_t>(m)) ||
+      !geo_fit(emu, projected, static_cast<std::size_t>(m) + 1))
+    return;
+  std::copy(points, points + m, own.begin());
+  for (std::int32_t i = 0; i < v.count && static_cast<std::size_t>(i) < v.views.size(); ++i) {
+    const ViewRecord view = v.views[static_cast<std::size_t>(i)];
     if (!v3d_view_drawn(emu, view)) continue;
-    if (!geo_fit(emu, v.scratch, static_cast<std::size_t>(m)) ||
-        !geo_fit(emu, v.projected, static_cast<std::size_t>(m) + 1))
-      return;
-    std::copy(points, points + m, v.scratch.begin());
-    v3d_project_points(view, m, v.scratch.data(), v.projected.data());
-    Point* p = v.projected.data();
+    std::copy(own.begin(), own.end(), scratch.begin());
+    v3d_project_points(view, m, scratch.data(), projected.data());
+    Point* p = projected.data();
     // The pieces of a wide line seen face on are filled in the line colour.
     if ((flags & (kV3dWidePiece | kV3dWidePiece2)) != 0 && view.matrix[2][0] == 0 &&
         view.matrix[2][1] == 0) {

@@ -204,6 +204,8 @@ void v3d_box_bounds(const std::array<PathPoint, 2>& box, Point out[2], const Aff
 
 // The 3-D ellipse road (ELLIPSE 3-D, CIRCLE 3-D): centre and two conjugate points.
 void v3d_put_ellipse_entry(EmulationState& emu, const PathPoint p[3]);
+// The same for an ellipse through the transformation stack already (a ruled surface's rims).
+void v3d_put_ellipse(EmulationState& emu, const PathPoint p[3]);
 
 // 3-D text, for the text handlers while views are drawn: per drawn view, the character
 // orientation and height that the view shows, then TEXT at the projected position (APPEND TEXT

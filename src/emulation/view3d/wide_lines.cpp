@@ -86,12 +86,15 @@ void wide_line(EmulationState& emu, std::uint32_t flags, std::span<const ObjectR
   }
   const bool closed = (flags & kV3dClosed) != 0;
   if (closed && m > 2 && near(points[m - 1], points[0], t)) --m;
-  if (closed && m > 2) {
-    // The closing segment ends at the first point, with its width.
-    widths[m] = widths[0];
-    points[m++] = points[0];
-  }
   points.resize(m);
+  widths.resize(m);
+  if (closed && m > 2) {
+    // The closing segment ends at the first point, with its width: one point more than the
+    // outline kept.
+    widths.push_back(widths[0]);
+    points.push_back(points[0]);
+    ++m;
+  }
   // Segments with an x-y length, each with the point that starts it and half its width.
   std::vector<Quad> quads;
   std::vector<std::uint16_t> starts;

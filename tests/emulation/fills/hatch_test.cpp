@@ -165,6 +165,14 @@ TEST(HatchFill, TheClipSurroundsTheLinesAndTheAttributesComeBack) {
     EXPECT_EQ(codes.back(), el::kPolygon);
     const auto styles = l.of(el::kInteriorStyle);
     EXPECT_EQ(styles.back().reader().word(), 4);  // empty: the hatch is drawn already
+    // After the lines the saved attributes go back fill first, then edge, then line.
+    const auto last_line = std::find(codes.rbegin(), codes.rend(), el::kPolyline).base();
+    const auto fill_back = std::find(last_line, codes.end(), el::kFillReferencePoint);
+    const auto edge_back = std::find(last_line, codes.end(), el::kEdgeVisibility);
+    const auto line_back = std::find(last_line, codes.end(), el::kLineColour);
+    EXPECT_LT(fill_back, edge_back);
+    EXPECT_LT(edge_back, line_back);
+    EXPECT_NE(line_back, codes.end());
   }
 }
 
@@ -246,6 +254,26 @@ TEST(HatchFill, DefinedLinesTakeTheirShareOfThePeriodAndTheFilterKeepsItsLine) {
   // After the fill the output has the filter's own line again.
   EXPECT_EQ(width_records.back().reader().vdc(), 5);
   EXPECT_EQ(type_records.back().reader().index(), 4);
+}
+
+// A family's lines are its periods times its line records: one of many records at a fine
+// spacing draws nothing rather than hundreds of thousands of lines, and a coarser one draws.
+TEST(HatchFill, AFamilyOfManyRecordsIsBoundedByAllTheLinesItWouldDraw) {
+  for (const double spacing : {1.0, 200.0}) {
+    FillLayer l(1000, 1000, [](RecordingDriver& d) { d.capabilities[55] = 0; });
+    const std::vector<LineRecord> records(200, LineRecord{1, 1, 1});
+    define(l.ctx, 9, 1, 0, spacing, records);
+    hatch(l.ctx, 9);
+    l.forget();
+    polygon(l.ctx, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    const std::size_t drawn = l.of(el::kPolyline).size();
+    if (spacing == 1.0) {
+      EXPECT_EQ(drawn, 0u);
+    } else {
+      EXPECT_GT(drawn, 200u * 5);  // five periods or more of 200 lines across the square
+      EXPECT_LT(drawn, 200u * 20);
+    }
+  }
 }
 
 TEST(FillClip, FreshIdsSkipEveryHeldRegion) {
@@ -369,6 +397,25 @@ TEST(PictureHatch, ShapesTileFromTheReferencePointAndUnnamedIndexesDrawNothing) 
   ASSERT_FALSE(pairs.empty());
   EXPECT_EQ(points_of(pairs[0]).size(), 2u);
   EXPECT_EQ(points_of(pairs[0])[1].x, 80);  // (20, 60) at 4 units a design unit
+}
+
+TEST(PictureHatch, AHugeOrUndefinedReferencePointStillGivesTheGridAPhase) {
+  FillLayer l(10000, 8000);
+  em::EmulationState& emu = l.emu();
+  const Point square[4] = {{0, 0, 1}, {1000, 0, 1}, {1000, 1000, 1}, {0, 1000, 1}};
+  // The tile step (160) modulo a reference beyond any integer is the step itself; an undefined
+  // reference counts as 0 and starts the grid at the box.
+  emu.attributes.fill.reference = {1e300, std::nan("")};
+  l.forget();
+  em::fill_picture_hatch(emu, 4, square, -28);
+  std::set<double> xs, ys;
+  for (const auto& e : l.of(el::kPolyline)) ys.insert(points_of(e).front().y);
+  ASSERT_FALSE(ys.empty());
+  EXPECT_EQ(*ys.begin(), 0);
+  for (const auto& e : l.of(el::kPolyline))  // the first row, which odd rows do not shift
+    if (points_of(e).front().y == 0) xs.insert(points_of(e).front().x);
+  ASSERT_FALSE(xs.empty());
+  EXPECT_EQ(*xs.begin(), -160);
 }
 
 TEST(PictureHatch, APictureIndexFillsThroughTheClip) {

@@ -2,8 +2,10 @@
 // de Casteljau's construction of the same surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -218,6 +220,118 @@ TEST(Warps, APatchDefinedUnderATransformationWarpsInTheSameSpaceAsItsCorners) {
                          std::fabs(p.y - 20) < 1e-6 || std::fabs(p.y - 80) < 1e-6;
     EXPECT_TRUE(on_edge) << p.x << "," << p.y;
   }
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+bool on_square(const Point& p, double lo, double hi) {
+  const auto near = [](double a, double b) { return std::fabs(a - b) < 1e-6; };
+  const bool inside = p.x > lo - 1e-6 && p.x < hi + 1e-6 && p.y > lo - 1e-6 && p.y < hi + 1e-6;
+  return inside && (near(p.x, lo) || near(p.x, hi) || near(p.y, lo) || near(p.y, hi));
+}
+
+std::size_t closing_flags(const std::vector<Point>& points) {
+  return static_cast<std::size_t>(std::count_if(points.begin(), points.end(),
+                                                [](const Point& p) { return (p.flag & 2) != 0; }));
+}
+
+// A hatched set of two squares under a warp that moves nothing: the clip is one polygon per
+// square, and the set itself goes out with its own two subpaths, each on its square.
+TEST(Warps, AHatchedPolygonSetKeepsItsSubpathsInTheClipAndInTheSet) {
+  FillLayer l;
+  em::EmulationState& emu = l.emu();
+  push_warp(emu, 1, regular(3, 3));
+  hatch(l.ctx, 1);
+  l.forget();
+  std::vector<CgiFlaggedPoint> set;
+  for (const auto& [lo, hi] : {std::pair{10.0, 40.0}, {60.0, 90.0}}) {
+    const std::pair<double, double> corners[] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+    for (int i = 0; i < 4; ++i) {
+      CgiFlaggedPoint p{};
+      p.x = cgi_f64(corners[i].first);
+      p.y = cgi_f64(corners[i].second);
+      p.flag = i == 3 ? 3 : 1;
+      set.push_back(p);
+    }
+  }
+  CPolygonSet(l.ctx, static_cast<std::int32_t>(set.size()), set.data());
+
+  std::vector<std::vector<Point>> clip;
+  bool in_region = false;
+  for (const auto& e : l.driver->elements) {
+    if (e.code() == el::kBeginProtectionRegion) in_region = true;
+    if (e.code() == el::kEndProtectionRegion) in_region = false;
+    if (in_region && e.code() == el::kPolygon) clip.push_back(points_of(e));
+  }
+  ASSERT_EQ(clip.size(), 2u);
+  for (const Point& p : clip[0]) EXPECT_TRUE(on_square(p, 10, 40)) << p.x << "," << p.y;
+  for (const Point& p : clip[1]) EXPECT_TRUE(on_square(p, 60, 90)) << p.x << "," << p.y;
+
+  const auto sets = l.of(el::kPolygonSet);
+  ASSERT_EQ(sets.size(), 1u);
+  const auto drawn = points_of(sets[0]);
+  EXPECT_EQ(closing_flags(drawn), 2u);
+  const auto split =
+      std::find_if(drawn.begin(), drawn.end(), [](const Point& p) { return (p.flag & 2) != 0; });
+  ASSERT_NE(split, drawn.end());
+  for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+    const bool first = it <= split;
+    EXPECT_TRUE(first ? on_square(*it, 10, 40) : on_square(*it, 60, 90)) << it->x << "," << it->y;
+  }
+}
+
+// Under a warp a curve that the driver draws itself is still flattened by the layer, so that it
+// bends with the warp: the driver only sees polylines.
+TEST(Warps, CurvesTheDriverHasAreFlattenedSoThatTheyBend) {
+  const CgiPoint spline[] = {at(10, 10), at(30, 50), at(60, 40), at(90, 80)};
+  const CgiValue knots[] = {cgi_f64(0), cgi_f64(0), cgi_f64(0), cgi_f64(1),
+                            cgi_f64(2), cgi_f64(2), cgi_f64(2)};
+  const CgiValue weights[] = {cgi_f64(1), cgi_f64(1), cgi_f64(1), cgi_f64(1)};
+  const struct {
+    const char* what;
+    el::Code native;
+    std::function<void(BindingContext*)> draw;
+  } cases[] = {
+      {"polyspline", el::kGdp, [&](BindingContext* c) { C_PolySpline(c, 4, spline); }},
+      {"rational spline", el::kNonUniformRationalBSpline,
+       [&](BindingContext* c) { CNURB(c, 3, 4, spline, knots, cgi_f64(0), cgi_f64(2), weights); }},
+  };
+  for (const auto& c : cases) {
+    FillLayer l;
+    push_warp(l.emu(), 1, regular(3, 3));
+    l.forget();
+    c.draw(l.ctx);
+    EXPECT_FALSE(l.sent(c.native)) << c.what;
+    const auto lines = l.of(el::kPolyline);
+    ASSERT_FALSE(lines.empty()) << c.what;
+    const auto first = points_of(lines.front());
+    ASSERT_FALSE(first.empty()) << c.what;
+    EXPECT_NEAR(first.front().x, 10, 1e-6) << c.what;
+    EXPECT_NEAR(first.front().y, 10, 1e-6) << c.what;
+  }
+}
+
+// The lines of one hatch under a warp share one bound on their pieces: a hatched square far
+// larger than the VDC extent, whose every line would be cut into the most pieces, stays within
+// about a million points in all.
+TEST(Warps, AHatchFarLargerThanTheExtentIsCutIntoABoundedNumberOfPiecesInAll) {
+  FillLayer l;
+  push_warp(l.emu(), 1, regular(3, 3));
+  hatch(l.ctx, 1);
+  l.forget();
+  polygon(l.ctx, {{0, 0}, {20000, 0}, {20000, 20000}, {0, 20000}});
+  std::size_t points = 0, lines = 0;
+  for (const auto& e : l.of(el::kPolyline)) {
+    points += points_of(e).size();
+    ++lines;
+  }
+  EXPECT_GT(lines, 1000u);  // 125 lines a thousand units: the whole square is hatched
+  EXPECT_LE(points, (std::size_t{1} << 20) + 3 * lines);
+  EXPECT_EQ(l.of(el::kPolygon).size(), 2u);  // the clip and the square's edge
 }
 
 }  // namespace

@@ -106,25 +106,32 @@ TEST(LayerNurbs, MalformedCurvesDrawNothing) {
   }
 }
 
-TEST(LayerNurbs, AnUnclampedCurveStartsOnItsRangeWithoutASpikeAtTheOrigin) {
+TEST(LayerNurbs, AUniformKnotCurveOverItsWholeRangeRunsFromItsFirstToItsLastControlPoint) {
   GeoLayer l(no_rational_curves);
-  // Uniform knots 0..6 for a quadratic over 4 points: the range is [2, 4]; from t0 = 0 the
-  // samples below 2 sit on the curve's start.
+  // A quadratic over 4 points on the uniform knots 0..6, sampled from 0 to 6. On [0, 1) only the
+  // first function is non-zero, on [5, 6) only the last: the normalised curve sits on the first
+  // and last control points there; on [1, 2) it lies on the first leg of the control polygon.
   Curve c{3,
           {at(1000, 1000), at(3000, 5000), at(5000, 5000), at(7000, 1000)},
           {0, 1, 2, 3, 4, 5, 6},
           {1, 1, 1, 1},
           0,
-          4};
+          6};
   send(l.ctx, c);
   const auto p = points_of(l.first(element::kPolyline));
-  ASSERT_FALSE(p.empty());
-  for (const Point& v : p) {
-    EXPECT_GE(v.x, 2000 - 1e-9);
-    EXPECT_LE(v.x, 6000 + 1e-9);
+  ASSERT_EQ(p.size(), 99u);  // t = 0: every function vanishes, the sample is dropped
+  for (const std::size_t i : {0u, 5u, 14u}) {  // t = 6 (i + 1) / 99 < 1
+    EXPECT_NEAR(p[i].x, 1000, 1e-9) << i;
+    EXPECT_NEAR(p[i].y, 1000, 1e-9) << i;
   }
-  EXPECT_NEAR(p.front().x, 2000, 1e-9);  // the midpoint of the first two control points
-  EXPECT_NEAR(p.back().x, 6000, 1e-9);
+  for (const std::size_t i : {83u, 90u, 98u}) {  // t > 5
+    EXPECT_NEAR(p[i].x, 7000, 1e-9) << i;
+    EXPECT_NEAR(p[i].y, 1000, 1e-9) << i;
+  }
+  for (std::size_t i = 17; i < 32; ++i) {  // 1 < t < 2: on the segment (1000, 1000)-(3000, 5000)
+    EXPECT_NEAR(p[i].y - 1000, 2 * (p[i].x - 1000), 1e-6) << i;
+    EXPECT_GT(p[i].x, 1000) << i;
+  }
 }
 
 // Polylines of a polyspline through n points on a circle of radius 3000.

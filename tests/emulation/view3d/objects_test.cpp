@@ -183,20 +183,24 @@ TEST(LayerRuledSurfaces, RimsAndRulingsMoveTogether) {
       C_Ellip3D(l.ctx, &e[0], e + 1);
     }
     C_EndObject3D(l.ctx);
-    const auto lines = all_points(l, element::kPolyline);
-    // Two rims, then one ruling from each of 5 points (the last on the first) unless the
-    // rulings were never set; seen along z, about the moved centre.
-    ASSERT_EQ(lines.size(), ruled ? 7u : 2u);
+    // The rims are ellipses that the interior style fills (a cylinder's lids), seen along z
+    // about the moved centre; then one ruling from each of 5 points (the last on the first)
+    // unless the rulings were never set.
     const auto radius = [](const Point& q) { return std::hypot(q.x - 150, q.y - 30); };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      ASSERT_GE(lines[i].size(), 2u);
-      if (i < 2) {
-        for (const Point& q : lines[i]) EXPECT_NEAR(radius(q), i == 0 ? 300 : 150, 1e-9) << i;
-        continue;
-      }
-      ASSERT_EQ(lines[i].size(), 2u);
-      EXPECT_NEAR(radius(lines[i][0]), 300, 1e-9) << i;
-      EXPECT_NEAR(radius(lines[i][1]), 150, 1e-9) << i;
+    const auto rims = all_points(l, element::kEllipse);
+    ASSERT_EQ(rims.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      ASSERT_EQ(rims[i].size(), 3u);
+      EXPECT_NEAR(radius(rims[i][0]), 0, 1e-9) << i;
+      for (const std::size_t end : {1u, 2u})
+        EXPECT_NEAR(radius(rims[i][end]), i == 0 ? 300 : 150, 1e-9) << i;
+    }
+    const auto lines = all_points(l, element::kPolyline);
+    ASSERT_EQ(lines.size(), ruled ? 5u : 0u);
+    for (const auto& line : lines) {
+      ASSERT_EQ(line.size(), 2u);
+      EXPECT_NEAR(radius(line[0]), 300, 1e-9);
+      EXPECT_NEAR(radius(line[1]), 150, 1e-9);
     }
   }
 }
@@ -384,6 +388,22 @@ TEST(LayerWideLines, PiecesStaySolidUnderAnEmulatedHatch) {
     if (e.code() == element::kInteriorStyle) style = e.reader().word();
   }
   EXPECT_EQ(style, 1);
+}
+
+// A wide closed outline whose points are all distinct gets its closing segment as a piece of
+// its own, built on one point more than the outline holds.
+TEST(LayerWideLines, AClosedOutlineOfDistinctPointsGetsItsClosingPiece) {
+  KeptView l(no_objects, 0);
+  CSetLineWidth(l.ctx, cgi_f64(20));
+  l.forget();
+  C_BeginObject3D(l.ctx, 3);
+  vertices(l, {p3(0, 0, 0), p3(500, 0, 0), p3(500, 500, 0), p3(0, 500, 0)});
+  C_EndObject3D(l.ctx);
+  const auto pieces = polygons(l);
+  ASSERT_EQ(pieces.size(), 4u);  // four sides, the last from (0, 500) back to (0, 0)
+  const auto& closing = pieces.back();
+  ASSERT_EQ(closing.size(), 4u);
+  for (const Point& q : closing) EXPECT_NEAR(std::fabs(q.x), 10, 1e-6);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // lacks reach it as LINE 3-D; and for one without, the views that the layer keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -124,8 +125,15 @@ TEST(LayerKeptViews, RaysAndNurbsAreProjectedThroughTheView) {
                              cgi_f64(1), cgi_f64(1), cgi_f64(1)};
   const CgiValue weights[3] = {cgi_f64(1), cgi_f64(std::sqrt(0.5)), cgi_f64(1)};
   C_NURB3D(l.ctx, 3, 3, control, knots, cgi_f64(0), cgi_f64(1), weights);
+  // A ray from a point left of the bounds starts at its point all the same.
+  const CgiPoint3 outside = p3(-80, 25, 5);
+  C_CadRay(l.ctx, &outside, direction, 0);
   const auto lines = l.of(element::kPolyline);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
+  const auto from_outside = points_of(lines[2]);
+  ASSERT_EQ(from_outside.size(), 2u);
+  EXPECT_DOUBLE_EQ(from_outside[0].x, -30);
+  EXPECT_DOUBLE_EQ(from_outside[1].x, 151);
   // The view moves x by +50; the box (0..100) grown by 1 % ends at 101, so 151 in the view.
   const auto ray = points_of(lines[0]);
   ASSERT_EQ(ray.size(), 2u);
@@ -284,16 +292,19 @@ TEST(LayerObjects, AConesRulingsEndAtItsApex) {
   C_Ellip3D(l.ctx, &base[0], base + 1);
   C_Ellip3D(l.ctx, &apex[0], apex + 1);
   C_EndObject3D(l.ctx);
+  // The base rim is an ellipse about the moved centre; the apex is no ellipse; then one
+  // ruling from each of 9 rim points (the last on the first) to the apex.
+  const auto rims = l.of(element::kEllipse);
+  ASSERT_EQ(rims.size(), 1u);
+  const auto rim = points_of(rims[0]);
+  ASSERT_EQ(rim.size(), 3u);
+  EXPECT_NEAR(rim[0].x, 50, 1e-9);
+  EXPECT_NEAR(rim[0].y, 0, 1e-9);
+  for (const Point& q : {rim[1], rim[2]}) EXPECT_NEAR(std::hypot(q.x - 50, q.y), 300, 1e-9);
   std::vector<std::vector<Point>> lines;
   for (const auto& e : l.of(element::kPolyline)) lines.push_back(points_of(e));
-  // The base rim, the apex seen as a point, and one ruling from each of 9 rim points (the
-  // last on the first) to the apex.
-  ASSERT_GE(lines.size(), 9u);
-  const auto& rim = lines[0];
-  ASSERT_GT(rim.size(), 9u);
-  for (const Point& q : rim) EXPECT_NEAR(std::hypot(q.x - 50, q.y), 300, 1e-9);
   std::size_t rulings = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].size() != 2 || (lines[i][0].x == lines[i][1].x && lines[i][0].y == lines[i][1].y))
       continue;
     ++rulings;
@@ -540,6 +551,65 @@ TEST(LayerKeptViews, CellArrayCornersGoThroughTheFirstDrawnView) {
       EXPECT_DOUBLE_EQ(b.x, x) << v.sign;
       EXPECT_DOUBLE_EQ(b.y, y) << v.sign;
     }
+  }
+}
+
+// A pattern-filled face in space, drawn through two views, whose pattern tile draws a long 3-D
+// line of its own: the tile reuses the layer's 3-D buffers while the face is still being drawn,
+// and the second view must still get the face.
+TEST(LayerKeptViews, APatternTileDrawnIn3DLeavesTheOuterFaceWhole) {
+  LayerOnRecorder l([](RecordingDriver& d) {
+    d.capabilities[kViewCapability] = 0;
+    d.capabilities[82] = 0;  // nor face sets: the layer draws them
+    d.capabilities[35] = 0;  // nor segments or geometric patterns: the layer tiles them
+    d.capabilities[56] = 0;
+  });
+  C_OpenDevice(l.ctx, "views");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "views");
+  const CgiPoint extent[2] = {at(-1000, -1000), at(1000, 1000)};
+  CSetVDCExtent(l.ctx, extent);
+  const CgiValue along_z[3] = {cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  const CgiValue up[3] = {cgi_f64(0), cgi_f64(1), cgi_f64(0)};
+  for (const std::int32_t id : {7, 8}) {
+    C_BeginViewDescription(l.ctx, id, 1);
+    const CgiPoint3 reference = p3(id == 7 ? -50 : 50, 0, 0);  // x moved by +50 or -50
+    C_SetViewOrientation(l.ctx, &reference, along_z, up);
+    C_EndViewDescription(l.ctx);
+  }
+  C_BeginPicBody(l.ctx);
+  C_SetViewStatus(l.ctx, 7, 1);
+  C_SetViewStatus(l.ctx, 8, 1);
+  CSetLineWidth(l.ctx, cgi_f64(0));
+  const CgiPoint box[2] = {at(0, 0), at(10, 10)};
+  CBeginSeg(l.ctx, 5, box, "tile");
+  std::vector<CgiPoint3> stroke;
+  for (int i = 0; i < 4000; ++i) stroke.push_back(p3(i % 10, i % 7, 0));
+  C_Line3D(l.ctx, static_cast<std::int32_t>(stroke.size()), stroke.data());
+  CEndSeg(l.ctx);
+  CSetGeoPatDef(l.ctx, 3, 5, box);
+  const CgiPoint size[2] = {at(0, 40), at(40, 0)};
+  CSetPatSize(l.ctx, size);
+  CSetFillIntStyle(l.ctx, 5);
+  CSetFillPatInd(l.ctx, 3);
+  l.forget();
+  C_BeginObject3D(l.ctx, 4);
+  const CgiPoint3 corners[4] = {p3(0, 0, 0), p3(100, 0, 0), p3(100, 100, 0), p3(0, 100, 0)};
+  C_Vertex3D(l.ctx, 4, corners);
+  const std::uint32_t face[4] = {1, 2, 3, 4};
+  C_VertexInd(l.ctx, 4, face);
+  C_EndObject3D(l.ctx);
+  // The face in each view, moved by that view.
+  for (const double dx : {50.0, -50.0}) {
+    bool seen = false;
+    for (const auto& e : l.of(element::kPolygon)) {
+      const auto p = points_of(e);
+      seen = seen || (p.size() >= 4 && std::all_of(p.begin(), p.end(), [&](const Point& q) {
+                        return (std::fabs(q.x - dx) < 1e-6 || std::fabs(q.x - dx - 100) < 1e-6) &&
+                               (std::fabs(q.y) < 1e-6 || std::fabs(q.y - 100) < 1e-6);
+                      }));
+    }
+    EXPECT_TRUE(seen) << dx;
   }
 }
 
