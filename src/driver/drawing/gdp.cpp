@@ -207,7 +207,8 @@ void spline_element(Driver& d, const Element& e, bool rational) {
   const std::int32_t order = r.integer();
   const std::int32_t n = r.integer();
   std::vector<Point> points;
-  if (r.short_read || order < 1 || !read_points(r, n, points) || points.empty()) return;
+  if (r.short_read || order < 1 || order > kMostSplineOrder || order > n) return;
+  if (!read_points(r, n, points) || points.empty()) return;
   const std::size_t knots = points.size() + static_cast<std::size_t>(order);
   const std::size_t reals = knots + 2 + (rational ? points.size() : 0);
   if (reals > r.remaining() / sizeof(double)) return;
