@@ -328,8 +328,8 @@ void dd_out_text(Driver& d, TextState& text) {
     how.flags = kAlignRight;
   }
   if (level && first.vertical == kVerticalBottom) how.flags |= kAlignBottom;
-  const bool baseline = first.vertical == kVerticalNormal || first.vertical == kVerticalBase ||
-                        first.vertical == kVerticalContinuous;
+  // Continuous alignment is anchored by its extent's top, like cap and half.
+  const bool baseline = first.vertical == kVerticalNormal || first.vertical == kVerticalBase;
   if (level && baseline) how.flags |= kAlignBaseline;
   if (first.path == kPathRight || first.path == kPathLeft) how.flags |= kAlignUpdatePosition;
 

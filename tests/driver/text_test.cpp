@@ -345,6 +345,44 @@ TEST(Text, TheLargestOffsetsAndSpacingLeaveTheShapesAfterTheTextInPlace) {
   }
 }
 
+// Continuous vertical alignment stands the text's extent on the position, as bottom alignment
+// does: the text is written top-aligned one text height above the position, and the extent that
+// the inquiry gives runs from the position up by that height.
+TEST(Text, ContinuousVerticalAlignmentStandsTheTextOnItsPosition) {
+  constexpr std::uint32_t kEmfSetTextAlign = 22, kBaselineOrBottom = 24;
+  constexpr std::uint16_t kLeft = 1, kBottom = 5, kContinuous = 6;
+  double scale = 0;
+  CgiPoint box[5] = {};
+  const Metafile m = picture(kEmf, [&](BindingContext* c) {
+    scale = driver::open_driver()->state.mapping_scale_y;
+    const CgiPoint at = pt(100, 500);
+    CSetTextAlign(c, kLeft, kBottom, v(0), v(0));
+    CText(c, &at, 1, "bottom");
+    CSetTextAlign(c, kLeft, kContinuous, v(0), v(0));
+    CText(c, &at, 1, "continuous");
+    const CgiPoint corners[2] = {pt(0, 0), pt(1000, 1000)};
+    const CgiValue vectors[4] = {v(0), v(1), v(1), v(0)};
+    const std::uint16_t alignment[2] = {kLeft, kContinuous};
+    CgiFont font{};
+    font.index = 5;
+    std::strcpy(font.name, "Arial");
+    CInqTextExtent(c, corners, v(0), v(0), v(kHeight), vectors, 0, alignment, &font, 0, &at,
+                   "continuous", box);
+  });
+  const auto aligns = m.all(kEmfSetTextAlign);
+  ASSERT_EQ(aligns.size(), 2u);
+  EXPECT_EQ(aligns[1]->u32(0) & kBaselineOrBottom, 0u);  // top
+  const auto written = m.all(kEmfExtTextOutA);
+  ASSERT_EQ(written.size(), 2u);
+  const platform::FontMetrics face =
+      platform::font_metrics({u"Arial", font_height(only_font(m, kEmf), kEmf)});
+  const double bottom_y = text_of(*written[0], Format::kEmf)->at.second;
+  const double top_y = text_of(*written[1], Format::kEmf)->at.second;
+  EXPECT_NEAR(std::fabs(bottom_y - top_y), face.ascent + face.descent, 1.0);
+  EXPECT_NEAR(box[1].y.f64, 500, 1e-9);
+  EXPECT_NEAR((box[4].y.f64 - box[1].y.f64) * scale, face.ascent + face.descent, 1.0);
+}
+
 TEST(Text, ATinyHeightStillAsksForAFontOfSomeSize) {
   const Metafile m = picture(kEmf, [](BindingContext* c) {
     CSetCharHt(c, v(0.0001));
