@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "driver/import.h"
@@ -23,11 +24,11 @@ using metaink::testing::Pair;
 constexpr std::uint32_t kWmfPolyline = 0x0325, kWmfPolygon = 0x0324;
 constexpr std::uint32_t kEmfPolyBezier16 = 85, kEmfPolygon16 = 86, kEmfPolyline16 = 87;
 
-// A 2000 x 1000 VDC picture with a solid interior, drawn by `scene`; its colours are indexes
-// unless `direct_colour`.
+// A 2000 x 1000 VDC picture with a solid interior, drawn by `scene` under the profile lines
+// `profile`; its colours are indexes unless `direct_colour`.
 Metafile draw(int kind, const std::function<void(BindingContext*)>& scene,
-              bool direct_colour = false) {
-  Import im(kind);
+              bool direct_colour = false, const std::string& profile = "") {
+  Import im(kind, Target::kMemory, profile);
   EXPECT_EQ(im.init_status, 0);
   C_OpenDevice(im.ctx, "geometry");
   C_BeginPic(im.ctx, "geometry");
@@ -175,6 +176,8 @@ TEST(DrawnGeometry, SplineAndRoundedRectangleReachTheFile) {
 // record of its box and corners draws.
 TEST(DrawnGeometry, ARoundedRectangleOffTheNativeRoadIsAFigureOfFourArcs) {
   const auto scene = [](BindingContext* ctx) {
+    CSetEdgeVis(ctx, 1);
+    CSetEdgeWidth(ctx, cgi_i16(20));
     const CgiPoint corners[2] = {point(200, 200), point(1800, 800)};
     const CgiValue radii[2] = {cgi_i16(300), cgi_i16(200)};
     C_RoundRect(ctx, corners, radii);
@@ -183,19 +186,7 @@ TEST(DrawnGeometry, ARoundedRectangleOffTheNativeRoadIsAFigureOfFourArcs) {
     CLine(ctx, 3, ends);
   };
   for (int kind : {kStandardWmf, kEmf}) {
-    Import im(kind, Target::kMemory, "Line Mode=120\n");
-    C_OpenDevice(im.ctx, "geometry");
-    C_BeginPic(im.ctx, "geometry");
-    const CgiPoint extent[2] = {point(0, 0), point(2000, 1000)};
-    CSetVDCExtent(im.ctx, extent);
-    C_BeginPicBody(im.ctx);
-    CSetFillIntStyle(im.ctx, 1);
-    CSetEdgeVis(im.ctx, 1);
-    CSetEdgeWidth(im.ctx, cgi_i16(20));
-    scene(im.ctx);
-    C_EndPic(im.ctx);
-    C_CloseDevice(im.ctx);
-    const Metafile file = must_read(im.result());
+    const Metafile file = draw(kind, scene, false, "Line Mode=120\n");
     // The polygon's points lie on the rounded rectangle: each within a unit of the box's sides
     // or of a corner ellipse.
     ASSERT_FALSE(shapes(file, kWmfPolyline, kEmfPolyline16).empty());
