@@ -22,8 +22,10 @@ constexpr std::int32_t kSolidType = 1;
 constexpr std::int32_t kInvisibleType = -4;  // a line drawn with the null pen and no body
 constexpr std::uint16_t kWmfSetPixel = 0x041F;
 constexpr std::uint32_t kEmfSetPixelV = 15;
-// Dash walks are bounded: a longer or non-finite segment is drawn solid.
+// Dash walks are bounded: a longer or non-finite segment is drawn solid, and so is the rest of a
+// line once its dashes would pass kMostDashElements pattern elements in all.
 constexpr double kLongestDashedSegment = 1 << 20;
+constexpr double kMostDashElements = 1 << 16;
 // The shorter end of a dash cycle that still starts the next cycle, in device units.
 constexpr double kShortestRemainder = 1.0;
 constexpr double kDefaultScaleDivisor = 1000;
@@ -262,12 +264,21 @@ void draw_dashes(Driver& d, const DeviceLine& line, std::span<const Point> p) {
   const bool patterned = def != nullptr && def->dashes.size() > 1;
   const DashPattern pattern = patterned ? device_pattern(d, *def, line.width) : DashPattern{};
   double phase = 0;  // the part of a cycle that the segments before have laid
+  double elements_left = kMostDashElements;
   for (std::size_t i = 1; i < p.size(); ++i) {
     const DevicePoint a{p[i - 1].x, p[i - 1].y};
     const DevicePoint direction{p[i].x - a.x, p[i].y - a.y};
     const double length = std::hypot(direction.x, direction.y);
     if (!(length > 0)) continue;
-    if (!patterned || !(length <= kLongestDashedSegment)) {
+    bool dashed = patterned && length <= kLongestDashedSegment;
+    if (dashed) {
+      // The cycles that the segment takes, its two partial cycles included.
+      const double elements =
+          (length / pattern.total + 2) * static_cast<double>(pattern.lengths.size());
+      dashed = elements <= elements_left;
+      elements_left = dashed ? elements_left - elements : 0;
+    }
+    if (!dashed) {
       Point segment[2] = {p[i - 1], p[i]};
       sink_polyline(to, segment);
       phase = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "base/numeric.h"
@@ -47,6 +48,8 @@ std::int32_t hatch_style(std::int32_t index) {
 constexpr std::uint32_t kHeldStock = 0x100;
 constexpr std::uint16_t kWmfPolyPolygon = 0x0538;
 constexpr std::uint32_t kEmfPolyPolygon16 = 91;
+// The most points of one WMF ring, as a Polygon record counts them.
+constexpr std::uint32_t kWmfMostPoints = std::numeric_limits<std::int16_t>::max();
 
 std::int32_t device_width(const Driver& d, double vdc_width) {
   return std::max(1, round_nearest(vdc_width * d.state.mapping_scale_y));
@@ -152,9 +155,19 @@ void write_polypolygon(MetafileOutput& out, std::span<const DevicePair> pairs,
     put_u32(out, static_cast<std::uint32_t>(pairs.size()));
     for (std::uint32_t n : counts) put_u32(out, n);
   } else {
+    // A WMF counts subpolygons and their points in 16 bits. A shape beyond that is left out
+    // with 303: cut counts would make a player read the points as other rings, and splitting
+    // the shape into several records would change its fill where the subpolygons overlap.
+    const bool countable = counts.size() <= std::numeric_limits<std::uint16_t>::max() &&
+                           std::all_of(counts.begin(), counts.end(),
+                                       [](std::uint32_t n) { return n <= kWmfMostPoints; });
+    if (!countable) {
+      if (out.errors != nullptr) push_error(*out.errors, DriverError::kWrite);
+      return;
+    }
     begin_wmf(out, kWmfPolyPolygon);
-    put_u16(out, saturate<std::uint16_t>(counts.size()));
-    for (std::uint32_t n : counts) put_u16(out, saturate<std::uint16_t>(n));
+    put_u16(out, static_cast<std::uint16_t>(counts.size()));
+    for (std::uint32_t n : counts) put_u16(out, static_cast<std::uint16_t>(n));
   }
   put_pairs16(out, pairs);
   finish_record(out);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 
 #include "base/numeric.h"
 #include "driver/handlers.h"
@@ -187,13 +188,19 @@ double write_run(Driver& d, const TextState& text, const TextRun& run, const Tex
     dx += a.shadow_dx / kPercent * h;
     dy -= a.shadow_dy / kPercent * h;
   }
-  DevicePair shift{};
+  // The origin is put back as it was, not moved back by the negated shift, which a saturated
+  // shift would not undo.
+  std::optional<DevicePair> saved_origin;
   if (dx != 0 || dy != 0) {
     const Point end = turned(d, text, text.position.x + dx, text.position.y + dy);
     DevicePoint v{end.x - text.position.x, end.y - text.position.y};
     d.state.transform.slots.vectors(d.state.transform.current, std::span(&v, 1));
-    shift = {round_nearest(-v.x), round_nearest(-v.y)};
-    if (shift.x != 0 || shift.y != 0) mf_offset_window_org(out, shift.x, shift.y);
+    const DevicePair shift{round_nearest(-v.x), round_nearest(-v.y)};
+    const MetafileOutput* o = writable(out);
+    if ((shift.x != 0 || shift.y != 0) && o != nullptr) {
+      saved_origin = DevicePair{o->origin_x, o->origin_y};
+      mf_offset_window_org(out, shift.x, shift.y);
+    }
   }
 
   select_font(d, lf);
@@ -222,7 +229,7 @@ double write_run(Driver& d, const TextState& text, const TextRun& run, const Tex
   std::vector<std::int32_t> advances;
   for (std::size_t k = 0, unit = 0; k < chars.lengths.size(); ++k) {
     const std::int32_t m = unit < measured.size() ? measured[unit] : 0;
-    advances.push_back(round_nearest((m + extra) * factor * squeeze));
+    advances.push_back(round_nearest((static_cast<double>(m) + extra) * factor * squeeze));
     for (std::size_t extra_byte = 1; extra_byte < chars.lengths[k]; ++extra_byte)
       advances.push_back(0);
     unit += (a.character_set_code & kCharCodeWide) != 0 ? 1 : chars.lengths[k];
@@ -256,7 +263,7 @@ double write_run(Driver& d, const TextState& text, const TextRun& run, const Tex
     }
     along = run.metrics.cap * static_cast<double>(chars.lengths.size());
   }
-  if (shift.x != 0 || shift.y != 0) mf_offset_window_org(out, -shift.x, -shift.y);
+  if (saved_origin) mf_set_window_org(out, saved_origin->x, saved_origin->y);
   return along;
 }
 
@@ -321,8 +328,8 @@ void dd_out_text(Driver& d, TextState& text) {
     how.flags = kAlignRight;
   }
   if (level && first.vertical == kVerticalBottom) how.flags |= kAlignBottom;
-  const bool baseline = first.vertical == kVerticalNormal || first.vertical == kVerticalBase ||
-                        first.vertical == kVerticalContinuous;
+  // Continuous alignment is anchored by its extent's top, like cap and half.
+  const bool baseline = first.vertical == kVerticalNormal || first.vertical == kVerticalBase;
   if (level && baseline) how.flags |= kAlignBaseline;
   if (first.path == kPathRight || first.path == kPathLeft) how.flags |= kAlignUpdatePosition;
 

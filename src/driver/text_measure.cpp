@@ -162,7 +162,9 @@ std::uint16_t dd_text_extent(Driver& d, TextState& text, TextExtent& extent) {
       case kVerticalHalf:
         baseline = at.y - half;
         break;
+      // A continuous alignment's extent stands on the position, one text height high.
       case kVerticalBottom:
+      case kVerticalContinuous:
         baseline = at.y + descent;
         break;
       default:

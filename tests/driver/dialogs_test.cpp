@@ -273,6 +273,36 @@ TEST(Progress, ShowsTheGrowingPercentageOfEachStage) {
   p::destroy_window(top);
 }
 
+// However large the report, the bar stays inside its area and the report still counts.
+TEST(Progress, TheBarStaysInItsAreaForAnyValue) {
+  ProfileDirectory dir;
+  const p::Window owner = p::create_window(0, {0, 0, 300, 300}, false);
+  const std::uint64_t status = CreateTVXDialog(owner, "Reader", "x.pic", 0, 0, nullptr);
+  const p::Window dialog = status_dialog(status);
+  ASSERT_NE(dialog, 0u);
+  const p::Window bar = p::dialog_item(dialog, kControlBar);
+  const p::Rect area = p::client_rect(bar);
+  // A scale of 100 000 %, then the largest reports in both modes.
+  EXPECT_EQ(GetSet_DialogStatus(status, 0, static_cast<std::uint32_t>(-2), 100000, 0, 0, 0), 0u);
+  for (const std::uint32_t value : {300000u, 30000000u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(GetSet_DialogStatus(status, 0, 0, value, 0, 0, 0), 0u);
+  }
+  GetSet_DialogStatus(status, 0, static_cast<std::uint32_t>(-3), 0, 0, 0, 0);
+  GetSet_DialogStatus(status, 0, static_cast<std::uint32_t>(-1), 0x7FFFFFFF, 0, 0, 0);
+  GetSet_DialogStatus(status, 0, 0, 0xFFFFFFFFu, 0, 0, 0);
+  std::size_t fills = 0;
+  for (const p::PaintRecord& r : p::painted(bar)) {
+    if (r.kind != p::PaintRecord::Kind::kFill) continue;
+    ++fills;
+    EXPECT_GE(r.rect.left, area.left);
+    EXPECT_LE(r.rect.right, area.right);
+    EXPECT_LE(r.rect.left, r.rect.right);
+  }
+  EXPECT_GT(fills, 1u);
+  EXPECT_EQ(DestroyTVXDialog(status), 0);
+  p::destroy_window(owner);
+}
+
 TEST(Progress, TheEmblemIsPaintedAtItsOwnSize) {
   ProfileDirectory dir;
   const p::Window owner = p::create_window(0, {0, 0, 300, 300}, false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "driver/import.h"
 #include "driver/pictures.h"
@@ -328,6 +329,74 @@ TEST(Figures, AFigureWithAHoleUnderAClipRectangleCoversTheSameAreaInBothFormats)
       if (r->offset < set.offset) box = metaink::testing::box_of(*r, file.format);
     ASSERT_TRUE(box) << kind;
     EXPECT_NEAR(covered_fraction(rings, *box), kExpected, 0.01) << kind;
+  }
+}
+
+// A subpolygon of more points than a WMF PolyPolygon can count is refused with 303, for a polygon
+// set and for a figure of several regions alike: never a record whose counts disagree with its
+// points. An EMF counts them in 32 bits and draws both.
+TEST(Fills, ASubpolygonTooLongForAWmfCountIsRefusedNotCut) {
+  constexpr std::uint32_t kWmfPolyPolygon = 0x0538, kEmfPolyPolygon16 = 91;
+  constexpr std::uint16_t kCloses = 2;
+  constexpr std::size_t kRing = 70000;
+  std::vector<CgiFlaggedPoint> set;
+  auto at = [](int x, int y, std::uint16_t flag) {
+    CgiFlaggedPoint p{};
+    p.x = cgi_i32(x);
+    p.y = cgi_i32(y);
+    p.flag = flag;
+    return p;
+  };
+  for (std::size_t i = 0; i < kRing; ++i) {
+    const int x = 100 + static_cast<int>(i % 700), y = 100 + static_cast<int>(i / 700) * 7;
+    set.push_back(at(x, y + static_cast<int>(i % 2) * 5, i + 1 == kRing ? kCloses : 0));
+  }
+  for (const auto& [x, y] : {Pair{850, 850}, Pair{950, 850}, Pair{950, 950}, Pair{850, 950}})
+    set.push_back(at(x, y, x == 850 && y == 950 ? kCloses : 0));
+  const std::function<std::uint16_t(BindingContext*)> draws[] = {
+      [&](BindingContext* c) {
+        return CPolygonSet(c, static_cast<std::int32_t>(set.size()), set.data());
+      },
+      [&](BindingContext* c) {
+        CBeginFigure(c);
+        std::vector<CgiPoint> ring;
+        for (std::size_t i = 0; i < kRing; ++i) ring.push_back({set[i].x, set[i].y});
+        CPolygon(c, static_cast<std::int32_t>(ring.size()), ring.data());
+        CNewRegion(c);
+        std::vector<CgiPoint> square;
+        for (std::size_t i = kRing; i < set.size(); ++i) square.push_back({set[i].x, set[i].y});
+        CPolygon(c, 4, square.data());
+        return CEndFigure(c);
+      }};
+  for (int kind : {kStandardWmf, kEmf}) {
+    for (std::size_t which = 0; which < std::size(draws); ++which) {
+      const auto& draw = draws[which];
+      Import im(kind);
+      C_OpenDevice(im.ctx, "x");
+      CSetIntPrec(im.ctx, 32);
+      CSetVDCType(im.ctx, 0);
+      C_BeginPic(im.ctx, "x");
+      CSetColrSelMode(im.ctx, 1);
+      const CgiPoint extent[2] = {{cgi_i32(0), cgi_i32(0)}, {cgi_i32(1000), cgi_i32(1000)}};
+      CSetVDCExtent(im.ctx, extent);
+      C_BeginPicBody(im.ctx);
+      CSetFillIntStyle(im.ctx, 1);
+      const std::uint16_t status = draw(im.ctx);
+      C_EndPic(im.ctx);
+      C_CloseDevice(im.ctx);
+      const Metafile file = must_read(im.result());
+      if (kind == kEmf) {
+        EXPECT_EQ(status, 0);
+        if (which == 1) continue;  // an EMF figure is a path
+        const auto rings = metaink::testing::polygons_of(file.only(kEmfPolyPolygon16), file.format);
+        ASSERT_EQ(rings.size(), 2u);
+        EXPECT_EQ(rings[0].size(), kRing);
+        EXPECT_EQ(rings[1].size(), 4u);
+      } else {
+        EXPECT_EQ(status, 303) << which;
+        EXPECT_EQ(file.count(kWmfPolyPolygon), 0u) << which;
+      }
+    }
   }
 }
 

@@ -213,6 +213,29 @@ TEST(ExactLines, DashesFollowTheirPatternInTheLineWidth) {
   }
 }
 
+// A small element of long dashed segments does not become a huge file: past a bound on the
+// dashes of one line, the rest of it is drawn solid, up to its last point.
+TEST(ExactLines, TheDashesOfOneLineAreBoundedAndTheRestIsSolid) {
+  const Metafile file = picture(kEmf, [&](BindingContext* ctx, double u) {
+    std::vector<CgiPoint> zigzag;
+    for (int i = 0; i <= 200; ++i)
+      zigzag.push_back(point(i % 2 == 0 ? 0 : 10000, static_cast<std::int16_t>(i * 40)));
+    CSetLineType(ctx, 2);
+    CSetLineWidth(ctx, cgi_i16(static_cast<std::int16_t>(std::lround(3 * u))));
+    CLine(ctx, static_cast<std::int32_t>(zigzag.size()), zigzag.data());
+  });
+  const std::vector<Ring> pieces = all_points(file, kWmfPolyline, kEmfPolyline16);
+  const std::size_t bodies = polygons(file).size();
+  // About 10 000 units a segment and 21 a dash cycle: some 95 000 dashes unbounded.
+  EXPECT_LT(pieces.size() + bodies, 40000u);
+  ASSERT_FALSE(pieces.empty());
+  // The last segment is one solid piece back to x = 0, where the line began.
+  const Ring& last = pieces.back();
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last.back().first, pieces.front().front().first);
+  EXPECT_GT(std::abs(last.back().first - last.front().first), 9000);
+}
+
 TEST(Lines, AnOpaquePictureShowsTheAuxiliaryColourInDashedGapsOnce) {
   for (int kind : {kStandardWmf, kEmf}) {
     const Metafile file = picture(

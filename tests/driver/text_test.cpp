@@ -2,9 +2,11 @@
 // platform's own measurement of the face that the text asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "driver/import.h"
@@ -19,6 +21,8 @@ using metaink::testing::Format;
 using metaink::testing::Metafile;
 using metaink::testing::MetaRecord;
 using metaink::testing::must_read;
+using metaink::testing::Pair;
+using metaink::testing::points_of;
 using metaink::testing::text_of;
 
 constexpr std::uint32_t kWmfCreateFont = 0x02FB, kWmfTextOut = 0x0521, kWmfSetTextColor = 0x0209;
@@ -276,6 +280,107 @@ TEST(Text, AShadowedTextIsWrittenTwiceShadowColourFirst) {
   ASSERT_EQ(colours.size(), 2u);
   EXPECT_EQ(colours[0]->u32(0), 0x02808080u);
   EXPECT_EQ(colours[1]->u32(0), 0x020000FFu);
+}
+
+// The window origin that a player holds at each record, from the picture's SetWindowOrg and the
+// offsets after it (GDI keeps the origin in 32 bits).
+constexpr std::uint32_t kWmfSetWindowOrg = 0x020B, kWmfOffsetWindowOrg = 0x020F;
+constexpr std::uint32_t kEmfSetWindowOrgEx = 10;
+
+std::vector<Pair> origins(const Metafile& m) {
+  std::vector<Pair> at;
+  std::int64_t x = 0, y = 0;
+  for (const MetaRecord& r : m.records) {
+    if (m.format == Format::kEmf && r.type == kEmfSetWindowOrgEx) {
+      x = r.i32(0);
+      y = r.i32(4);
+    } else if (m.format == Format::kWmf && r.type == kWmfSetWindowOrg) {
+      x = r.i16(2);
+      y = r.i16(0);
+    } else if (m.format == Format::kWmf && r.type == kWmfOffsetWindowOrg) {
+      x += r.i16(2);
+      y += r.i16(0);
+    }
+    at.emplace_back(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+  }
+  return at;
+}
+
+TEST(Text, TheLargestOffsetsAndSpacingLeaveTheShapesAfterTheTextInPlace) {
+  constexpr double kHuge = 1e12, kLargest = std::numeric_limits<double>::max();
+  const std::function<void(BindingContext*)> settings[] = {
+      [](BindingContext* c) { C_SetTextOffset(c, v(kHuge), v(0)); },
+      [](BindingContext* c) { C_SetTextOffset(c, v(-kHuge), v(kHuge)); },
+      [](BindingContext* c) { C_SetTextOffset(c, v(kLargest), v(-kLargest)); },
+      [](BindingContext* c) {
+        const CgiColour grey = rgb(128, 128, 128);
+        C_SetShadowMode(c, 1, &grey, v(kHuge), v(-kHuge));
+      },
+      [](BindingContext* c) { CSetCharSpace(c, v(kHuge)); },
+      [](BindingContext* c) { CSetCharSpace(c, v(-kLargest)); },
+  };
+  constexpr std::uint32_t kWmfPolygon = 0x0324, kEmfPolygon16 = 86;
+  for (int kind : kKinds) {
+    for (std::size_t i = 0; i < std::size(settings); ++i) {
+      const Metafile m = picture(kind, [&](BindingContext* c) {
+        settings[i](c);
+        const CgiPoint at = pt(100, 500);
+        CText(c, &at, 1, "far");
+        const CgiPoint square[4] = {pt(600, 600), pt(800, 600), pt(800, 800), pt(600, 800)};
+        CPolygon(c, 4, square);
+      });
+      const std::vector<Pair> origin = origins(m);
+      const std::uint32_t polygon = kind == kEmf ? kEmfPolygon16 : kWmfPolygon;
+      const MetaRecord& square = m.only(polygon);
+      const auto index = static_cast<std::size_t>(&square - m.records.data());
+      // The origin that the picture set is the one in force when the square is drawn.
+      const std::uint32_t set_origin = kind == kEmf ? kEmfSetWindowOrgEx : kWmfSetWindowOrg;
+      const auto first = std::find_if(m.records.begin(), m.records.end(),
+                                      [&](const MetaRecord& r) { return r.type == set_origin; });
+      ASSERT_LT(first - m.records.begin(), static_cast<std::ptrdiff_t>(index));
+      EXPECT_EQ(origin[index], origin[static_cast<std::size_t>(first - m.records.begin())])
+          << kind << " " << i;
+      EXPECT_EQ(points_of(square, format_of(kind)).size(), 5u);  // closed once
+    }
+  }
+}
+
+// Continuous vertical alignment stands the text's extent on the position, as bottom alignment
+// does: the text is written top-aligned one text height above the position, and the extent that
+// the inquiry gives runs from the position up by that height.
+TEST(Text, ContinuousVerticalAlignmentStandsTheTextOnItsPosition) {
+  constexpr std::uint32_t kEmfSetTextAlign = 22, kBaselineOrBottom = 24;
+  constexpr std::uint16_t kLeft = 1, kBottom = 5, kContinuous = 6;
+  double scale = 0;
+  CgiPoint box[5] = {};
+  const Metafile m = picture(kEmf, [&](BindingContext* c) {
+    scale = driver::open_driver()->state.mapping_scale_y;
+    const CgiPoint at = pt(100, 500);
+    CSetTextAlign(c, kLeft, kBottom, v(0), v(0));
+    CText(c, &at, 1, "bottom");
+    CSetTextAlign(c, kLeft, kContinuous, v(0), v(0));
+    CText(c, &at, 1, "continuous");
+    const CgiPoint corners[2] = {pt(0, 0), pt(1000, 1000)};
+    const CgiValue vectors[4] = {v(0), v(1), v(1), v(0)};
+    const std::uint16_t alignment[2] = {kLeft, kContinuous};
+    CgiFont font{};
+    font.index = 5;
+    std::strcpy(font.name, "Arial");
+    CInqTextExtent(c, corners, v(0), v(0), v(kHeight), vectors, 0, alignment, &font, 0, &at,
+                   "continuous", box);
+  });
+  const auto aligns = m.all(kEmfSetTextAlign);
+  ASSERT_EQ(aligns.size(), 2u);
+  EXPECT_EQ(aligns[1]->u32(0) & kBaselineOrBottom, 0u);  // top
+  const auto written = m.all(kEmfExtTextOutA);
+  ASSERT_EQ(written.size(), 2u);
+  const platform::FontMetrics face =
+      platform::font_metrics({u"Arial", font_height(only_font(m, kEmf), kEmf)});
+  const double bottom_y = text_of(*written[0], Format::kEmf)->at.second;
+  const double top_y = text_of(*written[1], Format::kEmf)->at.second;
+  EXPECT_NEAR(std::fabs(bottom_y - top_y), face.ascent + face.descent, 1.0);
+  EXPECT_NEAR(box[1].y.f64, 500, 1e-9);
+  EXPECT_NEAR((box[4].y.f64 - box[1].y.f64) * scale, face.ascent + face.descent, 1.0);
 }
 
 TEST(Text, ATinyHeightStillAsksForAFontOfSomeSize) {

@@ -191,6 +191,10 @@ TEST(MetafileReader, DecodesRingsAndTextAndRefusesThemPastTheirRecord) {
   Bytes bad = w.bytes;
   set16(bad, 8, 9);
   EXPECT_FALSE(read_records(bad, Format::kWmf).file);
+  // Ring counts that cover fewer points than the record holds, as counts cut to fit would.
+  bad = w.bytes;
+  set16(bad, 10, 1);
+  EXPECT_FALSE(read_records(bad, Format::kWmf).file);
   bad = w.bytes;
   set16(bad, text + 10, 30);
   EXPECT_FALSE(read_records(bad, Format::kWmf).file);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "base/numeric.h"
 #include "driver/d_setup/setup_record.h"
 #include "driver/dialogs/dialogs.h"
 #include "driver/state.h"
@@ -167,6 +168,12 @@ p::Rect bar_area(p::Window bar) {
   return r;
 }
 
+// The x of the bar's right end for a percentage: a report beyond 100 % fills the area, never more.
+std::int32_t bar_end(const p::Rect& area, std::int32_t percent) {
+  const std::int64_t shown = std::clamp<std::int64_t>(percent, 0, kFullPercent);
+  return area.left + static_cast<std::int32_t>(shown * area.width() / kFullPercent);
+}
+
 void draw_bar(p::Window dialog, std::int32_t percent) {
   const p::Window bar = p::dialog_item(dialog, kControlBar);
   const p::Rect area = bar_area(bar);
@@ -174,7 +181,7 @@ void draw_bar(p::Window dialog, std::int32_t percent) {
     p::fill_rect(bar, area, p::kWhite);
     return;
   }
-  const std::int32_t end = area.left + percent * area.width() / kFullPercent;
+  const std::int32_t end = bar_end(area, percent);
   p::Rect done = area;
   done.right = end;
   p::Rect rest = area;
@@ -195,7 +202,7 @@ std::int32_t percent_of(const StatusRecord& s, std::uint32_t value, std::int32_t
   } else if (second > 0) {
     percent = s.second_factor / 100.0 * second + s.scale;
   }
-  return static_cast<std::int32_t>(std::trunc(percent));
+  return saturate<std::int32_t>(percent);
 }
 
 // The library's globals that a dispatched message may change.
@@ -349,11 +356,11 @@ METAINK_EXPORT uint32_t GetSet_DialogStatus(uint64_t status, uint32_t operation,
       }
       if (s.dialog != 0) {
         const std::int32_t percent = d::percent_of(s, value, second_value);
-        if (percent > s.last_percent + d::kPercentShownStep) {
+        if (percent > std::int64_t{s.last_percent} + d::kPercentShownStep) {
           s.last_percent = percent;
           d::draw_bar(s.dialog, percent);
           const p::Rect area = d::bar_area(p::dialog_item(s.dialog, d::kControlBar));
-          s.bar_end = area.left + percent * area.width() / d::kFullPercent;
+          s.bar_end = d::bar_end(area, percent);
         }
         const p::Window dialog = s.dialog;
         d::pump(status, dialog);

@@ -1,19 +1,15 @@
 #include "driver/drawing/boxes.h"
 
+#include "driver/drawing/gradients.h"
 #include "driver/state.h"
 
 namespace metaink::driver {
-namespace {
-
-constexpr std::uint16_t kFirstGradientStyle = 6;
-
-}  // namespace
 
 bool box_shape_is_native(const Driver& d) {
   if ((d.state.state_word & (kStateFigure | kStateRecording)) != 0) return false;
   if (writable(d.context.output.get()) == nullptr) return false;
   const DriverSettings& s = d.state.settings;
-  if (!s.native_fills || d.state.bundles.fill.interior_style >= kFirstGradientStyle) return false;
+  if (!s.native_fills) return false;
   return s.native_lines || d.state.bundles.edge.visible == 0;
 }
 
@@ -21,19 +17,31 @@ void draw_box_shape(Driver& d, BoxShape shape, const Box& box, std::int32_t corn
                     std::int32_t corner_height) {
   d.state.slots.load_fill(d);
   d.state.slots.load_edge(d);
-  dd_sync_aux_bkcolor(d);
-  const bool edge_drawn = dd_realize_edge_pen(d);
   MetafileOutput* out = d.context.output.get();
-  auto write = [&] {
-    const bool clipped = dd_emit_clip_rect(d);
+  auto write_record = [&] {
     if (shape == BoxShape::kEllipse) {
       mf_ellipse(out, box);
     } else {
       mf_roundrect(out, box, corner_width, corner_height);
     }
+  };
+  auto write = [&] {
+    const bool clipped = dd_emit_clip_rect(d);
+    write_record();
     if (clipped) dd_pop_level(d.context.levels, out);
   };
-  write();
+  bool edge_drawn = false;
+  if (is_gradient(dd_effective_fill(d).interior_style)) {
+    // The gradient's frame round the one record: the bands cover the shape's box.
+    const Point corners[2] = {
+        {.x = static_cast<double>(box.left), .y = static_cast<double>(box.top)},
+        {.x = static_cast<double>(box.right), .y = static_cast<double>(box.bottom)}};
+    dd_gradient_shape(d, corners, write_record);
+  } else {
+    dd_sync_aux_bkcolor(d);
+    edge_drawn = dd_realize_edge_pen(d);
+    write();
+  }
   if (d.state.bundles.edge.visible == 0 || edge_drawn) return;
   // The edge that the shape's own pen could not draw: the same shape again, unfilled, with the
   // edge as its line.

@@ -3,7 +3,7 @@
 //
 // A shape takes that form only outside figures and protection regions, when the setup announces
 // the driver's own fills, and when a metafile pen draws its edge ("Line Mode" 119, or no visible
-// edge). A gradient interior needs the outline's points and is flattened instead.
+// edge). A gradient interior is painted in the gradient's frame round the one record.
 #pragma once
 
 #include <cstdint>

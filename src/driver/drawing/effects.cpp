@@ -238,36 +238,73 @@ void shadow(Driver& d, std::span<const Point> figure) {
   draw_figure(d, moved_figure(d, vdc, m, r));
 }
 
+// The matrix that takes a copy one step back towards the figure: the inverse of the matrix and
+// the opposite offset. The caller makes sure that the matrix is not singular.
+Affine step_back(const Affine& m) {
+  const double det = m.a * m.d - m.b * m.c;
+  return {m.d / det, -m.b / det, -m.c / det, m.a / det, -m.e, -m.f};
+}
+
+// Copy k lies k steps from the figure. A negative count draws the farthest first, so that the
+// one nearest the figure ends on top: the steps are taken out to the farthest copy and walked
+// back. Each copy is drawn as it is made, so memory does not grow with the count.
+template <typename Step, typename Draw>
+void walk_blend(std::int32_t count, std::int32_t copies, const Affine& m, Point r, Step step,
+                Draw draw) {
+  if (count > 0) {
+    for (std::int32_t k = 0; k < copies; ++k) {
+      step(m, r);
+      r = {r.x + m.e, r.y + m.f, 0};
+      draw(static_cast<std::size_t>(k));
+    }
+    return;
+  }
+  for (std::int32_t k = 0; k < copies; ++k) {
+    step(m, r);
+    r = {r.x + m.e, r.y + m.f, 0};
+  }
+  const Affine back = step_back(m);
+  for (std::int32_t k = 0; k < copies; ++k) {
+    if (k > 0) {
+      step(back, r);
+      r = {r.x + back.e, r.y + back.f, 0};
+    }
+    draw(static_cast<std::size_t>(k));
+  }
+}
+
+bool blend_copies(const EffectState& s, std::int32_t& count, std::int32_t& copies) {
+  count = field<std::int32_t>(s, at::kCount);
+  copies = std::min(kMaxBlendCount, count < 0 ? -std::max(count, -kMaxBlendCount) : count) - 1;
+  if (copies < 1) return false;
+  // Copies built from the far end need the inverse of the matrix: none for a singular one.
+  const Affine m = affine_of(s);
+  return count > 0 || m.a * m.d - m.b * m.c != 0;
+}
+
 void blend(Driver& d, std::span<const Point> figure) {
   const EffectState& s = d.state.effect;
-  const std::int32_t count = field<std::int32_t>(s, at::kCount);
-  const std::int32_t copies = std::min(kMaxBlendCount, count < 0 ? -count : count) - 1;
-  if (copies < 1) return;
+  std::int32_t count = 0, copies = 0;
+  if (!blend_copies(s, count, copies)) return;
   const Affine m = affine_of(s);
-  // Copies built from the far end need the inverse of the matrix: none for a singular one.
-  if (count < 0 && m.a * m.d - m.b * m.c == 0) return;
   const std::vector<Colour> colours =
       step_colours(d, colour_at(d, at::kFirstColour), colour_at(d, at::kSecondColour),
                    static_cast<std::size_t>(copies));
-  Point r = reference_of(d, figure);
   std::vector<Point> vdc(figure.begin(), figure.end());
   to_vdc(d, vdc);
-  // Copy k lies k steps from the figure; a negative count draws the farthest first, so that
-  // the one nearest the figure ends on top.
-  std::vector<std::vector<Point>> placed;
-  for (std::int32_t k = 1; k <= copies; ++k) {
-    std::transform(vdc.begin(), vdc.end(), vdc.begin(),
-                   [&](const Point& p) { return moved(m, r, p); });
-    r = {r.x + m.e, r.y + m.f, 0};
-    std::vector<Point> device(vdc);
-    to_device(d, device);
-    placed.push_back(std::move(device));
-  }
-  if (count < 0) std::reverse(placed.begin(), placed.end());
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    set_copy_colour(d, colours[i]);
-    draw_figure(d, placed[i]);
-  }
+  std::vector<Point> device;
+  walk_blend(
+      count, copies, m, reference_of(d, figure),
+      [&](const Affine& by, const Point& r) {
+        std::transform(vdc.begin(), vdc.end(), vdc.begin(),
+                       [&](const Point& p) { return moved(by, r, p); });
+      },
+      [&](std::size_t k) {
+        device.assign(vdc.begin(), vdc.end());
+        to_device(d, device);
+        set_copy_colour(d, colours[k]);
+        draw_figure(d, device);
+      });
 }
 
 // The four sides of the bevel, lighter towards the first corner, in the fill's hue.
@@ -378,25 +415,21 @@ void text_effect(Driver& d) {
     TextState copy = moved_text(text, m, {}, colour_at(d, at::kSecondColour));
     dd_out_text(d, copy);
   } else if (kind == kBlend) {
-    const std::int32_t count = field<std::int32_t>(s, at::kCount);
-    const std::int32_t copies = std::min(kMaxBlendCount, count < 0 ? -count : count) - 1;
-    if (copies >= 1) {
+    std::int32_t count = 0, copies = 0;
+    if (blend_copies(s, count, copies)) {
       const std::vector<Colour> colours =
           step_colours(d, colour_at(d, at::kFirstColour), colour_at(d, at::kSecondColour),
                        static_cast<std::size_t>(copies));
-      Point r{field<double>(s, at::kReferenceX), field<double>(s, at::kReferenceY), 0};
       TextState step = text;
-      std::vector<TextState> placed;
-      for (std::int32_t k = 1; k <= copies; ++k) {
-        step = moved_text(step, m, r, 0);
-        r = {r.x + m.e, r.y + m.f, 0};
-        placed.push_back(step);
-      }
-      if (count < 0) std::reverse(placed.begin(), placed.end());
-      for (std::size_t i = 0; i < placed.size(); ++i) {
-        for (TextRun& run : placed[i].runs) run.attributes.colour = colours[i];
-        dd_out_text(d, placed[i]);
-      }
+      walk_blend(
+          count, copies, m,
+          {field<double>(s, at::kReferenceX), field<double>(s, at::kReferenceY), 0},
+          [&](const Affine& by, const Point& r) { step = moved_text(step, by, r, 0); },
+          [&](std::size_t k) {
+            TextState shown = step;
+            for (TextRun& run : shown.runs) run.attributes.colour = colours[k];
+            dd_out_text(d, shown);
+          });
     }
   }
   dd_out_text(d, text);

@@ -167,25 +167,34 @@ void draw_poly_spline(Driver& d, std::vector<Point>& points) {
   }
 }
 
-// The rounded rectangle as one closed outline of its four quarter arcs.
+// The rounded rectangle as a figure of its four quarter arcs: a figure of its own, or one more
+// region of the figure or the recording already open. The figure closes the outline and fills
+// it with the fill and edge bundles.
 void draw_round_rect(Driver& d, const std::vector<Point>& corners, double rx, double ry) {
   const auto arcs =
       rounded_rect_arcs(corners[0].x, corners[0].y, corners[1].x, corners[1].y, rx, ry);
-  std::vector<Point> outline;
+  d.state.slots.load_fill(d);
+  d.state.slots.load_edge(d);
+  const bool own_figure = (d.state.state_word & (kStateFigure | kStateRecording)) == 0;
+  if (own_figure) {
+    dd_begin_figure(d);
+  } else {
+    dd_new_region(d);
+  }
   std::vector<Point> piece(kArcCapacity);
   for (const VdcArc& a : arcs) {
     const ConicArc arc =
         arc_to_device(d.state.transform, false, a.centre, a.p, a.q, a.start, a.end);
     const std::uint32_t count = dd_flatten_ellipse(arc, kOpenArc, piece);
-    outline.insert(outline.end(), piece.begin(), piece.begin() + count);
+    if (count == 0) continue;
+    d.state.slots.load_line(d);
+    d.state.slots.polyline(d, std::span(piece).first(count));
   }
-  if (outline.empty()) return;
-  outline.push_back(outline.front());
-  d.state.slots.load_fill(d);
-  d.state.slots.load_edge(d);
-  const std::int32_t n =
-      remove_duplicate_points(static_cast<std::int32_t>(outline.size()), outline);
-  d.state.slots.polygon(d, std::span(outline).first(static_cast<std::size_t>(n)));
+  if (own_figure) {
+    dd_end_figure(d);
+  } else {
+    dd_new_region(d);
+  }
 }
 
 // One RoundRect record: the box of the two corners, and the device size of the corner
@@ -207,7 +216,8 @@ void spline_element(Driver& d, const Element& e, bool rational) {
   const std::int32_t order = r.integer();
   const std::int32_t n = r.integer();
   std::vector<Point> points;
-  if (r.short_read || order < 1 || !read_points(r, n, points) || points.empty()) return;
+  if (r.short_read || order < 1 || order > kMostSplineOrder || order > n) return;
+  if (!read_points(r, n, points) || points.empty()) return;
   const std::size_t knots = points.size() + static_cast<std::size_t>(order);
   const std::size_t reals = knots + 2 + (rational ? points.size() : 0);
   if (reals > r.remaining() / sizeof(double)) return;

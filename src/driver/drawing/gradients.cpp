@@ -268,8 +268,14 @@ GradientRamp multi_stop_ramp(const Driver& d, const MultiStopGradient& g) {
 
 void dd_gradient_polygons(Driver& d, std::span<const Point> points,
                           std::span<const std::uint32_t> counts) {
+  if (points.size() < 2) return;
+  dd_gradient_shape(d, points, [&] { write_polygon_records(d, points, counts); });
+}
+
+void dd_gradient_shape(Driver& d, std::span<const Point> points,
+                       const std::function<void()>& write_shape) {
   MetafileOutput* out = writable(d.context.output.get());
-  if (out == nullptr || points.size() < 2) return;
+  if (out == nullptr || points.empty()) return;
   const bool emf = is_emf(*out);
   const bool pass_through = d.state.pass_through.eps_mode;
   const bool escapes = !emf && !pass_through;
@@ -311,7 +317,7 @@ void dd_gradient_polygons(Driver& d, std::span<const Point> points,
     select_stock_pen(d, kStockNullPen);
     comment(out, "End Skip");
   }
-  write_polygon_records(d, points, counts);
+  write_shape();
   if (emf) {
     mf_end_path(out);
     mf_select_clip_path(out, kRegionAnd);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -49,5 +50,11 @@ GradientRamp multi_stop_ramp(const Driver& d, const MultiStopGradient& g);
 // the caller's.
 void dd_gradient_polygons(Driver& d, std::span<const Point> points,
                           std::span<const std::uint32_t> counts);
+
+// The same frame round a shape that `write_shape` writes as its own records (an ellipse or a
+// rounded rectangle) with whatever pen and brush are selected; the bands cover the bounds of
+// `points` (device units).
+void dd_gradient_shape(Driver& d, std::span<const Point> points,
+                       const std::function<void()>& write_shape);
 
 }  // namespace metaink::driver

@@ -258,12 +258,14 @@ void draw_joined_body(PointTransformState& transform, const WideLine& line,
     const Segment& seg = segments[j];
     const DevicePoint direction = difference(p[seg.to], p[seg.from]);
     const bool first = j == 0, last = j + 1 == segments.size();
+    // A separator ends one piece of the line: no wedge joins across it.
+    const bool continues = !first && segments[j - 1].to == seg.from;
     const CapShape start_shape =
         first && !closed ? cap_shape(start, s, false) : join_shape(line.join, s, false);
     std::vector<Point> polygon = placed(transform, start_shape, direction, xy_of(p[seg.from]));
     // The wedge between two segments goes in between the start points, each side to its own
     // side, so that the outline stays simple and the wedge is filled under either fill rule.
-    if (butt_joins && !first && saved_end.size() == 2) {
+    if (butt_joins && continues && saved_end.size() == 2) {
       polygon.insert(polygon.begin() + 1, saved_end.rbegin(), saved_end.rend());
     } else if (butt_joins && first && closed) {
       saved_start.assign(polygon.begin(),

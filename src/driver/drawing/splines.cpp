@@ -11,9 +11,10 @@ constexpr double kSampleSteps = kSplineSamples - 1;
 }  // namespace
 
 bool spline_is_complete(const SplineCurve& curve) {
-  if (curve.order < 1 || curve.points.empty()) return false;
+  if (curve.order < 1 || curve.order > kMostSplineOrder || curve.points.empty()) return false;
   const std::size_t n = curve.points.size();
   const auto k = static_cast<std::size_t>(curve.order);
+  if (k > n) return false;
   return curve.knots.size() == n + k && (curve.weights.empty() || curve.weights.size() == n);
 }
 

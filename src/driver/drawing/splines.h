@@ -17,9 +17,12 @@
 namespace metaink::driver {
 
 inline constexpr std::size_t kSplineSamples = 100;
+// The highest order drawn. A sample costs the square of the order, which the element's size
+// does not pay for: a spline of higher order draws nothing.
+inline constexpr std::int32_t kMostSplineOrder = 64;
 
 struct SplineCurve {
-  std::int32_t order = 0;           // k, at least 1
+  std::int32_t order = 0;           // k, from 1 to n
   std::span<const Point> points;    // n control points, device units
   std::span<const double> knots;    // n + k
   std::span<const double> weights;  // empty, or n for a rational spline
@@ -27,7 +30,8 @@ struct SplineCurve {
   double t1 = 0;
 };
 
-// True when the counts agree: order at least 1, n + k knots, no weights or n of them.
+// True when the counts agree: order from 1 to n (and at most kMostSplineOrder), n + k knots, no
+// weights or n of them. Over fewer points than its order the basis sums to one nowhere.
 bool spline_is_complete(const SplineCurve& curve);
 
 // The samples (none when t1 < t0, the curve is incomplete or a value is not a number).

@@ -632,6 +632,11 @@ std::int32_t add_saturated(std::int32_t a, std::int32_t b) {
 void mf_offset_window_org(MetafileOutput* out, std::int32_t dx, std::int32_t dy) {
   MetafileOutput* o = writable(out);
   if (o == nullptr) return;
+  if (!is_emf(*o)) {
+    // The record holds 16-bit offsets: the origin moves by what the player is told.
+    dx = saturate<std::int16_t>(dx);
+    dy = saturate<std::int16_t>(dy);
+  }
   o->origin_x = add_saturated(o->origin_x, dx);
   o->origin_y = add_saturated(o->origin_y, dy);
   if (is_emf(*o)) {

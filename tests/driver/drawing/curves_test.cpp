@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -231,6 +232,18 @@ TEST(Spline, IncompleteCurvesAndReversedRangesDrawNothing) {
   EXPECT_TRUE(spline_samples(curve(3, p, knots, 0, 1)).empty());
   EXPECT_TRUE(spline_samples(curve(2, p, knots, 0, 1, one)).empty());
   EXPECT_TRUE(spline_samples(curve(2, p, knots, NAN, 1)).empty());
+  // An order above the point count, or above the highest drawn, whose knots are all there.
+  const std::vector<double> five = {0, 0, 0, 1, 1};
+  EXPECT_TRUE(spline_samples(curve(3, p, five, 0, 1)).empty());
+  constexpr std::int32_t kOver = kMostSplineOrder + 1;
+  const std::vector<Point> many(kOver, xy(1, 1));
+  std::vector<double> clamped(2 * kOver, 0.0);
+  std::fill(clamped.begin() + kOver, clamped.end(), 1.0);
+  EXPECT_TRUE(spline_samples(curve(kOver, many, clamped, 0, 1)).empty());
+  EXPECT_EQ(spline_samples(curve(kOver - 1, std::span(many).first(kOver - 1),
+                                 std::span(clamped).subspan(1, 2 * kOver - 2), 0, 1))
+                .size(),
+            kSplineSamples);
   // An empty range repeats one point; a zero weight sum gives the origin.
   const std::vector<Point> same = spline_samples(curve(2, p, knots, 0.5, 0.5));
   ASSERT_EQ(same.size(), kSplineSamples);

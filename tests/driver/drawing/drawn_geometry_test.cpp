@@ -2,8 +2,10 @@
 // judged by the metafile reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "driver/import.h"
@@ -22,11 +24,11 @@ using metaink::testing::Pair;
 constexpr std::uint32_t kWmfPolyline = 0x0325, kWmfPolygon = 0x0324;
 constexpr std::uint32_t kEmfPolyBezier16 = 85, kEmfPolygon16 = 86, kEmfPolyline16 = 87;
 
-// A 2000 x 1000 VDC picture with a solid interior, drawn by `scene`; its colours are indexes
-// unless `direct_colour`.
+// A 2000 x 1000 VDC picture with a solid interior, drawn by `scene` under the profile lines
+// `profile`; its colours are indexes unless `direct_colour`.
 Metafile draw(int kind, const std::function<void(BindingContext*)>& scene,
-              bool direct_colour = false) {
-  Import im(kind);
+              bool direct_colour = false, const std::string& profile = "") {
+  Import im(kind, Target::kMemory, profile);
   EXPECT_EQ(im.init_status, 0);
   C_OpenDevice(im.ctx, "geometry");
   C_BeginPic(im.ctx, "geometry");
@@ -155,9 +157,59 @@ TEST(DrawnGeometry, SplineAndRoundedRectangleReachTheFile) {
     EXPECT_EQ(lines[1].size(), 9u);
     EXPECT_EQ(lines[2].size(), 17u);
     EXPECT_EQ(lines[0].back(), lines[1].front());
+    // A WMF figure is one polygon of the arcs' points; an EMF figure is a path that the arcs
+    // continue, one PolylineTo each after the first point.
+    if (kind == kEmf) {
+      constexpr std::uint32_t kEmfPolylineTo16 = 89;
+      EXPECT_EQ(file.count(kEmfPolygon16), 0u);
+      EXPECT_EQ(file.count(kEmfPolylineTo16), 4u);
+      continue;
+    }
     const auto polygons = shapes(file, kWmfPolygon, kEmfPolygon16);
     ASSERT_EQ(polygons.size(), 1u) << kind;
     EXPECT_GT(polygons[0].size(), 8u);
+  }
+}
+
+// Off the native road (here a wide edge that no pen draws) a rounded rectangle is a figure of
+// its own, of its four quarter arcs, filled as one polygon that lies on the shape one RoundRect
+// record of its box and corners draws.
+TEST(DrawnGeometry, ARoundedRectangleOffTheNativeRoadIsAFigureOfFourArcs) {
+  const auto scene = [](BindingContext* ctx) {
+    CSetEdgeVis(ctx, 1);
+    CSetEdgeWidth(ctx, cgi_i16(20));
+    const CgiPoint corners[2] = {point(200, 200), point(1800, 800)};
+    const CgiValue radii[2] = {cgi_i16(300), cgi_i16(200)};
+    C_RoundRect(ctx, corners, radii);
+    const CgiPoint ends[3] = {point(200, 200), point(1800, 800), point(2100, 1000)};
+    CSetLineWidth(ctx, cgi_i16(0));  // a pen's line, whose record gives the device points
+    CLine(ctx, 3, ends);
+  };
+  for (int kind : {kStandardWmf, kEmf}) {
+    const Metafile file = draw(kind, scene, false, "Line Mode=120\n");
+    // The polygon's points lie on the rounded rectangle: each within a unit of the box's sides
+    // or of a corner ellipse.
+    ASSERT_FALSE(shapes(file, kWmfPolyline, kEmfPolyline16).empty());
+    const std::vector<Pair> box = reference(file);
+    const auto polygons = shapes(file, kWmfPolygon, kEmfPolygon16);
+    ASSERT_FALSE(polygons.empty());
+    const std::vector<Pair>& ring = polygons.front();
+    const double x0 = std::min(box[0].first, box[1].first),
+                 x1 = std::max(box[0].first, box[1].first);
+    const double y0 = std::min(box[0].second, box[1].second),
+                 y1 = std::max(box[0].second, box[1].second);
+    const double rx = std::abs(box[2].first - box[1].first);    // 300 VDC units
+    const double ry = std::abs(box[2].second - box[1].second);  // 200
+    EXPECT_GT(ring.size(), 8u);
+    for (const Pair& p : ring) {
+      const double cx = std::clamp<double>(p.first, x0 + rx, x1 - rx);
+      const double cy = std::clamp<double>(p.second, y0 + ry, y1 - ry);
+      const double ex = (p.first - cx) / rx, ey = (p.second - cy) / ry;
+      const bool on_side = (p.first - x0 < 1.5 || x1 - p.first < 1.5 || p.second - y0 < 1.5 ||
+                            y1 - p.second < 1.5) &&
+                           (cx == p.first || cy == p.second);
+      EXPECT_TRUE(on_side || std::abs(std::hypot(ex, ey) - 1) < 0.02) << p.first << "," << p.second;
+    }
   }
 }
 

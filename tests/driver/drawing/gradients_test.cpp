@@ -25,13 +25,14 @@ namespace wmf {
 constexpr std::uint32_t kPolygon = 0x0324, kPolyPolygon = 0x0538, kPolyline = 0x0325,
                         kCreateBrush = 0x02FC, kSelectObject = 0x012D, kDeleteObject = 0x01F0,
                         kSetRop2 = 0x0104, kEscape = 0x0626, kCreatePen = 0x02FA,
-                        kCreatePatternBrush = 0x0142, kCreateFont = 0x02FB;
+                        kCreatePatternBrush = 0x0142, kCreateFont = 0x02FB, kEllipse = 0x0418,
+                        kRoundRect = 0x061C;
 }
 namespace emf {
 constexpr std::uint32_t kPolygon16 = 86, kPolyPolygon16 = 91, kPolyline16 = 87, kCreateBrush = 39,
                         kSelectObject = 37, kDeleteObject = 40, kBeginPath = 59, kEndPath = 60,
                         kSelectClipPath = 67, kSaveDc = 33, kRestoreDc = 34, kSetRop2 = 20,
-                        kCreatePen = 38;
+                        kCreatePen = 38, kEllipse = 42, kRoundRect = 44;
 }
 constexpr std::int32_t kRop2NotXor = 10;
 
@@ -49,12 +50,20 @@ struct Frame {
 };
 Frame frame_of(const Metafile& file) {
   std::int32_t lo_x = INT32_MAX, lo_y = INT32_MAX, hi_x = INT32_MIN, hi_y = INT32_MIN;
-  for (const MetaRecord& r : file.records)
+  auto take = [&](std::int32_t x, std::int32_t y) {
+    lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x);
+    lo_y = std::min(lo_y, y), hi_y = std::max(hi_y, y);
+  };
+  for (const MetaRecord& r : file.records) {
     if (r.type == wmf::kPolyline || (file.format == Format::kEmf && r.type == emf::kPolyline16))
-      for (const Pair& p : metaink::testing::points_of(r, file.format)) {
-        lo_x = std::min(lo_x, p.first), hi_x = std::max(hi_x, p.first);
-        lo_y = std::min(lo_y, p.second), hi_y = std::max(hi_y, p.second);
-      }
+      for (const Pair& p : metaink::testing::points_of(r, file.format)) take(p.first, p.second);
+    // The outline of a box shape drawn again with the edge's pen, after the gradient.
+    if (r.type == (file.format == Format::kEmf ? emf::kEllipse : wmf::kEllipse)) {
+      const auto box = metaink::testing::box_of(r, file.format);
+      take(box->left, box->top);
+      take(box->right, box->bottom);
+    }
+  }
   return {lo_x, lo_y, std::max(hi_x - lo_x, hi_y - lo_y)};
 }
 
@@ -183,6 +192,70 @@ TEST(Gradients, AWmfPaintsTwoEqualPassesBetweenThePathEscapesAndAnEmfOne) {
   EXPECT_EQ(e.count(emf::kSelectClipPath), 1u);
   EXPECT_EQ(e.count(emf::kCreateBrush), 32u);
   for (const MetaRecord* r : e.all(emf::kSetRop2)) EXPECT_NE(r->i32(0), kRop2NotXor);
+}
+
+// Outside figures, with the setup's native fills, a gradient circle and a gradient rounded
+// rectangle are each one Ellipse or RoundRect record inside the gradient's frame: the clip path
+// of an EMF, the white shape between the two passes of a WMF.
+TEST(Gradients, AGradientCircleOrRoundedRectangleIsOneRecordInItsFrame) {
+  const std::function<void(BindingContext*)> shapes[] = {
+      [](BindingContext* ctx) {
+        const CgiPoint centre = point(500, 500);
+        CCirc(ctx, &centre, cgi_i16(300));
+      },
+      [](BindingContext* ctx) {
+        const CgiPoint corners[2] = {point(200, 300), point(800, 700)};
+        const CgiValue radii[2] = {cgi_i16(100), cgi_i16(60)};
+        C_RoundRect(ctx, corners, radii);
+      }};
+  for (const int kind : {kStandardWmf, kEmf}) {
+    const bool emf = kind == kEmf;
+    for (std::size_t shape = 0; shape < std::size(shapes); ++shape) {
+      const Metafile file = picture(kind, [&](BindingContext* ctx) {
+        gradient_from_red_to_blue(ctx);
+        CSetEdgeVis(ctx, 0);
+        shapes[shape](ctx);
+      });
+      const std::uint32_t type = shape == 0 ? (emf ? emf::kEllipse : wmf::kEllipse)
+                                            : (emf ? emf::kRoundRect : wmf::kRoundRect);
+      const MetaRecord& record = file.only(type);
+      EXPECT_GT(file.count(emf ? emf::kPolygon16 : wmf::kPolygon), 0u);  // the bands
+      // Where the record stands in the frame.
+      std::vector<std::uint32_t> marks;
+      for (const MetaRecord& r : file.records) {
+        if (&r == &record) marks.push_back(type);
+        if (emf && (r.type == emf::kBeginPath || r.type == emf::kEndPath)) marks.push_back(r.type);
+        if (!emf && r.type == wmf::kEscape && (r.i16(0) == 4096 || r.i16(0) == 4098))
+          marks.push_back(static_cast<std::uint32_t>(r.i16(0)));
+      }
+      const std::vector<std::uint32_t> wanted =
+          emf ? std::vector<std::uint32_t>{emf::kBeginPath, type, emf::kEndPath}
+              : std::vector<std::uint32_t>{4096, type, 4098};
+      EXPECT_EQ(marks, wanted) << kind << " " << shape;
+      // The bands cover the shape and stay inside it.
+      Player player(0, 0, 1, 1);
+      player.play(file);
+      const Rings outline = rings_of(record, file.format);
+      const auto box = metaink::testing::box_of(record, file.format);
+      const std::int32_t x0 = std::min(box->left, box->right), y0 = std::min(box->top, box->bottom);
+      const std::int32_t side =
+          std::max(std::abs(box->right - box->left), std::abs(box->bottom - box->top));
+      Player grid(x0 - side / 10, y0 - side / 10, side + side / 5, 48);
+      grid.play(file);
+      std::int32_t coloured = 0;
+      for (std::int32_t j = 0; j < grid.n; ++j)
+        for (std::int32_t i = 0; i < grid.n; ++i) {
+          const std::uint32_t c = grid.at(i, j);
+          if (!inside(outline, grid.px(i), grid.py(j))) {
+            EXPECT_EQ(c, kWhite) << kind << " " << shape << " at " << i << "," << j;
+            continue;
+          }
+          ++coloured;
+          EXPECT_NEAR(double(red_of(c) + (c & 0xFF)), 255, 1) << kind << " " << shape;
+        }
+      EXPECT_GT(coloured, 300) << kind << " " << shape;
+    }
+  }
 }
 
 TEST(Gradients, GradientModeOffFillsSolid) {

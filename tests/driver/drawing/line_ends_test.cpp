@@ -177,6 +177,15 @@ TEST(WideLine, SeparatorsSplitTheLineAndTheCallersPointsStay) {
                r.sink());
   EXPECT_EQ(r.polygons.size(), 2u);
   for (std::size_t i = 0; i < line.size(); ++i) EXPECT_EQ(line[i].x, before[i].x);
+  // No join reaches across a separator: the piece after it lies along its own segment.
+  for (const std::uint16_t join : {kJoinRound, kJoinBevel}) {
+    Recorder apart;
+    dd_line_ends(transform, {.width = 10, .start = {}, .end = {}, .join = join}, line,
+                 apart.sink());
+    ASSERT_EQ(apart.polygons.size(), 2u) << join;
+    for (const Point& v : apart.polygons[1]) EXPECT_NEAR(v.y, 300, 5 + 1e-9) << join;
+    for (const Point& v : apart.polygons[0]) EXPECT_NEAR(v.y, 0, 5 + 1e-9) << join;
+  }
   Recorder none;
   dd_line_ends(transform, {.width = 10, .start = {}, .end = {}}, Outline{xy(5, 5), xy(5, 5)},
                none.sink());

@@ -1,7 +1,9 @@
 #include "driver/drawing/playback.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <numbers>
 
 namespace metaink::test {
 
@@ -16,14 +18,15 @@ namespace wmf {
 constexpr std::uint32_t kPolygon = 0x0324, kPolyPolygon = 0x0538, kPolyline = 0x0325,
                         kCreateBrush = 0x02FC, kSelectObject = 0x012D, kDeleteObject = 0x01F0,
                         kSetRop2 = 0x0104, kCreatePen = 0x02FA, kCreatePatternBrush = 0x0142,
-                        kCreateFont = 0x02FB, kCreatePalette = 0x00F7;
+                        kCreateFont = 0x02FB, kCreatePalette = 0x00F7, kEllipse = 0x0418,
+                        kRoundRect = 0x061C;
 }
 namespace emf {
 constexpr std::uint32_t kPolygon16 = 86, kPolyPolygon16 = 91, kPolyline16 = 87, kCreateBrush = 39,
                         kSelectObject = 37, kBeginPath = 59, kEndPath = 60, kSelectClipPath = 67,
                         kSaveDc = 33, kRestoreDc = 34, kSetRop2 = 20, kCreatePen = 38,
                         kCreatePalette = 49, kCreateFont = 82, kCreateMonoBrush = 93,
-                        kCreateDibBrush = 94;
+                        kCreateDibBrush = 94, kEllipse = 42, kRoundRect = 44;
 }
 constexpr std::uint32_t kStock = 0x80000000u, kStockWhiteBrush = 0, kStockNullBrush = 5;
 constexpr std::uint16_t kNullBrushStyle = 1;
@@ -53,6 +56,37 @@ bool inside(const Rings& rings, double x, double y) {
 }
 
 Rings rings_of(const MetaRecord& r, Format f) {
+  const bool emf = f == Format::kEmf;
+  if (r.type == (emf ? emf::kEllipse : wmf::kEllipse) ||
+      r.type == (emf ? emf::kRoundRect : wmf::kRoundRect)) {
+    // The shape of the box: a rounded rectangle's corners are quarters of an ellipse of the
+    // record's corner size; an ellipse is one whose corners take the whole box.
+    const auto box = metaink::testing::box_of(r, f);
+    if (!box) return {};
+    const double left = std::min(box->left, box->right), right = std::max(box->left, box->right);
+    const double top = std::min(box->top, box->bottom), bottom = std::max(box->top, box->bottom);
+    const double w = right - left, h = bottom - top;
+    double cw = w, ch = h;
+    if (r.type == (emf ? emf::kRoundRect : wmf::kRoundRect)) {
+      cw = std::min(w, std::fabs(emf ? r.i32(16) : r.i16(2)));
+      ch = std::min(h, std::fabs(emf ? r.i32(20) : r.i16(0)));
+    }
+    const double rx = cw / 2, ry = ch / 2;
+    const double centres[4][2] = {{right - rx, bottom - ry},
+                                  {left + rx, bottom - ry},
+                                  {left + rx, top + ry},
+                                  {right - rx, top + ry}};
+    constexpr int kSteps = 24;  // per quarter
+    std::vector<Pair> ring;
+    for (int q = 0; q < 4; ++q)
+      for (int k = 0; k <= kSteps; ++k) {
+        const double a = (q + static_cast<double>(k) / kSteps) * std::numbers::pi / 2;
+        ring.emplace_back(static_cast<std::int32_t>(std::lround(centres[q][0] + rx * std::cos(a))),
+                          static_cast<std::int32_t>(std::lround(centres[q][1] + ry * std::sin(a))));
+      }
+    ring.push_back(ring.front());
+    return {ring};
+  }
   if (r.type == wmf::kPolygon || r.type == emf::kPolygon16)
     return {metaink::testing::points_of(r, f)};
   return metaink::testing::polygons_of(r, f);
@@ -124,10 +158,19 @@ void Player::play(const Metafile& file) {
     } else if (is_emf && r.type == emf::kRestoreDc && clips.size() > 1) {
       clips.pop_back();
     } else if (r.type == wmf::kPolygon || r.type == wmf::kPolyPolygon ||
+               r.type == (is_emf ? emf::kEllipse : wmf::kEllipse) ||
+               r.type == (is_emf ? emf::kRoundRect : wmf::kRoundRect) ||
                (is_emf && (r.type == emf::kPolygon16 || r.type == emf::kPolyPolygon16))) {
       const Rings rings = rings_of(r, file.format);
       if (in_path) {
         path.insert(path.end(), rings.begin(), rings.end());
+        continue;
+      }
+      // A box shape without a brush is its outline stroked with the pen.
+      const bool box_shape = r.type == (is_emf ? emf::kEllipse : wmf::kEllipse) ||
+                             r.type == (is_emf ? emf::kRoundRect : wmf::kRoundRect);
+      if (box_shape && !has_brush) {
+        lines.push_back(rings);
         continue;
       }
       lines.clear();

@@ -1,6 +1,7 @@
 // A small player of the filled polygons in a metafile, for tests of what the driver paints: it
-// fills polygons by the alternate rule with the brush and raster operation in force onto a grid
-// of sample points, clips to an EMF clip path, and logs every fill and stroke in order.
+// fills polygons, ellipses and rounded rectangles (as fine polygons) by the alternate rule with the
+// brush and raster operation in force onto a grid of sample points, clips to an EMF clip path, and
+// logs every fill and stroke in order.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ inline constexpr std::uint32_t kWhite = 0xFFFFFF;
 // Whether (x, y) lies inside the rings by the alternate rule.
 bool inside(const Rings& rings, double x, double y);
 
-// The rings of a Polygon or PolyPolygon record of either format.
+// The rings of a Polygon, PolyPolygon, Ellipse or RoundRect record of either format.
 Rings rings_of(const metaink::testing::MetaRecord& r, metaink::testing::Format f);
 
 // A polygon painted with a brush (0x00RRGGBB), outside any path.
