@@ -13,13 +13,13 @@ enum { kRingPoints = 36 };
  * the last point closing it; the points come from turning a unit vector by
  * ten degrees a step. */
 static int circle(CgiFlaggedPoint* out, int cx, int cy, int r) {
-  enum { kVisible = 1, kCloses = 2 };
   const double c = 0.98480775301221, s = 0.17364817766693;
   double x = 1, y = 0;
   int i;
   for (i = 0; i < kRingPoints; ++i) {
     const double nx = x * c - y * s;
-    const uint16_t flag = i + 1 == kRingPoints ? kVisible | kCloses : kVisible;
+    const uint16_t flag =
+        i + 1 == kRingPoints ? CGI_EDGE_FLAG_VISIBLE | CGI_EDGE_FLAG_CLOSES : CGI_EDGE_FLAG_VISIBLE;
     out[i] = flagged(cx + (int)(r * x), cy + (int)(r * y), flag);
     y = x * s + y * c;
     x = nx;
@@ -29,7 +29,7 @@ static int circle(CgiFlaggedPoint* out, int cx, int cy, int r) {
 
 void scene_warped_fills(BindingContext* ctx) {
   enum { kPatch = 1, kQuadratic = 2, kApplied = 1, kRows = 5, kPoints = 5 };
-  enum { kHatchInterior = 3, kCrossed = 9, kBlobPoints = 9 };
+  enum { kCrossed = 9, kBlobPoints = 9 };
   /* A hatch of the scene's own, which the layer draws line by line: two
    * families of thin lines, across and steeply up, 40 units apart. */
   const CgiValue directions[4] = {cgi_i16(1), cgi_i16(0), cgi_i16(1), cgi_i16(3)};
@@ -71,18 +71,18 @@ void scene_warped_fills(BindingContext* ctx) {
     CSetLineWidth(ctx, cgi_i16(4));
     CLine(ctx, 5, frame);
   }
-  CSetEdgeVis(ctx, kEdgesOn);
+  CSetEdgeVis(ctx, CGI_EDGE_ON);
   CSetEdgeColr(ctx, &ink);
   CSetEdgeWidth(ctx, cgi_i16(4));
   /* The ring: an outer and an inner circle in one set, hatched across. */
   n = circle(ring, 550, 500, 320);
   n += circle(ring + n, 550, 500, 150);
-  CSetFillIntStyle(ctx, kHatchInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_HATCH);
   CSetFillColr(ctx, &teal);
   CSetFillHatchInd(ctx, kCrossed);
   CPolygonSet(ctx, n, ring);
   /* The figure: a closed polyspline through the blob's points, filled. */
-  CSetFillIntStyle(ctx, kSolidInterior);
+  CSetFillIntStyle(ctx, CGI_INTERIOR_SOLID);
   CSetFillColr(ctx, &coral);
   CBeginFigure(ctx);
   C_PolySpline(ctx, kBlobPoints, blob);
