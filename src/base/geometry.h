@@ -21,6 +21,11 @@ struct Point {
 };
 static_assert(sizeof(Point) == 24);
 
+// The highest spline order that is drawn, by the driver and by the emulation layer alike. A
+// sample costs the square of the order, which an element's size does not pay for: a spline of
+// higher order draws nothing.
+inline constexpr std::int32_t kMostSplineOrder = 64;
+
 // Direction of the vector (x, y) in radians, 0 to about 2 pi. The axes and the wrap use the
 // truncated constants below, not multiples of pi, and the zero vector points up.
 inline constexpr double kAngleUp = 1.5705;

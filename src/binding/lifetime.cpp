@@ -291,9 +291,9 @@ METAINK_EXPORT const char* _cspaths(BindingContext* ctx, const char* driver_dire
 METAINK_EXPORT uint32_t _cmessage(BindingContext* ctx, uint32_t code, void* argument) {
   if (ctx == nullptr || ctx->host_callback == nullptr) return 0;
   // Through the same call as the driver's messages, so that an abort query is confirmed.
-  const base::HostMessageRoute& route = base::host_message_route(code);
-  return base::call_host(ctx->host_callback, ctx->host_context, route.kind, route.id, 0, 0,
-                         route.flags, argument);
+  const metaink::base::HostMessageRoute& route = metaink::base::host_message_route(code);
+  return metaink::base::call_host(ctx->host_callback, ctx->host_context, route.kind, route.id, 0, 0,
+                                  route.flags, argument);
 }
 
 METAINK_EXPORT uint16_t CTile(BindingContext* ctx) {

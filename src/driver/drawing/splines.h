@@ -17,9 +17,6 @@
 namespace metaink::driver {
 
 inline constexpr std::size_t kSplineSamples = 100;
-// The highest order drawn. A sample costs the square of the order, which the element's size
-// does not pay for: a spline of higher order draws nothing.
-inline constexpr std::int32_t kMostSplineOrder = 64;
 
 struct SplineCurve {
   std::int32_t order = 0;           // k, from 1 to n

@@ -14,7 +14,7 @@
 namespace metaink::emulation {
 
 bool nurbs_valid(std::int32_t order, std::int32_t count, std::span<const double> knots) {
-  if (order < 1 || count < order) return false;
+  if (order < 1 || order > kMostSplineOrder || count < order) return false;
   const auto total = static_cast<std::size_t>(count) + static_cast<std::size_t>(order);
   if (knots.size() < total) return false;
   for (std::size_t i = 0; i < total; ++i) {

@@ -715,7 +715,7 @@ bool read_spline(EmulationState& emu, const EmuElement& e, bool rational, Spline
   Fields f = fields_of(e);
   s.order = f.i32(0);
   s.n = f.i32(4);
-  if (f.short_record || s.order < 1 || s.n < 1) return false;
+  if (f.short_record || s.order < 1 || s.order > kMostSplineOrder || s.n < 1) return false;
   const std::size_t knots_at = 8 + static_cast<std::size_t>(s.n) * kPointBytes;
   const std::size_t knot_count = static_cast<std::size_t>(s.n) + static_cast<std::size_t>(s.order);
   const std::size_t limits_at = knots_at + knot_count * kValueBytes;

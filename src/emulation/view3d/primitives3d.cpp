@@ -271,7 +271,7 @@ bool read_nurb(EmulationState& emu, std::span<const std::uint8_t> p, Nurb3& c,
   if (p.size() < kPointsAt) return false;
   c.order = binding::load<std::int32_t>(&p[0]);
   c.n = binding::load<std::int32_t>(&p[4]);
-  if (c.order < 1 || c.n < 1) return false;
+  if (c.order < 1 || c.order > kMostSplineOrder || c.n < 1) return false;
   const auto n = static_cast<std::size_t>(c.n), k = static_cast<std::size_t>(c.order);
   const std::size_t knots_at = kPointsAt + n * kPoint3Bytes;
   const std::size_t limits_at = knots_at + (n + k) * kValueBytes;

@@ -446,6 +446,21 @@ TEST(LayerSplines, ANubWithEqualLimitsGivesAHundredEqualSamples) {
   EXPECT_NEAR(samples.front().y, 50, 1e-9);
 }
 
+// A sample costs the square of the order, which a short element does not pay for: an order
+// past the bound draws nothing (at once), while one at the bound is still drawn.
+TEST(LayerSplines, AnOrderPastTheBoundDrawsNothing) {
+  for (const std::int32_t order : {64, 65, 8000}) {
+    GeoLayer l(lacking({21}));
+    const std::int32_t n = order == 8000 ? 1 : 64;
+    std::vector<CgiPoint> p;
+    for (std::int32_t i = 0; i < n; ++i) p.push_back(at(i * 10.0, (i % 2) * 100.0));
+    std::vector<CgiValue> knots;
+    for (std::int32_t i = 0; i < n + order; ++i) knots.push_back(cgi_f64(i));
+    CNUB(l.ctx, order, n, p.data(), knots.data(), cgi_f64(order - 1), cgi_f64(n));
+    EXPECT_EQ(l.of(el::kPolyline).empty(), order > 64) << order;
+  }
+}
+
 TEST(LayerThreePointEllipticalArcs, BecomeAnEllipticalArcOrAPolylineWhenCollinear) {
   GeoLayer l;
   const CgiPoint p[3] = {at(6000, 5000), at(5000, 6000), at(4000, 5000)};
