@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string>
 
@@ -141,6 +143,31 @@ bool file_replace(std::u16string_view from, std::u16string_view to) {
   const std::string source = system_name(from);
   const std::string target = system_name(to);
   return !source.empty() && !target.empty() && ::rename(source.c_str(), target.c_str()) == 0;
+}
+
+FileHandle file_create_beside(std::u16string_view path, std::u16string& name) {
+  name.clear();
+  if (detail::file_operation_fails()) return kNoFile;
+  const std::string target = system_name(path);
+  if (target.empty()) return kNoFile;
+  struct stat original {};
+  const bool has_original = ::stat(target.c_str(), &original) == 0;
+  static std::atomic<std::uint32_t> counter{0};
+  // A name another file has (a leftover of a process that died) is skipped.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate =
+        target + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".new";
+    int fd;
+    do {
+      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return kNoFile;
+    if (has_original) ::fchmod(fd, original.st_mode & 07777);
+    name = utf8_to_utf16(candidate);
+    return static_cast<FileHandle>(fd);
+  }
+  return kNoFile;
 }
 
 std::int32_t file_attributes(std::u16string_view name) {

@@ -116,6 +116,26 @@ bool file_replace(std::u16string_view from, std::u16string_view to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+FileHandle file_create_beside(std::u16string_view path, std::u16string& name) {
+  name.clear();
+  if (detail::file_operation_fails() || path.empty()) return kNoFile;
+  const std::wstring target = system_name(path);
+  static std::atomic<std::uint32_t> counter{::GetTickCount()};
+  // A name another file has (a leftover of a process that died) is skipped.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring candidate = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(++counter) + L".new";
+    const HANDLE h = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      name.assign(candidate.begin(), candidate.end());
+      return static_cast<FileHandle>(reinterpret_cast<std::uintptr_t>(h));
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return kNoFile;
+  }
+  return kNoFile;
+}
+
 std::int32_t file_attributes(std::u16string_view name) {
   if (name.empty()) return kAttributeMissing;
   const DWORD a = ::GetFileAttributesW(system_name(name).c_str());
