@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -114,9 +115,23 @@ std::string utf16_to_utf8(std::u16string_view text);
 // The working directory in the system's own form (UTF-8), or empty when it cannot be read.
 std::string working_directory();
 
-// The DOS path helpers see one drive: this letter, whose current directory is the working
-// directory.
-inline constexpr char kOnlyDrive = 'C';
+// ---------------------------------------------------------------------------------------------
+// Drives, as DOS-style names see them.
+//
+// On Windows they are the system's drive letters, each with its own current directory. On POSIX
+// there is one drive, C, whose root is the file system's root and whose current directory is the
+// working directory; a file name that begins with "C:" (either case) or holds "\" reaches the
+// system as the path it stands for, so that every name the path helpers build opens.
+
+// The current drive as an upper-case letter, or 0 when the working directory lies on none (a
+// network share).
+char current_drive();
+// The current directory of drive `letter` (either case), without the letter and colon: "\work"
+// on Windows, "/work" on POSIX. Nothing when there is no such drive or it cannot be read.
+std::optional<std::string> drive_directory(char letter);
+// Makes drive `letter` (either case) current, in its current directory; false when there is no
+// such drive.
+bool set_current_drive(char letter);
 
 // ---------------------------------------------------------------------------------------------
 // Fault injection, for tests: make the Nth allocation (global or heap) or the Nth file operation

@@ -9,15 +9,11 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/posix/names.h"
+#include "platform/resources.h"
 
 namespace metaink::platform {
 namespace {
-
-std::string system_path(std::string_view path) {
-  std::string out(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
 
 // Where the library's own file lies: the object that holds this function.
 void anchor() {}
@@ -27,7 +23,7 @@ void anchor() {}
 void* library_open(std::string_view path) {
   if (path.empty()) return nullptr;
   try {
-    return dlopen(system_path(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    return dlopen(dos_to_system(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
