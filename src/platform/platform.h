@@ -112,6 +112,14 @@ void set_temp_directory(const char* directory);
 std::u16string utf8_to_utf16(std::string_view text);
 std::string utf16_to_utf8(std::u16string_view text);
 
+// The UTF-16 units that the UTF-8 `text` becomes: the length by which the system measures a
+// name against its limits.
+std::size_t utf16_length(std::string_view text);
+
+// The longest name, in UTF-16 units without its zero, that the system opens and that the
+// library's path fields hold.
+inline constexpr std::size_t kMaxPathUnits = 259;
+
 // The working directory in the system's own form (UTF-8), or empty when it cannot be read.
 std::string working_directory();
 
