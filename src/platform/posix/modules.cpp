@@ -45,10 +45,36 @@ void library_close(void* library) {
   if (library) dlclose(library);
 }
 
-std::string module_file_name() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&anchor), &info) == 0 || info.dli_fname == nullptr) return {};
-  return info.dli_fname;
+namespace {
+
+// The library's file as the loader names it, made absolute against the working directory of the
+// moment the library was loaded, before a host changes it.
+const std::string& loaded_file() {
+  static const std::string path = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&anchor), &info) == 0 || info.dli_fname == nullptr ||
+        *info.dli_fname == '\0')
+      return std::string();
+    std::string name = info.dli_fname;
+    if (name.front() == '/') return name;
+    const std::string directory = working_directory();
+    if (directory.empty()) return name;
+    if (name.rfind("./", 0) == 0) name.erase(0, 2);
+    return directory + (directory.back() == '/' ? "" : "/") + name;
+  }();
+  return path;
+}
+
+[[maybe_unused]] const bool kFileFixedAtLoad = !loaded_file().empty();
+
+}  // namespace
+
+std::string module_file_name() { return loaded_file(); }
+
+std::optional<std::string> module_string(std::uint64_t module, std::uint16_t number) {
+  (void)module;  // shared objects carry no string tables
+  (void)number;
+  return std::nullopt;
 }
 
 std::uint64_t module_handle() {
