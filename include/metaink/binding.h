@@ -490,8 +490,8 @@ void** C_GetGDSFAddr(BindingContext* ctx);
 /* Hands a ready-made item to the driver only while interpretation is enabled, which no call
  * enables; returns 0. */
 uint16_t C_InterpItem(BindingContext* ctx, const void* header, const void* data);
-/* Reads `key` of `section` from the INI file named after this library (its file name with
- * ".INI" in place of its extension) into `buffer` of `size` bytes, else `fallback`. Returns
+/* Reads `key` of `section` from the INI file beside this library and named after it (its file
+ * name up to the first ".", then ".ini") into `buffer` of `size` bytes, else `fallback`. Returns
  * the characters copied, without the terminating zero. */
 uint32_t C_InqCGIDefault(const char* section, const char* key, const char* fallback, char* buffer,
                          uint32_t size);

@@ -231,8 +231,9 @@ int32_t vlsReadString(VlsFile* file, char* destination, int16_t limit);
 /* ---- DOS path names ----------------------------------------------------------------------
  *
  * Paths are 8-bit strings: an optional drive letter and ":", components separated by "\" or
- * "/". There is one drive, C, whose current directory is the working directory. Each helper
- * returns `destination`, which must hold the result (it may be the path itself). */
+ * "/". The drives are the system's; on POSIX there is one, C, standing for the file system, whose
+ * current directory is the working directory. Every name the helpers build opens with vlsOpen.
+ * Each helper returns `destination`, which must hold the result (it may be the path itself). */
 
 /* The path up to and including its last "\" (else its last "/"); empty when it has neither. */
 char* s_getpath(char* destination, const char* path);

@@ -42,7 +42,8 @@ uint64_t CreateSetup(uint64_t reserved, const char* ini_path, const char* sectio
  *   setup          a handle from CreateSetup
  *   edit_argument  kept in the record for the host
  *   parent         the window that owns the dialog
- * Returns -1 for a dead handle, 0 when the record has no profile, else the dialog's result
+ * Returns -1 for a dead handle and when the dialog cannot be shown (a Windows session without a
+ * screen), 0 when the record has no profile, else the dialog's result
  * (1 OK, 2 Cancel), which escape SETUP_ESCAPE_CANCELLED then reports. Each click is written to
  * a temporary copy of the profile; OK replaces the profile with the copy, Cancel keeps the
  * profile as it was and reads the settings from it again. On a system without a screen

@@ -26,7 +26,6 @@ constexpr std::uint32_t kAllStates = 0xFFFFFFFFu;
 constexpr std::uint16_t kHighVersionLong = 0x200;
 constexpr std::size_t kMaxFileName = 264;
 constexpr const char* kDriverEntryName = "dd_entry";
-constexpr const char* kIniExtension = ".INI";
 
 // The joined path: directory, a backslash unless it ends in one or a colon, and the file name.
 // False (buffer unchanged) when it does not fit.
@@ -249,12 +248,11 @@ METAINK_EXPORT uint32_t C_InqCGIDefault(const char* section, const char* key, co
   if (buffer == nullptr || size == 0) return 0;
   buffer[0] = 0;
   try {
+    // The library's own INI lies beside its file, under the name its profile has everywhere.
     std::string path = p::module_file_name();
-    // Cut at the first '.' of the file name, not of the directories.
     const auto slash = path.find_last_of("/\\");
-    const auto dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
-    if (dot != std::string::npos) path.resize(dot);
-    path += kIniExtension;
+    path.resize(slash == std::string::npos ? 0 : slash + 1);
+    path += p::module_profile_name();
     const auto found = p::ini_read(path, section ? section : "", key ? key : "");
     const std::string value = found ? *found : std::string(fallback ? fallback : "");
     const std::size_t copied = std::min<std::size_t>(value.size(), size - 1);

@@ -411,8 +411,9 @@ void begin_metafile(Driver& d) {
     push_error(s.errors, DriverError::kOutputKind);
     return;
   }
-  // A name that does not fit the system's path field is never cut into another file's name.
-  if (s.output_name.size() >= kDriverPathSize) {
+  // A name longer than the system opens (counted in its UTF-16 units) is never cut into another
+  // file's name.
+  if (p::utf16_length(s.output_name) > p::kMaxPathUnits) {
     push_error(s.errors, DriverError::kWrite);
     return;
   }

@@ -1,7 +1,8 @@
 // DOS-style path names: an optional drive letter and colon, components separated by "\" or "/".
 //
-// The system offers one drive, whose current directory is the working directory. Results are
-// built aside and copied out only once they are known to fit their destination.
+// The drives and their current directories are the platform's (on POSIX one drive, C, standing
+// for the file system). Results are built aside and copied out only once they are known to fit
+// their destination.
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -44,14 +45,11 @@ bool has_drive(std::string_view path) {
 
 char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The current directory of the drive with this letter, when there is such a drive and its
-// directory fits getcd's destination.
+// The current directory of the drive with this letter, without its drive prefix, when there is
+// such a drive.
 std::optional<std::string> current_directory(char letter) {
-  if (to_lower(letter) != to_lower(p::kOnlyDrive)) return std::nullopt;
-  std::string directory = p::working_directory();
-  if (directory.empty() || kDrivePrefix + directory.size() + 1 > kDirectoryBytes) {
-    return std::nullopt;
-  }
+  std::optional<std::string> directory = p::drive_directory(letter);
+  if (directory && directory->empty()) return std::nullopt;
   return directory;
 }
 
@@ -128,7 +126,10 @@ std::optional<std::string> full_name(std::string_view name, std::string_view dir
     directory_drive = directory[0];
     directory.remove_prefix(kDrivePrefix);
   }
-  const char letter = drive != 0 ? drive : directory_drive != 0 ? directory_drive : p::kOnlyDrive;
+  const char letter = drive != 0             ? drive
+                      : directory_drive != 0 ? directory_drive
+                                             : p::current_drive();
+  if (letter == 0) return std::nullopt;  // a working directory on no drive
   std::string out{letter, ':'};
   if (!rooted && !has_directory) {
     if (no_directory_argument || (drive != 0 && directory_drive != 0 && directory_drive != drive)) {
@@ -197,11 +198,12 @@ int32_t getcd(int32_t drive, char* destination) {
   if (destination == nullptr) return -1;
   destination[0] = '\0';
   if (drive < 0 || drive > kLastDrive) return -1;
-  const char letter =
-      drive == 0 ? metaink::platform::kOnlyDrive : static_cast<char>('A' + drive - kFirstDrive);
+  const char letter = drive == 0 ? metaink::platform::current_drive()
+                                 : static_cast<char>('A' + drive - kFirstDrive);
   try {
     const std::optional<std::string> current = current_directory(letter);
-    if (!current) return -1;
+    // The answer is refused, never cut, when it does not fit the 64 bytes with its drive prefix.
+    if (!current || kDrivePrefix + current->size() + 1 > kDirectoryBytes) return -1;
     put(destination, *current);
     return 0;
   } catch (const std::bad_alloc&) {
@@ -209,10 +211,12 @@ int32_t getcd(int32_t drive, char* destination) {
   }
 }
 
-int32_t getdefault(void) { return metaink::platform::kOnlyDrive; }
+int32_t getdefault(void) { return metaink::platform::current_drive(); }
 
 int32_t setdefault(int32_t drive) {
-  return drive == metaink::platform::kOnlyDrive - 'A' + kFirstDrive ? 0 : -1;
+  if (drive < kFirstDrive || drive > kLastDrive) return -1;
+  return metaink::platform::set_current_drive(static_cast<char>('A' + drive - kFirstDrive)) ? 0
+                                                                                            : -1;
 }
 
 }  // extern "C"

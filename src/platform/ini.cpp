@@ -2,13 +2,10 @@
 // them: the same on every system.
 //
 // A profile is read as the system's profile reader reads it and written so that every byte but
-// the changed line stays as it was.
+// the changed line stays as it was; a write replaces the file whole or not at all.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <new>
 
@@ -36,11 +33,44 @@ constexpr std::int64_t kDecimal = 10;
 // Digits beyond this cannot change the saturated 32-bit result.
 constexpr std::int64_t kIntegerCeiling = std::int64_t{1} << 32;
 
+// The whole file; false when it cannot be opened or read to its end.
 bool read_whole(std::string_view path, std::string& text) {
-  std::ifstream file(std::filesystem::path(utf8_to_utf16(path)), std::ios::binary);
-  if (!file) return false;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+  text.clear();
+  const FileHandle file = file_open(utf8_to_utf16(path), FileAccess::kRead, false);
+  if (file == kNoFile) return false;
+  char piece[4096];
+  std::int64_t got;
+  while ((got = file_read(file, piece, sizeof piece)) > 0) {
+    text.append(piece, static_cast<std::size_t>(got));
+  }
+  file_close(file);
+  return got == 0;
+}
+
+// Puts `text` in the place of the file `path` in one step: written whole beside it and then
+// moved over it, so that a write that fails (a full disk) leaves the old file as it was.
+bool replace_whole(std::string_view path, std::string_view text) {
+  const std::u16string target = utf8_to_utf16(path);
+  std::u16string fresh;
+  const FileHandle file = file_create_beside(target, fresh);
+  if (file == kNoFile) return false;
+  const bool written =
+      file_write(file, text.data(), text.size()) == static_cast<std::int64_t>(text.size()) &&
+      file_sync(file);
+  const bool closed = file_close(file);
+  if (written && closed && file_replace(fresh, target)) return true;
+  file_delete(fresh);
+  return false;
+}
+
+// A value as the profile reader gives it: without the quotation marks (double or single) that
+// enclose it.
+std::string_view unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
 }
 
 struct IniKeyLine {
@@ -78,7 +108,7 @@ IniScan scan_ini(std::string_view text, std::string_view section, std::string_vi
       const auto equals = line.find('=');
       if (line.front() != ';' && equals != std::string_view::npos && !scan.key &&
           same_text(trimmed(line.substr(0, equals)), key)) {
-        scan.key = IniKeyLine{begin, end, trimmed(line.substr(equals + 1))};
+        scan.key = IniKeyLine{begin, end, unquoted(trimmed(line.substr(equals + 1)))};
       }
     }
     begin = next;
@@ -146,11 +176,7 @@ bool ini_write(std::string_view path, std::string_view section, std::string_view
       text += line;
       text += eol;
     }
-    std::ofstream out(std::filesystem::path(utf8_to_utf16(path)),
-                      std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
+    return replace_whole(path, text);
   } catch (const std::bad_alloc&) {
     return false;
   }

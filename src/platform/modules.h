@@ -25,8 +25,9 @@ std::string module_file_name();
 std::uint64_t module_handle();
 
 // The value of `key` in `[section]` of an INI file; sections and keys match without regard to
-// case, the first match wins, and surrounding blanks are dropped. Empty when the file, the
-// section or the key is missing.
+// case, the first match wins; the blanks around the value are dropped, and then the quotation
+// marks (double or single) that enclose it. Empty when the file, the section or the key is
+// missing.
 std::optional<std::string> ini_read(std::string_view path, std::string_view section,
                                     std::string_view key);
 
@@ -42,8 +43,9 @@ std::int32_t ini_read_integer(std::string_view path, std::string_view section, s
 // Sets `key` in `[section]` of an INI file to `value` and keeps every other byte of the file: the
 // first line that `ini_read` would take is replaced; a new key goes after the last line of the
 // first matching section; a new section goes at the end; a missing file is created. New lines
-// end as the file's first line does. False when the path is empty, the file cannot be read or
-// written, or a name or the value holds a line break (or the key a "=", the section a "]").
+// end as the file's first line does. The file is replaced in one step, so that a write that fails
+// leaves it as it was. False when the path is empty, the file cannot be read or written, or a
+// name or the value holds a line break (or the key a "=", the section a "]").
 bool ini_write(std::string_view path, std::string_view section, std::string_view key,
                std::string_view value);
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,11 @@ bool file_delete(std::u16string_view name);
 // Gives file `from` the name `to` in one step, replacing a file of that name: a reader sees the
 // old file or the new one, never a part. Both names must lie on one volume.
 bool file_replace(std::u16string_view from, std::u16string_view to);
+// Creates a new, empty file beside `path` (in its folder, under a name no other file has),
+// exclusively, and opens it for reading and writing; its permissions are those of `path` when
+// that exists. Sets `name` to the new file's name and returns its handle; kNoFile on failure.
+// Written whole and then moved over `path` with `file_replace`, it rewrites a file in one step.
+FileHandle file_create_beside(std::u16string_view path, std::u16string& name);
 
 inline constexpr std::int32_t kAttributeMissing = -1;
 inline constexpr std::int32_t kAttributeReadOnly = 0x01;
@@ -106,12 +112,34 @@ void set_temp_directory(const char* directory);
 std::u16string utf8_to_utf16(std::string_view text);
 std::string utf16_to_utf8(std::u16string_view text);
 
+// The UTF-16 units that the UTF-8 `text` becomes: the length by which the system measures a
+// name against its limits.
+std::size_t utf16_length(std::string_view text);
+
+// The longest name, in UTF-16 units without its zero, that the system opens and that the
+// library's path fields hold.
+inline constexpr std::size_t kMaxPathUnits = 259;
+
 // The working directory in the system's own form (UTF-8), or empty when it cannot be read.
 std::string working_directory();
 
-// The DOS path helpers see one drive: this letter, whose current directory is the working
-// directory.
-inline constexpr char kOnlyDrive = 'C';
+// ---------------------------------------------------------------------------------------------
+// Drives, as DOS-style names see them.
+//
+// On Windows they are the system's drive letters, each with its own current directory. On POSIX
+// there is one drive, C, whose root is the file system's root and whose current directory is the
+// working directory; a file name that begins with "C:" (either case) or holds "\" reaches the
+// system as the path it stands for, so that every name the path helpers build opens.
+
+// The current drive as an upper-case letter, or 0 when the working directory lies on none (a
+// network share).
+char current_drive();
+// The current directory of drive `letter` (either case), without the letter and colon: "\work"
+// on Windows, "/work" on POSIX. Nothing when there is no such drive or it cannot be read.
+std::optional<std::string> drive_directory(char letter);
+// Makes drive `letter` (either case) current, in its current directory; false when there is no
+// such drive.
+bool set_current_drive(char letter);
 
 // ---------------------------------------------------------------------------------------------
 // Fault injection, for tests: make the Nth allocation (global or heap) or the Nth file operation

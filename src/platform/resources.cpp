@@ -66,11 +66,13 @@ std::optional<std::string_view> load_string(std::uint64_t module, std::uint16_t 
 
 std::string numbered_message(std::uint64_t module, std::int32_t number) {
   const auto id = static_cast<std::uint16_t>(number);
-  auto text = load_string(module, id);
-  if (!text) text = load_string(module_handle(), id);
+  std::optional<std::string> text;
+  if (module != module_handle()) text = module_string(module, id);
+  if (!text) {
+    if (const auto own = load_string(module_handle(), id)) text = std::string(*own);
+  }
   if (text) {
-    return number == kErrorForm || number == kMessageForm ? with_number(*text, number)
-                                                          : std::string(*text);
+    return number == kErrorForm || number == kMessageForm ? with_number(*text, number) : *text;
   }
   const std::int32_t form = number < 0 ? kErrorForm : kMessageForm;
   const std::string_view built_in = number < 0 ? kBuiltInErrorForm : kBuiltInMessageForm;

@@ -12,10 +12,14 @@
 
 namespace metaink::platform {
 
-// String `number` of the library `module`. This library (`module_handle()`) has the table
-// under resources/; other libraries have none on this system. Empty when there is no such
-// string.
+// String `number` of this library's own table (under resources/), when `module` is this library
+// (`module_handle()`). Empty for other modules and for a number without a string.
 std::optional<std::string_view> load_string(std::uint64_t module, std::uint16_t number);
+
+// String `number` of the string table of another loaded module (a host's program or a filter),
+// as UTF-8. Empty when `module` is no loaded module's handle, or it has no such string; always
+// empty on a system whose modules carry no string tables (POSIX). Implemented by each port.
+std::optional<std::string> module_string(std::uint64_t module, std::uint16_t number);
 
 // The text of message `number`: the string of its 16-bit number in `module`, else in this
 // library; else this library's "Error %d" form (negative numbers) or "Message %d" form (others),

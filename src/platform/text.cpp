@@ -83,6 +83,12 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return out;
 }
 
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) units += decode_utf8(text, i) >= 0x10000 ? 2 : 1;
+  return units;
+}
+
 std::string utf16_to_utf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -298,11 +298,10 @@ TEST(Lifetime, PopErrorStackGivesTheFirstErrorOnceUnderThirtyTwoBits) {
 }
 
 TEST(Lifetime, DefaultsComeFromTheIniFileNamedAfterTheLibrary) {
+  // Beside the library, under the very name its profile has in the filter-data directory.
   std::string path = platform::module_file_name();
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find('.', slash + 1);
-  if (dot != std::string::npos) path.resize(dot);
-  path += ".INI";
+  path.resize(path.find_last_of("/\\") + 1);
+  path += platform::module_profile_name();
   {
     std::ofstream out(path);
     out << "[Setup]\nDriver=EMF\n";

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "driver/import.h"
 #include "metaink/host.h"
@@ -408,6 +410,24 @@ TEST(Import, ANameTooLongForAPathFailsTheMetafileAndWritesNothing) {
   EXPECT_EQ(C_OpenDevice(im.ctx, "x"), DRIVER_ERROR_WRITE);
   EXPECT_EQ(C_CloseDevice(im.ctx), 0);
   EXPECT_EQ(im.host.result_handle, 0u);
+}
+
+// The system measures a name in UTF-16 units: a folder of 80 CJK characters is 240 bytes of
+// UTF-8 but 80 units, well within its limit.
+TEST(Import, ANameOfWideCharactersIsMeasuredAsTheSystemMeasuresIt) {
+  Import im(kEmf, Target::kFile);
+  C_Term(im.ctx);
+  std::string folder = im.folder + "/";
+  for (int i = 0; i < 80; ++i) folder += "\xe6\xbc\xa2";
+  const std::filesystem::path wide_folder(platform::utf8_to_utf16(folder));
+  ASSERT_TRUE(std::filesystem::create_directories(wide_folder));
+  const std::string name = folder + "/picture.emf";
+  ASSERT_GT(name.size(), 260u);
+  ASSERT_EQ(C_Init(im.ctx, name.c_str(), "", 1, im.setup, &im.host), 0);
+  corner_squares(im.ctx);
+  std::ifstream in(wide_folder / "picture.emf", std::ios::binary);
+  const Metafile file = must_read(Bytes(std::istreambuf_iterator<char>(in), {}));
+  EXPECT_EQ(squares_of(file).size(), 4u);
 }
 
 TEST(Import, WithoutAHostRecordTheMemoryResultIsLetGo) {

@@ -3,6 +3,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -100,16 +102,38 @@ TEST(Setup, ProfileIsTheGivenFileElseTheLibrarysInTheFilterDataDirectory) {
 
 TEST(Setup, LocateProfileLeavesThePathWhenNothingIsFound) {
   ProfileDirectory dir;
-  char path[kSetupTextSize] = "missing.ini";
+  char path[kSetupPathSize] = "missing.ini";
   EXPECT_EQ(locate_profile(path), 1);
   EXPECT_STREQ(path, "missing.ini");
   write_text(dir.library_profile, "");
   EXPECT_EQ(locate_profile(path), 0);
   EXPECT_EQ(std::string(path), dir.library_profile);
-  mi_set_filter_data_directory((dir.directory + "/" + std::string(kSetupTextSize, 'd')).c_str());
-  char other[kSetupTextSize] = "";
+  mi_set_filter_data_directory((dir.directory + "/" + std::string(260, 'd')).c_str());
+  char other[kSetupPathSize] = "";
   EXPECT_EQ(locate_profile(other), 1);  // the combined path cannot fit
   EXPECT_STREQ(other, "");
+}
+
+// The system measures a path in UTF-16 units: a folder of 80 CJK characters is 240 bytes of
+// UTF-8 but 80 units, well within its limit.
+TEST(Setup, AProfileInAFolderOfWideCharactersIsRead) {
+  ProfileDirectory dir;
+  std::string folder = dir.directory + "/";
+  for (int i = 0; i < 80; ++i) folder += "\xe6\xbc\xa2";
+  const std::filesystem::path wide_folder(platform::utf8_to_utf16(folder));
+  ASSERT_TRUE(std::filesystem::create_directories(wide_folder));
+  std::ofstream(wide_folder / "filter.ini", std::ios::binary) << "[duder]\nColor Mode=106\n";
+  const std::string path = folder + "/filter.ini";
+  ASSERT_GT(path.size(), 260u);
+  const ScratchSetup setup(path);
+  EXPECT_EQ(field_text(setup.get().ini_path), path);
+  EXPECT_EQ(setup.get().colour_mode, 106);
+  // Written back there too.
+  std::int32_t inverse = 102;
+  EXPECT_EQ(EscapeSetup(setup.handle, SETUP_ESCAPE_COLOUR_MODE, 4, &inverse, nullptr, 1), 1);
+  std::ifstream in(wide_folder / "filter.ini", std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(text.find("Color Mode=104"), std::string::npos) << text;
 }
 
 TEST(Setup, MalformedAndMissingValuesReadAsTheProfileReaderGivesThem) {

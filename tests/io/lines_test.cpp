@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -157,11 +155,19 @@ TEST(Paths, TakingPathsApart) {
   EXPECT_STREQ(s_getbody(same, same), "y.z");
 }
 
+// The working directory as a DOS-style name: on a system with drive letters it has its own, on
+// one without it lies on drive C.
+std::string dos_working_directory() {
+  std::string cwd = platform::working_directory();
+  if (cwd.size() < 2 || cwd[1] != ':') cwd = "c:" + cwd;
+  for (char& ch : cwd) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return cwd;
+}
+
 TEST(Paths, BuildingFullNames) {
-  const std::string cwd = platform::working_directory();
-  std::string in_cwd = "c:" + cwd;
+  std::string in_cwd = dos_working_directory();
   if (in_cwd.back() != '/' && in_cwd.back() != '\\') in_cwd += '\\';
-  for (char& ch : in_cwd) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string drive = in_cwd.substr(0, 2);
   const std::string long_component(261, 'q');
   struct Case {
     std::string name;
@@ -170,14 +176,14 @@ TEST(Paths, BuildingFullNames) {
     std::string result;  // empty: the call fails
   } const cases[] = {
       {"Report.Data", "d:\\out", "=txt", "d:\\out\\report.txt"},
-      {"\\sub\\x", nullptr, "+*", "c:\\sub\\x.*"},
+      {"\\sub\\x", nullptr, "+*", drive + "\\sub\\x.*"},
       {"\\s*b\\x", nullptr, "+*", ""},
       {"a b", "e:\\", nullptr, "e:\\a"},
       {"notes", nullptr, "doc", in_cwd + "notes.doc"},
       {"notes.txt", "e:/dir/", "doc", "e:/dir/notes.txt"},
       {"x.Y", "e:dir", "=abcd e", "e:dir\\x.abc"},
       {"F:one\\Two", "e:\\dir", nullptr, "f:\\one\\two"},
-      {"c:name", "e:\\dir", nullptr, in_cwd + "name"},
+      {drive + "name", "e:\\dir", nullptr, in_cwd + "name"},
       {"a\\", nullptr, nullptr, ""},
       {"", nullptr, nullptr, ""},
       {"a*", nullptr, nullptr, in_cwd + "a"},
@@ -197,32 +203,87 @@ TEST(Paths, BuildingFullNames) {
   }
 }
 
-TEST(Paths, TheOneDriveAndItsDirectory) {
-  char directory[64];
-  const std::string cwd = platform::working_directory();
-  if (cwd.size() + 3 <= sizeof directory) {
-    EXPECT_EQ(getcd(0, directory), 0);
-    EXPECT_EQ(std::string(directory), cwd);
-    EXPECT_EQ(getcd(3, directory), 0);
+std::filesystem::path utf8_path(const std::string& text) {
+  return std::filesystem::path(platform::utf8_to_utf16(text));
+}
+
+// Makes `folder` (UTF-8) the working directory for the length of a test; the folders made for
+// it go again afterwards.
+struct WorkingFolder {
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::path made;
+  WorkingFolder(const std::string& outer, const std::string& folder) : made(utf8_path(outer)) {
+    std::filesystem::create_directories(utf8_path(folder));
+    std::filesystem::current_path(utf8_path(folder));
   }
-  EXPECT_EQ(getcd(4, directory), -1);
+  ~WorkingFolder() {
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(made);
+  }
+};
+
+TEST(Paths, EveryFullNameOpensTheFileItNames) {
+  const ScratchFile scratch;
+  // Upper-case and non-ASCII letters, which the built name holds lower-cased; and a folder of
+  // 200 bytes, far deeper than the 64 that getcd answers with.
+  const std::string outer = scratch.path + ".d";
+  const std::string named = outer +
+                            "/Gr\xc3\xb6\xc3\x9f"
+                            "e \xce\xa9 Data";
+  const std::string deep = named + "/" + std::string(200 - named.size() - 1, 'D');  // 200 bytes
+  for (const std::string& folder : {named, deep}) {
+    const WorkingFolder cwd(outer, folder);
+    char full[261];
+    ASSERT_NE(s_putname("Made.TXT", nullptr, nullptr, full), nullptr) << folder;
+    VlsFile* out = vlsOpen(full, nullptr, VLS_MODE_CREATE | VLS_MODE_READ_WRITE);
+    ASSERT_NE(out, nullptr) << full;
+    EXPECT_EQ(vlsWrite(out, "made", 4), 4);
+    EXPECT_EQ(vlsClose(out), 0);
+    // The file lies where the working directory is, under the name the filter asked for.
+    const std::filesystem::path written = std::filesystem::current_path() / "made.txt";
+    EXPECT_TRUE(std::filesystem::exists(written)) << full;
+    VlsFile* in = vlsOpen(full, nullptr, VLS_MODE_READ);
+    ASSERT_NE(in, nullptr) << full;
+    EXPECT_EQ(read_all(in), Bytes({'m', 'a', 'd', 'e'}));
+    vlsClose(in);
+    vlsOpen(full, nullptr, VLS_MODE_DELETE);
+    EXPECT_FALSE(std::filesystem::exists(written)) << full;
+    EXPECT_EQ(vlsOpen(full, nullptr, VLS_MODE_READ), nullptr) << full;
+  }
+}
+
+TEST(Paths, DrivesAndTheirDirectories) {
+  const std::string dos = dos_working_directory();
+  const int drive = std::toupper(static_cast<unsigned char>(dos[0]));
+  EXPECT_EQ(getdefault(), drive);
+  EXPECT_EQ(setdefault(drive - 'A' + 1), 0);
+  EXPECT_EQ(getdefault(), drive);
+  EXPECT_EQ(setdefault(0), -1);
+  EXPECT_EQ(setdefault(27), -1);
+
+  char directory[64];
+  {
+    // At the root of the drive, the shortest answer.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(before.root_path());
+    const std::string root = before.root_directory().string();
+    for (const int number : {0, drive - 'A' + 1}) {
+      std::memset(directory, '#', sizeof directory);
+      EXPECT_EQ(getcd(number, directory), 0) << number;
+      EXPECT_EQ(std::string(directory), root) << number;
+    }
+    std::filesystem::current_path(before);
+  }
+  std::memset(directory, '#', sizeof directory);
+  EXPECT_EQ(getcd(27, directory), -1);
   EXPECT_STREQ(directory, "");
 
-  // A working directory too long for the 64 bytes is not cut: it is refused.
+  // A working directory too long for getcd's 64 bytes is not cut: it is refused.
   const ScratchFile scratch;
-  const std::string deep = scratch.path + ".d/" + std::string(70, 'd');
-  std::filesystem::create_directories(deep);
-  ASSERT_EQ(::chdir(deep.c_str()), 0);
+  const WorkingFolder deep(scratch.path + ".d", scratch.path + ".d/" + std::string(70, 'd'));
   std::memset(directory, '#', sizeof directory);
   EXPECT_EQ(getcd(0, directory), -1);
-  char full[261];
-  EXPECT_EQ(s_putname("name", nullptr, nullptr, full), nullptr);
-  ASSERT_EQ(::chdir(cwd.c_str()), 0);
-  std::filesystem::remove_all(scratch.path + ".d");
   EXPECT_STREQ(directory, "");
-  EXPECT_EQ(getdefault(), 'C');
-  EXPECT_EQ(setdefault(3), 0);
-  EXPECT_EQ(setdefault(1), -1);
 }
 
 }  // namespace

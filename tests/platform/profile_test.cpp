@@ -1,11 +1,16 @@
 // INI writing, the filter-data directory, the string tables and the system's message box.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/modules.h"
 #include "platform/platform.h"
@@ -83,6 +88,75 @@ TEST(IniReadInteger, ReadsAsTheSystemsProfileReader) {
   EXPECT_EQ(ini_read_integer(ini.path, "s", "f", 1), INT32_MIN);
   EXPECT_EQ(ini_read_integer(ini.path, "s", "missing", 3), 3);
   EXPECT_EQ(ini_read_integer("", "s", "a", 3), 3);
+}
+
+TEST(IniRead, QuotationMarksAroundAValueAreDropped) {
+  const ScratchIni ini;
+  ini.put(
+      "[duder]\nDriver=\"duder.2\"\nColor Mode = \"105\" \nsingle='a b'\n"
+      "inner=a\"b\"\nunmatched=\"x'\nlone=\"\nspaced=\" x \"\n");
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {{"Driver", "duder.2"}, {"Color Mode", "105"}, {"single", "a b"}, {"inner", "a\"b\""},
+               {"unmatched", "\"x'"}, {"lone", "\""},        {"spaced", " x "}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ini_read(ini.path, "duder", c.key), std::optional<std::string>(c.value)) << c.key;
+  }
+  EXPECT_EQ(ini_read_integer(ini.path, "duder", "Color Mode", 103), 105);
+}
+
+// Names of the files in the folder of `path` that begin with its name, itself among them.
+std::vector<std::string> files_beside(const std::string& path) {
+  const std::filesystem::path file(path);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(file.filename().string(), 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(IniWrite, AFullDiskLeavesTheProfileAsItWas) {
+  const ScratchIni ini;
+  const std::string before =
+      "[duder]\nDriver=duder.7\nColor Mode=103\nGradient Mode=1\nLine Mode=119\n"
+      "Background Rect=1\nCharacterSet=1\n";
+  ini.put(before);
+  // The file system takes no more than 64 bytes of any file.
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = kept;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = ini_write(ini.path, "duder", "Color Mode", "106");
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(read_text(ini.path), before);
+  EXPECT_EQ(files_beside(ini.path).size(), 1u);
+}
+
+TEST(IniWrite, EachFailingFileOperationKeepsTheOldProfileOrWritesTheNewOne) {
+  const ScratchIni ini;
+  const std::string before = "[duder]\nColor Mode=103\nLine Mode=119\n";
+  const std::string after = "[duder]\nColor Mode=106\nLine Mode=119\n";
+  // The operations of a write that succeeds, counted with a fault armed beyond them.
+  ini.put(before);
+  fail_file_operation_at(std::uint64_t{1} << 40);
+  ASSERT_TRUE(ini_write(ini.path, "duder", "Color Mode", "106"));
+  const std::uint64_t operations = file_operations_counted();
+  fail_file_operation_at(0);
+  ASSERT_GE(operations, 6u);
+  for (std::uint64_t nth = 1; nth <= operations; ++nth) {
+    ini.put(before);
+    fail_file_operation_at(nth);
+    const bool succeeded = ini_write(ini.path, "duder", "Color Mode", "106");
+    fail_file_operation_at(0);
+    EXPECT_EQ(read_text(ini.path), succeeded ? after : before) << nth;
+    EXPECT_EQ(files_beside(ini.path).size(), 1u) << nth;
+  }
 }
 
 TEST(Profiles, TheLibrarysProfileIsNamedAfterItsFile) {

@@ -1,6 +1,6 @@
 // A Windows host that loads metaink.dll at run time, as hosts do, and checks what it gets: a
-// standard WMF and an EMF handed back as handles that GDI takes, and a WMF played into the
-// host's own device context.
+// standard WMF and an EMF handed back as handles that GDI takes, a WMF played into the host's
+// own device context, and its own string table's messages shown by the library.
 //
 //   dll_host FOLDER    (a scratch folder for the profile)
 //
@@ -12,7 +12,9 @@
 
 #include "metaink/binding.h"
 #include "metaink/driver.h"
+#include "metaink/host.h"
 #include "metaink/setup.h"
+#include "windows/dll_host_strings.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ struct Library {
   decltype(&CSetFillIntStyle) interior = nullptr;
   decltype(&CSetFillColr) fill_colour = nullptr;
   decltype(&CPolygon) polygon = nullptr;
+  decltype(&ResourceMessageBox) message_box = nullptr;
+  decltype(&mi_set_message_box) set_message_box = nullptr;
 
   template <typename F>
   bool find(F& f, const char* name) {
@@ -55,7 +59,8 @@ struct Library {
            find(begin_body, "C_BeginPicBody") && find(end_picture, "C_EndPic") &&
            find(colour_selection, "CSetColrSelMode") && find(vdc_extent, "CSetVDCExtent") &&
            find(interior, "CSetFillIntStyle") && find(fill_colour, "CSetFillColr") &&
-           find(polygon, "CPolygon");
+           find(polygon, "CPolygon") && find(message_box, "ResourceMessageBox") &&
+           find(set_message_box, "mi_set_message_box");
   }
 };
 
@@ -98,6 +103,26 @@ bool import(Library& lib, const std::string& folder, int kind, HostRecord& host)
 }
 
 int failures = 0;
+
+// The text of the last message box the library showed.
+std::string& shown() {
+  static std::string text;
+  return text;
+}
+
+std::int32_t keep_text(const char* text, const char* caption, std::uint32_t style) {
+  (void)caption;
+  (void)style;
+  shown() = text;
+  return IDOK;
+}
+
+// What the library shows for message `number` of `module`.
+std::string message_of(Library& lib, HMODULE module, std::int32_t number) {
+  shown().clear();
+  lib.message_box(reinterpret_cast<std::uintptr_t>(module), number, 0, "Host", MB_OK);
+  return shown();
+}
 
 void check(bool holds, const char* what) {
   if (!holds) {
@@ -158,6 +183,21 @@ int main(int argc, char** argv) {
   check(corner == RGB(255, 255, 255), "its corner stays white");
   ::DeleteDC(dc);
   ::DeleteObject(bitmap);
+
+  // Messages come from the host's string table first, then from the library's.
+  lib.set_message_box(keep_text);
+  const HMODULE self = ::GetModuleHandleW(nullptr);
+  check(message_of(lib, self, kHostMessage) == kHostMessageText,
+        "the host's own message comes from its string table");
+  check(message_of(lib, self, -18) == kHostDiskFullText,
+        "the host's text is taken before the library's for the same number");
+  check(message_of(lib, self, 65536 - 17) == "File does not exist",
+        "a number missing from the host's table comes from the library's");
+  check(message_of(lib, self, 7777) == "Message 7777", "a number in neither table is formatted");
+  check(message_of(lib, reinterpret_cast<HMODULE>(std::uintptr_t{0x10}), kHostMessage) ==
+            "Message 5000",
+        "a value that is no module's is not looked into");
+  lib.set_message_box(nullptr);
   ::FreeLibrary(lib.module);
   return failures;
 }

@@ -90,15 +90,15 @@ void copy_cut(char* field, std::size_t size, std::string_view text) {
   std::memset(field + n, 0, size - n);
 }
 
-std::int32_t locate_profile(char (&path)[kSetupTextSize]) {
+std::int32_t locate_profile(char (&path)[kSetupPathSize]) {
   const std::string_view given = field_text(path);
-  if (!given.empty() && given.size() < kSetupTextSize && p::file_exists(given)) return 0;
+  if (!given.empty() && fits_path_field(given) && p::file_exists(given)) return 0;
   const std::string name = p::module_profile_name();
   std::string candidate = p::filter_data_directory();
   if (name.empty() || candidate.empty()) return 1;
   if (candidate.back() != '/' && candidate.back() != '\\') candidate += '/';
   candidate += name;
-  if (candidate.size() >= kSetupTextSize || !p::file_exists(candidate)) return 1;
+  if (!fits_path_field(candidate) || !p::file_exists(candidate)) return 1;
   copy_cut(path, candidate);
   return 0;
 }
@@ -170,7 +170,7 @@ p::MemHandle new_setup(const char* ini_path, const char* section, const char* na
     LockedSetup locked(handle);
     SetupRecord& r = *locked.record;
     const std::string_view given = ini_path != nullptr ? ini_path : "";
-    if (given.size() < kSetupTextSize) copy_cut(r.ini_path, given);  // else: not found
+    if (fits_path_field(given)) copy_cut(r.ini_path, given);  // else: not found
     if (locate_profile(r.ini_path) == 1) r.ini_path[0] = 0;
     copy_cut(r.profile_name, name != nullptr && *name != 0 ? name : kDefaultProfileName);
     if (section != nullptr && *section != 0) copy_cut(r.ini_section, section);

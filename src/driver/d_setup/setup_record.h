@@ -22,7 +22,11 @@
 
 namespace metaink::driver {
 
-inline constexpr std::size_t kSetupTextSize = 260;    // bytes of a name or path field
+inline constexpr std::size_t kSetupTextSize = 260;  // bytes of a name field
+// Bytes of a path field: room for the longest name the system opens, 259 UTF-16 units, each
+// of at most 3 bytes in UTF-8, and the zero.
+inline constexpr std::size_t kSetupPathSize = 780;
+static_assert(kSetupPathSize > 3 * platform::kMaxPathUnits);
 inline constexpr std::size_t kDriverStringSize = 21;  // the "Driver" setting: 20 characters
 inline constexpr std::size_t kHostDataSize = 263;
 inline constexpr std::size_t kPresetFontCapacity = 32;
@@ -67,8 +71,8 @@ struct SetupPalette {
 struct SetupRecord {
   char profile_name[kSetupTextSize];        // kept for the host; not read by the library
   char ini_section[kSetupTextSize];         // always "duder" once the profile is read
-  char ini_path[kSetupTextSize];            // the profile (or the dialog's copy of it); empty: none
-  char saved_ini_path[kSetupTextSize];      // the real profile while the dialog edits a copy
+  char ini_path[kSetupPathSize];            // the profile (or the dialog's copy of it); empty: none
+  char saved_ini_path[kSetupPathSize];      // the real profile while the dialog edits a copy
   char driver_string[kDriverStringSize];    // the "Driver" setting; gives the output kind
   std::int32_t dialog_result;               // kDialogOk, kDialogCancel, or 0
   std::uint64_t edit_argument;              // EditSetup's second argument, kept for the host
@@ -103,14 +107,14 @@ struct SetupRecord {
 };
 
 // The 64-bit layout, the same on every system, so that a record means the same to every port.
-static_assert(offsetof(SetupRecord, driver_string) == 1040);
-static_assert(offsetof(SetupRecord, edit_argument) == 1072);
-static_assert(offsetof(SetupRecord, preset_fonts) == 1096);
-static_assert(offsetof(SetupRecord, raster_filter) == 1384);
-static_assert(offsetof(SetupRecord, host_record_value) == 1448);
-static_assert(offsetof(SetupRecord, host) == 1728);
-static_assert(offsetof(SetupRecord, palette) == 1736);
-static_assert(sizeof(SetupRecord) == 2768);
+static_assert(offsetof(SetupRecord, driver_string) == 2080);
+static_assert(offsetof(SetupRecord, edit_argument) == 2112);
+static_assert(offsetof(SetupRecord, preset_fonts) == 2136);
+static_assert(offsetof(SetupRecord, raster_filter) == 2424);
+static_assert(offsetof(SetupRecord, host_record_value) == 2488);
+static_assert(offsetof(SetupRecord, host) == 2768);
+static_assert(offsetof(SetupRecord, palette) == 2776);
+static_assert(sizeof(SetupRecord) == 3808);
 
 // Numbers of the string table's entries that name profile keys and values.
 enum StringNumber : std::uint16_t {
@@ -168,9 +172,15 @@ std::int32_t library_entry(std::uint64_t module, std::uint32_t reason);
 
 // Makes `path` name an existing profile when one can be found: 0 when the path (possibly
 // replaced by the library's profile in the filter-data directory) names an existing file, 1
-// when none was found (the path is then left as it was). A path that would not fit counts as
-// not found.
-std::int32_t locate_profile(char (&path)[kSetupTextSize]);
+// when none was found (the path is then left as it was). A path longer than the system opens
+// counts as not found.
+std::int32_t locate_profile(char (&path)[kSetupPathSize]);
+
+// Whether `path` (UTF-8) is a name the system opens, measured as the system measures it, and so
+// fits a path field.
+inline bool fits_path_field(std::string_view path) {
+  return path.size() < kSetupPathSize && platform::utf16_length(path) <= platform::kMaxPathUnits;
+}
 
 // Loads the settings of the current setup from its profile (defaults where the profile, or a
 // key of it, is missing) and sets the process-wide character set. Returns 1.

@@ -116,7 +116,7 @@ void begin(p::Window dialog) {
   ProfileSession& session = sessions()[dialog];
   copy_cut(r->saved_ini_path, field_text(r->ini_path));
   const std::string temp = p::temp_file_create(kTempPrefix);
-  if (temp.size() < kSetupTextSize)
+  if (fits_path_field(temp))
     copy_cut(r->ini_path, temp);
   else
     r->ini_path[0] = 0;

@@ -143,7 +143,7 @@ std::string title_line(std::string_view product, std::uint32_t version) {
 }
 
 bool display_wanted() {
-  char path[kSetupTextSize] = {};
+  char path[kSetupPathSize] = {};
   locate_profile(path);
   std::string shown =
       p::ini_read(field_text(path), kProfileSection, library_string(kKeyDisplayStatus))

@@ -29,7 +29,7 @@ void put(char* out, const std::string& text) {
 // The "Velloran Fonts" setting of the profile found from an empty path, when it names an
 // existing directory that fits the caller's field.
 bool profile_font_directory(char* out) {
-  char profile[d::kSetupTextSize] = {};
+  char profile[d::kSetupPathSize] = {};
   if (d::locate_profile(profile) != 0) return false;
   const auto key = p::load_string(d::module_instance(), d::kKeyFonts);
   if (!key) return false;

@@ -1,4 +1,5 @@
 // Files on POSIX: descriptors widened to 64 bits, with interrupted and partial transfers retried.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string>
 
 #include "platform/fault.h"
 #include "platform/platform.h"
+#include "platform/posix/names.h"
 
 namespace metaink::platform {
 namespace {
@@ -21,7 +25,70 @@ bool is_descriptor(FileHandle file) {
 
 int descriptor(FileHandle file) { return static_cast<int>(file); }
 
-std::string system_name(std::u16string_view name) { return utf16_to_utf8(name); }
+// The one drive of DOS-style names.
+constexpr char kDrive = 'C';
+
+bool is_drive(char letter) { return letter == kDrive || letter == kDrive - 'A' + 'a'; }
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The entry of `directory` that is `component` but for the case of its ASCII letters, or
+// `component` itself when there is none.
+std::string spelled_as_stored(const std::string& directory, std::string_view component) {
+  DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
+  std::string found(component);
+  if (folder == nullptr) return found;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (same_but_case(entry->d_name, component)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return found;
+}
+
+}  // namespace
+
+std::string dos_to_system(std::string_view name) {
+  std::string path(name);
+  const bool dos = path.size() >= 2 && is_drive(path[0]) && path[1] == ':';
+  if (dos) path.erase(0, 2);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (!dos || path.empty() || exists(path)) return path;
+  std::string resolved;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view component = std::string_view(path).substr(at, end - at);
+    if (component.empty() || component == "." || component == "..") {
+      resolved += component;
+    } else {
+      const std::string as_given = resolved + std::string(component);
+      if (exists(as_given)) {
+        resolved = as_given;
+      } else {
+        resolved += spelled_as_stored(resolved, component);
+      }
+    }
+    if (end < path.size()) resolved += '/';
+    at = end + 1;
+  }
+  return resolved;
+}
+
+namespace {
+
+// Every name that reaches the file system passes here.
+std::string system_name(std::u16string_view name) { return dos_to_system(utf16_to_utf8(name)); }
 
 }  // namespace
 
@@ -143,6 +210,31 @@ bool file_replace(std::u16string_view from, std::u16string_view to) {
   return !source.empty() && !target.empty() && ::rename(source.c_str(), target.c_str()) == 0;
 }
 
+FileHandle file_create_beside(std::u16string_view path, std::u16string& name) {
+  name.clear();
+  if (detail::file_operation_fails()) return kNoFile;
+  const std::string target = system_name(path);
+  if (target.empty()) return kNoFile;
+  struct stat original {};
+  const bool has_original = ::stat(target.c_str(), &original) == 0;
+  static std::atomic<std::uint32_t> counter{0};
+  // A name another file has (a leftover of a process that died) is skipped.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate =
+        target + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".new";
+    int fd;
+    do {
+      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return kNoFile;
+    if (has_original) ::fchmod(fd, original.st_mode & 07777);
+    name = utf8_to_utf16(candidate);
+    return static_cast<FileHandle>(fd);
+  }
+  return kNoFile;
+}
+
 std::int32_t file_attributes(std::u16string_view name) {
   const std::string path = system_name(name);
   struct stat info {};
@@ -187,5 +279,16 @@ std::string working_directory() {
   path.resize(std::char_traits<char>::length(path.c_str()));
   return path;
 }
+
+char current_drive() { return kDrive; }
+
+std::optional<std::string> drive_directory(char letter) {
+  if (!is_drive(letter)) return std::nullopt;
+  std::string directory = working_directory();
+  if (directory.empty()) return std::nullopt;
+  return directory;
+}
+
+bool set_current_drive(char letter) { return is_drive(letter); }
 
 }  // namespace metaink::platform

@@ -1,8 +1,10 @@
 // Metafile handles and device contexts on a system without GDI: a handle made from bytes owns a
 // copy of them, one made from a file keeps the file open and reads it when its bytes are asked
 // for, so that a long metafile written to disk is never held in memory as well; a device context
-// is a sink that keeps the last metafile played into it.
+// is a sink that keeps the last metafile played into it. The registry is locked, so that hosts
+// may hand handles about between threads, as they may on Windows.
 #include <map>
+#include <mutex>
 
 #include "platform/metafiles.h"
 #include "platform/platform.h"
@@ -25,6 +27,7 @@ struct Entry {
 };
 
 struct Registry {
+  std::mutex lock;
   std::map<std::uint64_t, Entry> metafiles;
   std::map<std::uint64_t, std::vector<std::uint8_t>> sinks;
   std::uint64_t next = 1;
@@ -35,11 +38,26 @@ Registry& registry() {
   return r;
 }
 
+// A file that cannot be read whole gives no bytes, never a part of the metafile. The caller
+// holds the lock: the file's position is shared.
+std::vector<std::uint8_t> bytes_of(Registry& r, MetafileHandle handle) {
+  const auto found = r.metafiles.find(handle);
+  if (found == r.metafiles.end()) return {};
+  const Entry& e = found->second;
+  if (e.file == kNoFile) return e.bytes;
+  const std::int64_t size = file_seek(e.file, 0, 2);
+  if (size <= 0 || file_seek(e.file, 0, 0) != 0) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (file_read(e.file, bytes.data(), bytes.size()) != size) return {};
+  return bytes;
+}
+
 }  // namespace
 
 MetafileHandle metafile_from_bits(MetafileKind kind, std::span<const std::uint8_t> bytes) {
   if (kind == MetafileKind::kNone || metafile_kind_of(bytes) != kind) return 0;
   Registry& r = registry();
+  const std::lock_guard guard(r.lock);
   const std::uint64_t handle = kMetafileTag | r.next++;
   r.metafiles[handle] = Entry{kind, {bytes.begin(), bytes.end()}, kNoFile};
   return handle;
@@ -56,6 +74,7 @@ MetafileHandle metafile_from_file(MetafileKind kind, const std::string& name) {
     return 0;
   }
   Registry& r = registry();
+  const std::lock_guard guard(r.lock);
   const std::uint64_t handle = kMetafileTag | r.next++;
   r.metafiles[handle] = Entry{kind, {}, file};
   return handle;
@@ -67,50 +86,56 @@ MetafileHandle metafile_copy(MetafileHandle handle) {
 }
 
 bool metafile_delete(MetafileHandle handle) {
-  const auto found = registry().metafiles.find(handle);
-  if (found == registry().metafiles.end()) return false;
+  Registry& r = registry();
+  const std::lock_guard guard(r.lock);
+  const auto found = r.metafiles.find(handle);
+  if (found == r.metafiles.end()) return false;
   if (found->second.file != kNoFile) file_close(found->second.file);
-  registry().metafiles.erase(found);
+  r.metafiles.erase(found);
   return true;
 }
 
 MetafileKind metafile_kind(MetafileHandle handle) {
-  const auto found = registry().metafiles.find(handle);
-  return found == registry().metafiles.end() ? MetafileKind::kNone : found->second.kind;
+  Registry& r = registry();
+  const std::lock_guard guard(r.lock);
+  const auto found = r.metafiles.find(handle);
+  return found == r.metafiles.end() ? MetafileKind::kNone : found->second.kind;
 }
 
-// A file that cannot be read whole gives no bytes, never a part of the metafile.
 std::vector<std::uint8_t> metafile_bytes(MetafileHandle handle) {
-  const auto found = registry().metafiles.find(handle);
-  if (found == registry().metafiles.end()) return {};
-  const Entry& e = found->second;
-  if (e.file == kNoFile) return e.bytes;
-  const std::int64_t size = file_seek(e.file, 0, 2);
-  if (size <= 0 || file_seek(e.file, 0, 0) != 0) return {};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (file_read(e.file, bytes.data(), bytes.size()) != size) return {};
-  return bytes;
+  Registry& r = registry();
+  const std::lock_guard guard(r.lock);
+  return bytes_of(r, handle);
 }
 
 std::uint64_t sink_create() {
   Registry& r = registry();
+  const std::lock_guard guard(r.lock);
   const std::uint64_t sink = kSinkTag | r.next++;
   r.sinks[sink] = {};
   return sink;
 }
 
-bool sink_delete(std::uint64_t sink) { return registry().sinks.erase(sink) == 1; }
+bool sink_delete(std::uint64_t sink) {
+  Registry& r = registry();
+  const std::lock_guard guard(r.lock);
+  return r.sinks.erase(sink) == 1;
+}
 
 bool sink_play(std::uint64_t sink, MetafileHandle metafile) {
-  const auto found = registry().sinks.find(sink);
-  if (found == registry().sinks.end()) return false;
-  found->second = metafile_bytes(metafile);
+  Registry& r = registry();
+  const std::lock_guard guard(r.lock);
+  const auto found = r.sinks.find(sink);
+  if (found == r.sinks.end()) return false;
+  found->second = bytes_of(r, metafile);
   return true;
 }
 
 std::vector<std::uint8_t> sink_bytes(std::uint64_t sink) {
-  const auto found = registry().sinks.find(sink);
-  return found == registry().sinks.end() ? std::vector<std::uint8_t>{} : found->second;
+  Registry& r = registry();
+  const std::lock_guard guard(r.lock);
+  const auto found = r.sinks.find(sink);
+  return found == r.sinks.end() ? std::vector<std::uint8_t>{} : found->second;
 }
 
 }  // namespace metaink::platform

@@ -9,15 +9,11 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/posix/names.h"
+#include "platform/resources.h"
 
 namespace metaink::platform {
 namespace {
-
-std::string system_path(std::string_view path) {
-  std::string out(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
 
 // Where the library's own file lies: the object that holds this function.
 void anchor() {}
@@ -27,7 +23,7 @@ void anchor() {}
 void* library_open(std::string_view path) {
   if (path.empty()) return nullptr;
   try {
-    return dlopen(system_path(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    return dlopen(dos_to_system(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -49,10 +45,36 @@ void library_close(void* library) {
   if (library) dlclose(library);
 }
 
-std::string module_file_name() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&anchor), &info) == 0 || info.dli_fname == nullptr) return {};
-  return info.dli_fname;
+namespace {
+
+// The library's file as the loader names it, made absolute against the working directory of the
+// moment the library was loaded, before a host changes it.
+const std::string& loaded_file() {
+  static const std::string path = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&anchor), &info) == 0 || info.dli_fname == nullptr ||
+        *info.dli_fname == '\0')
+      return std::string();
+    std::string name = info.dli_fname;
+    if (name.front() == '/') return name;
+    const std::string directory = working_directory();
+    if (directory.empty()) return name;
+    if (name.rfind("./", 0) == 0) name.erase(0, 2);
+    return directory + (directory.back() == '/' ? "" : "/") + name;
+  }();
+  return path;
+}
+
+[[maybe_unused]] const bool kFileFixedAtLoad = !loaded_file().empty();
+
+}  // namespace
+
+std::string module_file_name() { return loaded_file(); }
+
+std::optional<std::string> module_string(std::uint64_t module, std::uint16_t number) {
+  (void)module;  // shared objects carry no string tables
+  (void)number;
+  return std::nullopt;
 }
 
 std::uint64_t module_handle() {

@@ -116,6 +116,26 @@ bool file_replace(std::u16string_view from, std::u16string_view to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+FileHandle file_create_beside(std::u16string_view path, std::u16string& name) {
+  name.clear();
+  if (detail::file_operation_fails() || path.empty()) return kNoFile;
+  const std::wstring target = system_name(path);
+  static std::atomic<std::uint32_t> counter{::GetTickCount()};
+  // A name another file has (a leftover of a process that died) is skipped.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring candidate = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(++counter) + L".new";
+    const HANDLE h = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      name.assign(candidate.begin(), candidate.end());
+      return static_cast<FileHandle>(reinterpret_cast<std::uintptr_t>(h));
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return kNoFile;
+  }
+  return kNoFile;
+}
+
 std::int32_t file_attributes(std::u16string_view name) {
   if (name.empty()) return kAttributeMissing;
   const DWORD a = ::GetFileAttributesW(system_name(name).c_str());
@@ -172,6 +192,47 @@ std::string working_directory() {
   if (length == 0 || length >= needed) return {};
   path.resize(length);
   return utf16_to_utf8(std::u16string(path.begin(), path.end()));
+}
+
+namespace {
+
+// The drive's letter in upper case, or 0 for anything but a letter.
+wchar_t drive_letter(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  return letter >= 'A' && letter <= 'Z' ? static_cast<wchar_t>(letter) : L'\0';
+}
+
+bool drive_exists(wchar_t letter) {
+  const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+  return letter != L'\0' && ::GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR;
+}
+
+}  // namespace
+
+char current_drive() {
+  const std::string directory = working_directory();
+  if (directory.size() < 2 || directory[1] != ':') return 0;
+  return static_cast<char>(drive_letter(directory[0]));
+}
+
+std::optional<std::string> drive_directory(char letter) {
+  const wchar_t wide = drive_letter(letter);
+  if (!drive_exists(wide)) return std::nullopt;
+  // The full name of "X:" is the current directory of drive X.
+  const wchar_t drive[] = {wide, L':', L'\0'};
+  const DWORD needed = ::GetFullPathNameW(drive, 0, nullptr, nullptr);
+  if (needed == 0) return std::nullopt;
+  std::wstring path(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(drive, needed, path.data(), nullptr);
+  if (length == 0 || length >= needed || length < 2 || path[1] != L':') return std::nullopt;
+  path.resize(length);
+  return utf16_to_utf8(std::u16string(path.begin() + 2, path.end()));
+}
+
+bool set_current_drive(char letter) {
+  const wchar_t wide = drive_letter(letter);
+  const wchar_t drive[] = {wide, L':', L'\0'};
+  return drive_exists(wide) && ::SetCurrentDirectoryW(drive) != 0;
 }
 
 }  // namespace metaink::platform

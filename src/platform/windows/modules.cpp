@@ -8,6 +8,7 @@
 
 #include "platform/modules.h"
 #include "platform/platform.h"
+#include "platform/resources.h"
 
 namespace metaink::platform {
 namespace {
@@ -85,6 +86,25 @@ std::string module_file_name() {
 }
 
 std::uint64_t module_handle() { return reinterpret_cast<std::uintptr_t>(own_module()); }
+
+std::optional<std::string> module_string(std::uint64_t module, std::uint16_t number) {
+  // Only the base address of a loaded module is looked into: any other value a caller passes
+  // would have the loader read whatever lies there.
+  HMODULE found = nullptr;
+  const auto address = reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(module));
+  if (module == 0 ||
+      !::GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          address, &found) ||
+      reinterpret_cast<std::uintptr_t>(found) != module) {
+    return std::nullopt;
+  }
+  // With no buffer the loader hands out the table's own text, which has no terminating zero.
+  const wchar_t* text = nullptr;
+  const int length = ::LoadStringW(found, number, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || text == nullptr) return std::nullopt;
+  return narrow(std::wstring_view(text, static_cast<std::size_t>(length)));
+}
 
 std::string module_profile_name() {
   const std::string path = module_file_name();
