@@ -42,9 +42,10 @@ uint64_t mi_global_handle(const void* address);
 /* ---- Settings and hooks of the host ---- */
 
 /* Sets the host's filter-data directory (UTF-8), where each filter's INI profile is looked for;
- * a profile whose whole path exceeds 259 bytes is not found. Null or empty restores the
- * default: the environment variable METAINK_FILTER_DATA, else on POSIX $XDG_CONFIG_HOME/metaink
- * or $HOME/.config/metaink, on Windows %APPDATA%\Metaink. */
+ * a profile whose whole path exceeds 259 UTF-16 units (as the system counts them) is not
+ * found. Null or empty restores the default: the environment variable METAINK_FILTER_DATA,
+ * else on POSIX $XDG_CONFIG_HOME/metaink or $HOME/.config/metaink, on Windows
+ * %APPDATA%\Metaink. */
 void mi_set_filter_data_directory(const char* directory);
 
 /* A message box: (text, caption, style bits) -> the id of the button chosen (1 OK, 2 Cancel,

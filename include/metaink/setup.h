@@ -31,7 +31,7 @@ extern "C" {
 
 /* Creates a setup record and reads its settings from the profile.
  *   reserved  not used; pass 0
- *   ini_path  a profile to use when it exists (at most 259 bytes), or null
+ *   ini_path  a profile to use when it exists (at most 259 UTF-16 units), or null
  *   section   not used for reading or writing: the section is always "duder"; may be null
  *   name      kept in the record (cut to 259 bytes); null or empty gives "duder"
  * Returns the record's handle (it becomes the current setup), or 0 when memory is exhausted. */

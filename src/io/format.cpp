@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "io/buffered.h"
+#include "platform/platform.h"
 
 namespace metaink::io {
 namespace {
@@ -36,7 +37,7 @@ Item next_item(const char* at) {
       item.count = std::min(item.count * 10 + static_cast<std::uint64_t>(*at - '0'), kMaxCount + 1);
     }
   }
-  item.code = static_cast<char>(std::tolower(static_cast<unsigned char>(*at)));
+  item.code = platform::ascii_lower(*at);
   item.next = *at != '\0' ? at + 1 : at;
   return item;
 }
@@ -70,7 +71,7 @@ const char* group_end(const char* open) {
 std::uint64_t widest_member(const char* begin, const char* end) {
   std::uint64_t widest = 1;
   for (const char* at = begin; at < end && *at != '\0'; ++at) {
-    switch (std::tolower(static_cast<unsigned char>(*at))) {
+    switch (platform::ascii_lower(*at)) {
       case 'd':
         return kWidest;
       case 'f':

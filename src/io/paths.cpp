@@ -39,8 +39,7 @@ bool is_allowed(char c, bool wildcards) {
 }
 
 bool has_drive(std::string_view path) {
-  return path.size() >= kDrivePrefix && std::isalpha(static_cast<unsigned char>(path[0])) &&
-         path[1] == ':';
+  return path.size() >= kDrivePrefix && platform::ascii_letter(path[0]) && path[1] == ':';
 }
 
 char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

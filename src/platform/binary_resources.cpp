@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/modules.h"
+#include "platform/platform.h"
 
 namespace metaink::platform {
 namespace {
@@ -24,10 +25,7 @@ constexpr BinaryResource kResources[] = {
 };
 
 bool same_name(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) ==
-           std::toupper(static_cast<unsigned char>(y));
-  });
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/platform.h"
 #include "platform/ui.h"
 
 namespace metaink::platform {
@@ -13,8 +14,7 @@ namespace {
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return ascii_lower(x) == ascii_lower(y);
          });
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/binary_resources.h"
 #include "platform/modules.h"
+#include "platform/platform.h"
 
 namespace metaink::text {
 namespace {
@@ -254,9 +255,8 @@ std::pair<std::uint32_t, std::uint32_t> table_sets(const CharsetConversion& slot
 
 std::uint32_t cs_mask_from_name(std::string_view name) {
   for (const NamedSet& s : kSetNames) {
-    if (std::ranges::equal(name, s.name, [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) == b;
-        })) {
+    if (std::ranges::equal(name, s.name,
+                           [](char a, char b) { return platform::ascii_upper(a) == b; })) {
       return s.mask;
     }
   }

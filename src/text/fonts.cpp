@@ -9,6 +9,7 @@
 #include "base/font_names.h"
 #include "element/codes.h"
 #include "emulation/state.h"
+#include "platform/platform.h"
 #include "text/attributes.h"
 
 namespace metaink::text {
@@ -57,12 +58,12 @@ constexpr std::size_t kBuiltNameLimit = 62;
 
 std::string upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = platform::ascii_upper(c);
   return out;
 }
 std::string lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = platform::ascii_lower(c);
   return out;
 }
 

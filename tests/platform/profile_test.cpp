@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,22 @@ TEST(IniRead, QuotationMarksAroundAValueAreDropped) {
     EXPECT_EQ(ini_read(ini.path, "duder", c.key), std::optional<std::string>(c.value)) << c.key;
   }
   EXPECT_EQ(ini_read_integer(ini.path, "duder", "Color Mode", 103), 105);
+}
+
+// Sections and keys match without regard to ASCII case whatever locale the host has set: under
+// a Turkish one the C library's lower case of "I" is a dotless i.
+TEST(IniRead, KeysMatchInAnyCaseUnderEveryLocale) {
+  struct Restore {
+    std::string before = std::setlocale(LC_ALL, nullptr);
+    ~Restore() { std::setlocale(LC_ALL, before.c_str()); }
+  } restore;
+  const ScratchIni ini;
+  ini.put("[Duder]\nLine Mode=120\nDriver=EMF\n");
+  for (const char* locale : {"C", "tr_TR.ISO-8859-9"}) {
+    if (std::setlocale(LC_ALL, locale) == nullptr) GTEST_SKIP() << locale << " is not installed";
+    EXPECT_EQ(ini_read_integer(ini.path, "DUDER", "LINE MODE", 119), 120) << locale;
+    EXPECT_EQ(ini_read(ini.path, "duder", "DRIVER"), std::optional<std::string>("EMF")) << locale;
+  }
 }
 
 // Names of the files in the folder of `path` that begin with its name, itself among them.

@@ -9,6 +9,7 @@
 #include "metaink/setup.h"
 #include "platform/export.h"
 #include "platform/modules.h"
+#include "platform/platform.h"
 #include "platform/resources.h"
 
 namespace metaink::driver {
@@ -28,8 +29,7 @@ constexpr std::string_view kSharedSetupSuffix = ".LZW";
 
 bool same_text(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
+           return platform::ascii_upper(x) == platform::ascii_upper(y);
          });
 }
 

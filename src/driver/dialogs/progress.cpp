@@ -152,8 +152,7 @@ bool display_wanted() {
   const std::string_view on = library_string(kTextOn);
   if (shown.size() != on.size()) return false;
   for (std::size_t i = 0; i < on.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(shown[i])) !=
-        std::toupper(static_cast<unsigned char>(on[i]))) {
+    if (platform::ascii_upper(shown[i]) != platform::ascii_upper(on[i])) {
       return false;
     }
   }
