@@ -2,6 +2,7 @@
 // driver that transforms by itself, or both when the driver cannot pop them back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -128,6 +129,28 @@ TEST(LayerTransforms, AMarkBringsItsNodeBackAboveALaterChainUntilReleased) {
   clip(l.ctx, 1, 1, 1, 1);
   EXPECT_EQ(last_clip(l), (V{6, 1, 6, 1}));
   EXPECT_TRUE(l.emu().transforms.marks.empty());
+}
+
+// Every mark on a chain of its own adds its node after the top's chain. Thousands of them cost
+// each mapped point a few steps, not a pass over every pair of marks.
+TEST(LayerTransforms, ManyMarksOnChainsOfTheirOwnKeepEachPointCheap) {
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[kTransforms] = 0; });
+  open_body(l.ctx);
+  constexpr int kMarks = 3000;
+  for (int i = 0; i < kMarks; ++i) {
+    translate2(l.ctx, 1, 0, 0);
+    C_SetTranStackMark(l.ctx, 1);
+  }
+  translate2(l.ctx, 0, 2, 0);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kMarks; ++i) clip(l.ctx, 0, 0, 1, 1);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 2.0);
+  // The top's chain, then each marked translation once.
+  EXPECT_EQ(last_clip(l), (V{kMarks, 2, kMarks + 1, 3}));
+  C_SetTranStackMark(l.ctx, 0);
+  clip(l.ctx, 0, 0, 1, 1);
+  EXPECT_EQ(last_clip(l), (V{kMarks, 0, kMarks + 1, 1}));
 }
 
 TEST(LayerTransforms, AnEmbeddedPictureIsMappedOntoItsPlacement) {

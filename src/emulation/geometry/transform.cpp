@@ -42,9 +42,20 @@ Matrix4 compose(const Matrix4& a, std::uint16_t a_kind, const Matrix4& b, std::u
                             b_kind == kMatrix2D ? widened(b) : b, kMatrix3D);
 }
 
+// Marks are held in ascending positions, so those of popped nodes are the last ones.
 void drop_stale_marks(TransformStack& stack) {
   const std::size_t depth = stack.nodes.size();
-  std::erase_if(stack.marks, [depth](std::size_t position) { return position >= depth; });
+  while (!stack.marks.empty() && stack.marks.back() >= depth) {
+    stack.marks.pop_back();
+    stack.marked_maps.pop_back();
+  }
+}
+
+// The innermost mark below `position`, or marks.size() when there is none.
+std::size_t mark_below(const TransformStack& stack, std::size_t end, std::size_t position) {
+  const auto first = stack.marks.begin();
+  const auto found = std::lower_bound(first, first + static_cast<std::ptrdiff_t>(end), position);
+  return found == first ? stack.marks.size() : static_cast<std::size_t>(found - first) - 1;
 }
 
 // Layout of one kind of point: its size, whether it has a z of its own and whether
@@ -264,7 +275,25 @@ void xf_pop_chain(TransformStack& stack) {
 
 void xf_set_mark(TransformStack& stack) {
   if (stack.nodes.empty()) return;
-  stack.marks.push_back(stack.nodes.size() - 1);
+  const std::size_t position = stack.nodes.size() - 1;
+  const std::size_t index = stack.marks.size();
+  const TransformNode& marked = stack.nodes[position];
+  // The nodes below a mark stay as they are while it is held, so what the walk applies from
+  // here outward is fixed now. An inactive node is passed over, as are the outer marks inside
+  // its chain, which its own map already holds.
+  MarkedMap here;
+  if (!marked.active) {
+    if (index > 0) here = stack.marked_maps[index - 1];
+  } else {
+    const std::size_t below = mark_below(stack, index, marked.chain_base);
+    here = {marked.composed, marked.composed_kind, true};
+    if (below < index && stack.marked_maps[below].applies) {
+      const MarkedMap& outer = stack.marked_maps[below];
+      here.map = compose(outer.map, outer.kind, marked.composed, marked.composed_kind, here.kind);
+    }
+  }
+  stack.marks.push_back(position);
+  stack.marked_maps.push_back(here);
 }
 
 void xf_release_mark(TransformStack& stack) {
@@ -272,12 +301,16 @@ void xf_release_mark(TransformStack& stack) {
   const std::size_t held = stack.marks.back();
   while (!stack.nodes.empty() && stack.nodes.size() - 1 > held) xf_pop(stack);
   // The pops drop only marks above the held node, so the innermost mark is still the held one.
-  if (!stack.marks.empty()) stack.marks.pop_back();
+  if (!stack.marks.empty()) {
+    stack.marks.pop_back();
+    stack.marked_maps.pop_back();
+  }
 }
 
 void xf_clear(TransformStack& stack) {
   stack.nodes.clear();
   stack.marks.clear();
+  stack.marked_maps.clear();
   stack.routes.clear();
 }
 
@@ -292,24 +325,12 @@ bool xf_effective_matrix(const TransformStack& stack, Matrix4& out, std::uint16_
   out = first.composed;
   kind = first.composed_kind;
   if (first.hides_marks || stack.marks.empty()) return true;
-  // Each applied node covers its chain from its start up to itself; a marked node counts only
-  // when no applied node covers it already, so no node is applied twice.
-  struct Covered {
-    std::size_t low, high;
-  };
-  std::vector<Covered> covered{{first.chain_base, top}};
-  for (std::size_t i = stack.marks.size(); i-- > 0;) {
-    const std::size_t position = stack.marks[i];
-    if (position > top) continue;
-    const TransformNode& marked = stack.nodes[position];
-    if (!marked.active) continue;
-    const bool inside = std::any_of(covered.begin(), covered.end(), [position](const Covered& c) {
-      return position >= c.low && position <= c.high;
-    });
-    if (inside) continue;
-    out = compose(marked.composed, marked.composed_kind, out, kind, kind);
-    covered.push_back({marked.chain_base, position});
-  }
+  // The top's chain covers the marks inside it; the innermost mark below it brings the rest,
+  // each node applied once.
+  const std::size_t below = mark_below(stack, stack.marks.size(), first.chain_base);
+  if (below == stack.marks.size() || !stack.marked_maps[below].applies) return true;
+  const MarkedMap& outer = stack.marked_maps[below];
+  out = compose(outer.map, outer.kind, first.composed, first.composed_kind, kind);
   return true;
 }
 

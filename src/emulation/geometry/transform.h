@@ -69,9 +69,18 @@ struct TransformRoute {
   std::size_t depth = 0;  // the stack's depth after the push
 };
 
+// What the walk applies after the top's chain when it reaches a mark uncovered: that mark's
+// node and those of the outer marks it does not cover, composed once when the mark is set.
+struct MarkedMap {
+  Matrix4 map = kIdentity4;
+  std::uint16_t kind = kMatrix2D;
+  bool applies = false;  // false when none of those nodes is active
+};
+
 struct TransformStack {
-  std::vector<TransformNode> nodes;  // bottom first
-  std::vector<std::size_t> marks;    // positions of the marked nodes, innermost last
+  std::vector<TransformNode> nodes;    // bottom first
+  std::vector<std::size_t> marks;      // positions of the marked nodes, innermost last, ascending
+  std::vector<MarkedMap> marked_maps;  // one beside each mark
   std::vector<TransformRoute> routes;
 };
 

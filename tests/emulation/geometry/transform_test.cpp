@@ -181,11 +181,13 @@ TEST(TransformStack, IdentitySlotsInEachRealForm) {
 
 // An independent model of the stack: every node is applied by itself, from the top down to
 // its chain's start, 2-D nodes leaving z alone; marks bring back chains that the top does not
-// reach.
+// reach. An inactive node still belongs to its chain; on top it maps nothing, and a mark that
+// holds it brings nothing back.
 struct ModelNode {
   int id;
   TransformNode node;
   bool chain_start;
+  bool active = true;
 };
 
 P3 apply_node(const TransformNode& n, P3 p) {
@@ -204,7 +206,7 @@ std::size_t chain_base(const std::vector<ModelNode>& nodes, std::size_t top) {
 }
 
 P3 model_map(const std::vector<ModelNode>& nodes, const std::vector<int>& marks, P3 p) {
-  if (nodes.empty()) return p;
+  if (nodes.empty() || !nodes.back().active) return p;
   std::vector<std::pair<std::size_t, std::size_t>> covered;
   auto run = [&](std::size_t top) {
     const std::size_t base = chain_base(nodes, top);
@@ -215,6 +217,7 @@ P3 model_map(const std::vector<ModelNode>& nodes, const std::vector<int>& marks,
   for (std::size_t k = marks.size(); k-- > 0;) {
     std::size_t at = 0;
     while (nodes[at].id != marks[k]) ++at;
+    if (!nodes[at].active) continue;
     bool inside = false;
     for (auto [low, high] : covered) inside = inside || (at >= low && at <= high);
     if (!inside) run(at);
@@ -258,8 +261,9 @@ TEST(TransformStack, RandomChainsAgreeWithNodesAppliedOneByOne) {
           }
         }
         const bool compose = pick(random) % 3 != 0;
-        xf_push(s, n, true, compose);
-        model.push_back({next_id++, n, !compose || model.empty()});
+        const bool active = pick(random) % 5 != 0;
+        xf_push(s, n, active, compose);
+        model.push_back({next_id++, n, !compose || model.empty(), active});
       } else if (what < 70) {
         xf_pop(s);
         if (!model.empty()) {
