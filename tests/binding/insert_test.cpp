@@ -25,10 +25,11 @@ constexpr std::size_t kCapOleWindow = 100;
 // a drive-letter path (the Windows build under Wine, whose Z: is the root) is read as that.
 const std::string kLibraryFolder = std::string(METAINK_TEST_DRIVER_DIR) + "/";
 
-std::string as_built(std::string path) {
-  if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
-  for (char& c : path) c = c == '\\' ? '/' : c;
-  return std::filesystem::absolute(path).lexically_normal().string();
+std::string as_built(const std::string& path) {
+  std::string out = std::filesystem::absolute(path).lexically_normal().string();
+  if (out.size() >= 2 && out[1] == ':') out.erase(0, 2);
+  for (char& c : out) c = c == '\\' ? '/' : c;
+  return out;
 }
 
 TEST(InsertFilterName, FormatsNameTheirFilterBesideTheLibrary) {
