@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "binding/context.h"
+#include "budget.h"
 #include "element/codes.h"
 #include "metaink/binding.h"
 #include "metaink/driver.h"
