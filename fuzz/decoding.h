@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "budget.h"
 #include "io/codecs/decoder.h"
 
 namespace metaink::fuzz {
@@ -38,10 +39,10 @@ inline InputSource source_of(const std::uint8_t* data, std::size_t size) {
   return {data + 1, size - 1, piece};
 }
 
-// Drains `read(destination, count)` (which reports whether the decoder still runs) up to
-// `cap` bytes, with reads of sizes that change by the options byte.
+// Drains `read(destination, count)` (which reports whether the decoder still runs) with reads
+// of sizes that change by the options byte; a decoder that still runs after `cap` bytes fails.
 template <typename Read>
-void drain_all(std::uint8_t options, Read read, std::size_t cap = std::size_t{1} << 22) {
+void drain_all(std::uint8_t options, Read read, std::size_t cap = kMostOutputBytes) {
   static constexpr std::size_t kSizes[] = {1, 7, 4096, 65536, 300000};
   std::vector<std::uint8_t> buffer(kSizes[4]);
   std::size_t total = 0;
@@ -58,6 +59,7 @@ void drain_all(std::uint8_t options, Read read, std::size_t cap = std::size_t{1}
       return;
     }
   }
+  std::abort();
 }
 
 }  // namespace metaink::fuzz

@@ -1,7 +1,10 @@
 // Element records straight into the built-in driver.
+#include <cstdlib>
+
 #include "element_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  metaink::fuzz::run_records(data, size, 1);
+  if (metaink::fuzz::run_records(data, size, 1).size() > metaink::fuzz::kMostOutputBytes)
+    std::abort();
   return 0;
 }

@@ -9,55 +9,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "binding/context.h"
+#include "budget.h"
 #include "element/codes.h"
+#include "hosting.h"
 #include "metaink/binding.h"
 #include "metaink/driver.h"
 #include "metaink/host.h"
 #include "metaink/setup.h"
-#include "platform/platform.h"
 
 namespace metaink::fuzz {
 
 inline constexpr element::Code kCodes[] = {
 #include "element_codes.inc"
 };
-
-// The folder of the profiles, made once and removed when the process ends (it outlives the
-// static objects, so that the removal can still name it).
-inline const std::string& profile_folder() {
-  static const std::string* folder = [] {
-    const std::string file = platform::temp_file_create("metaink-fuzz");
-    std::remove(file.c_str());
-    const auto* made = new std::string(file + ".d");
-    std::filesystem::create_directories(*made);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(profile_folder(), ignored);
-    });
-    return made;
-  }();
-  return *folder;
-}
-
-// A setup record per output kind, from a profile of its own, made once.
-inline std::uint64_t setup_for(int kind) {
-  static std::uint64_t setups[2] = {};
-  std::uint64_t& setup = setups[kind == 7 ? 0 : 1];
-  if (setup != 0) return setup;
-  const std::string& folder = profile_folder();
-  const std::string ini = folder + "/filter" + std::to_string(kind) + ".ini";
-  std::ofstream(ini) << "[duder]\nDriver=duder." << kind << "\n";
-  setup = CreateSetup(0, ini.c_str(), nullptr, nullptr);
-  return setup;
-}
 
 // Records that may pass their cells by address, and where their precision lies among the
 // parameters: a negative precision makes the record carry the address of the caller's cells,
@@ -117,18 +86,7 @@ inline std::vector<std::uint8_t> run_records(const std::uint8_t* data, std::size
   }
   C_Term(ctx);
   C_CloseCGI(ctx);
-  if (host.result_handle != 0) {
-    if (mi_metafile_kind(host.result_handle) != MI_METAFILE_NONE) {
-      file.resize(mi_metafile_bytes(host.result_handle, nullptr, 0));
-      mi_metafile_bytes(host.result_handle, file.data(), file.size());
-      mi_metafile_delete(host.result_handle);
-    } else {
-      const auto* at = static_cast<const std::uint8_t*>(mi_global_lock(host.result_handle));
-      if (at != nullptr) file.assign(at, at + mi_global_size(host.result_handle));
-      mi_global_unlock(host.result_handle);
-      mi_global_free(host.result_handle);
-    }
-  }
+  file = take_result(host);
   return file;
 }
 

@@ -1,7 +1,10 @@
 // Element records into the emulation layer, in front of the built-in driver.
+#include <cstdlib>
+
 #include "element_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  metaink::fuzz::run_records(data, size, 0);
+  if (metaink::fuzz::run_records(data, size, 0).size() > metaink::fuzz::kMostOutputBytes)
+    std::abort();
   return 0;
 }

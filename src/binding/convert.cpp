@@ -137,8 +137,9 @@ void double_to_form(std::uint16_t form, void* cell, double value) {
     case 2: {
       const auto whole = magnitude(value, kSign16);
       const float rest = static_cast<float>(std::fabs(value)) - float(whole);
+      // NaN and infinities have no fraction: it saturates to 0.
       const auto fraction =
-          static_cast<std::uint32_t>(std::clamp(rest * kFraction16Write, 0.0f, 65535.0f));
+          std::min(saturate<std::uint32_t>(double{rest} * kFraction16Write), std::uint32_t{65535});
       store<std::uint16_t>(bytes, static_cast<std::uint16_t>(whole | (value < 0 ? kSign16 : 0)));
       store<std::uint16_t>(bytes + 2, static_cast<std::uint16_t>(fraction & 0xFFFF));
       break;
@@ -146,8 +147,7 @@ void double_to_form(std::uint16_t form, void* cell, double value) {
     case 3: {
       const auto whole = magnitude(value, kSign32);
       const double rest = std::fabs(value) - double(whole);
-      const auto fraction =
-          static_cast<std::uint32_t>(std::clamp(rest * kFraction32Write, 0.0, 4294967295.0));
+      const auto fraction = saturate<std::uint32_t>(rest * kFraction32Write);
       store<std::uint32_t>(bytes, whole | (value < 0 ? kSign32 : 0));
       store<std::uint32_t>(bytes + 4, fraction);
       break;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/numeric.h"
@@ -282,10 +283,13 @@ TargetBox cell_target(const std::array<Point, 4>& corners, double edge_extension
   TargetBox box;
   box.x = round_nearest(min_x);
   box.y = round_nearest(min_y);
-  box.width =
-      saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_x)) - box.x) + 1);
-  box.height =
-      saturate<std::int32_t>(std::abs(static_cast<double>(round_nearest(max_y)) - box.y) + 1);
+  // A box that reaches past the device plane ends at its edge, so that its far side is still a
+  // device coordinate.
+  constexpr double kPlaneEnd = std::numeric_limits<std::int32_t>::max();
+  box.width = saturate<std::int32_t>(
+      std::min(std::abs(static_cast<double>(round_nearest(max_x)) - box.x) + 1, kPlaneEnd - box.x));
+  box.height = saturate<std::int32_t>(
+      std::min(std::abs(static_cast<double>(round_nearest(max_y)) - box.y) + 1, kPlaneEnd - box.y));
   return box;
 }
 

@@ -92,8 +92,10 @@ void collect_pattern_cells(EmulationState& emu, std::int32_t nx, std::int32_t ny
   }
   for (std::int32_t row = 0; row < ny; ++row) {
     const std::uint64_t at = p.fill_position + static_cast<std::uint64_t>(row) * packed;
-    // With fixed dimensions the rows beyond the pattern have no place.
-    if (at + packed > p.buffer.size()) break;
+    // With fixed dimensions the rows beyond the pattern have no place; the rows within it are
+    // held as they come.
+    if (at + packed > (p.dimensions_fixed ? p.fixed_bytes : p.buffer.size())) break;
+    if (at + packed > p.buffer.size()) p.buffer.resize(at + packed);
     std::memcpy(p.buffer.data() + at, rows + static_cast<std::uint64_t>(row) * stride, packed);
   }
   p.fill_position = static_cast<std::uint32_t>(end);
@@ -198,7 +200,9 @@ void emu_begin_cell_array(EmulationState& emu, std::span<const std::uint8_t> cor
     p.precision = static_cast<std::uint32_t>(bits);
     std::vector<std::uint8_t>{}.swap(p.buffer);
     if (bytes > kMostBytes) return;
-    p.buffer.assign(bytes, 0);
+    // Nothing is held before the rows come: one BEGIN CELL ARRAY could claim 2 GB.
+    p.fixed_bytes = packed_row(static_cast<std::uint64_t>(nx), std::max<std::uint64_t>(bits, 1)) *
+                    static_cast<std::uint64_t>(ny);
     p.dimensions_fixed = true;
     return;
   }

@@ -47,11 +47,16 @@ void emu_end_pattern(EmulationState& emu, const EmuElement& e) {
   if (rec_record_or_process(emu, e, kStoreStructure) == 0) return;
   PatternCells& cells = emu.attributes.cells.pattern;
   binding::Context* out = emu.core.output;
-  if (cells.fill_position != 0 && out != nullptr) {
+  // A pattern of fixed size ends at the last row that came.
+  const std::uint64_t row = (std::uint64_t{cells.nx} * std::max(cells.precision, 1u) + 7) / 8;
+  const std::uint64_t rows = cells.dimensions_fixed && row != 0
+                                 ? std::min<std::uint64_t>(cells.ny, cells.buffer.size() / row)
+                                 : cells.ny;
+  if (cells.fill_position != 0 && rows != 0 && out != nullptr) {
     const std::int32_t precision =
         cells.precision == 0 ? kPackedOneBit : -static_cast<std::int32_t>(cells.precision);
     CSetPatTable(out, emu.replay.definitions.pattern_index, static_cast<std::int32_t>(cells.nx),
-                 static_cast<std::int32_t>(cells.ny), precision, cells.buffer.data());
+                 static_cast<std::int32_t>(rows), precision, cells.buffer.data());
   }
   cells = {};
   emu.core.mode &= ~kModePatternDefinition;

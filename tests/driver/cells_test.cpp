@@ -349,3 +349,51 @@ TEST(CellArray, APictureOfManyColourUsesReducesAsIfItsListWereWhole) {
 
 }  // namespace
 }  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// One cell under scalings that put its corners a hundred or ten million times the picture's size
+// away: an image is one record of about its own cells whatever its size on the device, one whose
+// Q is its R has no area and draws nothing, nor does one beyond the device plane.
+TEST(CellArray, AnImageFarBeyondThePageIsAFewSmallRecords) {
+  struct Case {
+    const char* what;
+    int scalings;
+    CgiPoint q;
+    std::size_t images;
+  };
+  const Case kCases[] = {
+      {"no area, far beyond the plane", 3, point(4219, 4219), 0},
+      {"a sliver beyond the plane", 3, point(4220, 4219), 0},
+      {"a sliver on the plane", 1, point(4220, 4219), 1},
+  };
+  for (const Case& c : kCases) {
+    Import im(kEmf, Target::kMemory, "", 0);
+    C_OpenDevice(im.ctx, "x");
+    C_BeginPic(im.ctx, "x");
+    CSetColrSelMode(im.ctx, 1);
+    const CgiPoint extent[2] = {point(0, 0), point(10000, 4400)};
+    CSetVDCExtent(im.ctx, extent);
+    C_BeginPicBody(im.ctx);
+    const CgiValue first[2] = {cgi_f64(269.047), cgi_f64(269.047)};
+    const CgiValue second[2] = {cgi_f64(404.516), cgi_f64(269.391)};
+    C_SetTranScale2D(im.ctx, first, 1);
+    if (c.scalings == 3) {
+      C_SetTranScale2D(im.ctx, second, 1);
+      C_SetTranScale2D(im.ctx, first, 2);
+    }
+    const CgiPoint corners[3] = {point(1928, -1000), c.q, point(4219, 4219)};
+    const std::int32_t dimensions[2] = {1, 1};
+    const std::uint8_t cell[4] = {10, 20, 30, 0};
+    EXPECT_EQ(CCellArray(im.ctx, corners, dimensions, 24, 0, cell), 0) << c.what;
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    const Bytes file = im.result();
+    EXPECT_LT(file.size(), 64u * 1024) << c.what;
+    EXPECT_EQ(must_read(file).count(kEmfStretchDiBits), c.images) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace metaink::test

@@ -131,7 +131,7 @@ TEST(CellArrays, InsideAPatternDefinitionTheCellsAreCollectedPacked) {
   begin_stream(l, 8, 2, 1, 0);
   const auto& p = l.attributes().cells.pattern;
   EXPECT_TRUE(p.dimensions_fixed);
-  EXPECT_EQ(p.buffer.size(), 8u);  // two rows of 4
+  EXPECT_TRUE(p.buffer.empty());  // nothing is held before the rows come
   const std::int32_t dimensions[2] = {8, 2};
   const std::uint8_t rows[8] = {0xA5, 0, 0, 0, 0x5A, 0, 0, 0};
   CCellArray(l.ctx, kCorners, dimensions, 1, 0, rows);
@@ -142,9 +142,27 @@ TEST(CellArrays, InsideAPatternDefinitionTheCellsAreCollectedPacked) {
   const std::int32_t more[2] = {8, 10};
   const std::uint8_t many[40] = {1};
   CCellArray(l.ctx, kCorners, more, 1, 0, many);
-  EXPECT_EQ(p.buffer.size(), 8u);
+  EXPECT_EQ(p.buffer.size(), 2u);  // two packed rows of one byte
   l.emu().core.mode &= ~emulation::kModePatternDefinition;
   EXPECT_TRUE(l.of(el::kCellArray).empty());
+}
+
+TEST(CellArrays, APatternBegunLargeSendsTheRowsThatCame) {
+  AttributeLayer l;
+  C_BeginPattern(l.ctx, 4);
+  // A pattern of 8 x 1000000 one-bit cells claims a megabyte; two rows come.
+  begin_stream(l, 8, 1000000, 1, 0);
+  EXPECT_TRUE(l.attributes().cells.pattern.buffer.empty());
+  const std::int32_t dimensions[2] = {8, 2};
+  const std::uint8_t rows[8] = {0xA5, 0, 0, 0, 0x5A, 0, 0, 0};
+  CCellArray(l.ctx, kCorners, dimensions, 1, 0, rows);
+  l.forget();
+  C_EndPattern(l.ctx);
+  auto table = l.only(el::kPatternTable);
+  EXPECT_EQ(table.integer(), 4);  // the pattern's index
+  EXPECT_EQ(table.integer(), 8);
+  EXPECT_EQ(table.integer(), 2);
+  EXPECT_EQ(table.integer(), -1);  // packed one-bit cells, handed by address
 }
 
 // ---- Through the library's own driver ----------------------------------------------------------

@@ -1,6 +1,6 @@
 // The inputs that once made a fuzz target fail, kept under data/fuzz/TARGET/, fed again through
 // that target's own entry: each must end without a fault (the sanitizer build judges that) and
-// with a sensible result, a metafile that the reader takes for the element records.
+// with a sensible result, a metafile that the reader takes, within the fuzz budget's output.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calls.h"
 #include "element_records.h"
 #include "support/metafile_reader.h"
 
@@ -49,6 +50,20 @@ void replay_records(const std::string& target, std::uint16_t mode) {
 TEST(FuzzInputs, ElementRecordsIntoTheLayerEndInAMetafile) { replay_records("layer_records", 0); }
 
 TEST(FuzzInputs, ElementRecordsIntoTheDriverEndInAMetafile) { replay_records("driver_records", 1); }
+
+TEST(FuzzInputs, FilterCallsEndInAMetafileWithinTheBudget) {
+  const auto inputs = inputs_of("calls");
+  ASSERT_FALSE(inputs.empty());
+  for (const auto& input : inputs) {
+    const Bytes bytes = contents(input);
+    const Bytes file = fuzz::calls::run(bytes.data(), bytes.size());
+    EXPECT_LT(file.size(), fuzz::kMostOutputBytes) << input.filename();
+    // Inputs for the library's own driver end in a metafile; the caller's driver keeps none.
+    if (bytes.empty() || bytes[0] % 4 == 3) continue;
+    const testing::ReadResult read = testing::read_metafile(file);
+    EXPECT_TRUE(read.file.has_value()) << input.filename() << ": " << read.error;
+  }
+}
 
 }  // namespace
 }  // namespace metaink::test

@@ -185,7 +185,12 @@ Image decode_image(const MetaRecord& r, Format format) {
     info = 22;
   } else {
     if (n < 72) refuse(r, "a short STRETCHDIBITS");
-    image.destination = {r.i32(16), r.i32(20), r.i32(16) + r.i32(64), r.i32(20) + r.i32(68)};
+    const std::int64_t right = std::int64_t{r.i32(16)} + r.i32(64);
+    const std::int64_t bottom = std::int64_t{r.i32(20)} + r.i32(68);
+    if (right != static_cast<std::int32_t>(right) || bottom != static_cast<std::int32_t>(bottom))
+      refuse(r, "a destination beyond the device plane");
+    image.destination = {r.i32(16), r.i32(20), static_cast<std::int32_t>(right),
+                         static_cast<std::int32_t>(bottom)};
     if (r.u32(40) < 8 || r.u32(44) < kBitmapHeader ||
         r.u32(40) - 8 + std::uint64_t{r.u32(44)} > n) {
       refuse(r, "a bitmap header outside its record");

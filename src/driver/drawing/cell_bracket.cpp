@@ -54,7 +54,9 @@ BracketStart begin_cell_array(CellArrayBracket& bracket, const Point corners[3],
   if (!row || values.ny <= 0) return BracketStart::kNothing;
   const auto size = checked_mul(*row, static_cast<std::size_t>(values.ny));
   if (!size || *size > limit) return upright ? BracketStart::kBandsAtOnce : BracketStart::kNoMemory;
-  bracket.rows.assign(*size, 0);
+  // The rows grow as the bands bring them, so that the memory follows the bands that came, not
+  // the sizes that BEGIN CELL ARRAY claimed.
+  bracket.full_bytes = *size;
   bracket.collecting = true;
   return BracketStart::kCollecting;
 }
@@ -63,28 +65,36 @@ std::size_t append_cell_band(CellArrayBracket& bracket, std::span<const std::uin
   if (!bracket.collecting) return 0;
   const auto row = cell_row_bytes(bracket.nx, bracket.precision);
   if (!row) return 0;
-  const std::size_t room = bracket.rows.size() - bracket.band_end;
+  const std::size_t room = bracket.full_bytes - bracket.band_end;
   const std::size_t taken = std::min(band.size(), room) / *row * *row;
-  std::copy_n(band.begin(), taken,
-              bracket.rows.begin() + static_cast<std::ptrdiff_t>(bracket.band_end));
+  bracket.rows.insert(bracket.rows.end(), band.begin(),
+                      band.begin() + static_cast<std::ptrdiff_t>(taken));
   bracket.band_end += taken;
   return taken;
 }
 
 std::optional<CollectedImage> end_cell_array(CellArrayBracket& bracket) {
   std::optional<CollectedImage> image;
-  if (bracket.collecting) {
+  const auto row = cell_row_bytes(bracket.nx, bracket.precision);
+  const std::size_t rows = row ? bracket.band_end / *row : 0;
+  if (bracket.collecting && rows > 0) {
+    // Rows that no band brought are not drawn: the image ends at the last row that came, on
+    // its share of the parallelogram from the first row's edge P R towards Q.
+    const double share = static_cast<double>(rows) / bracket.ny;
+    const Point q{bracket.r.x + (bracket.q.x - bracket.r.x) * share,
+                  bracket.r.y + (bracket.q.y - bracket.r.y) * share, bracket.q.flag};
     image = CollectedImage{.p = bracket.p,
-                           .q = bracket.q,
+                           .q = rows == bracket.ny ? bracket.q : q,
                            .r = bracket.r,
                            .nx = bracket.nx,
-                           .ny = bracket.ny,
+                           .ny = static_cast<std::uint32_t>(rows),
                            .precision = bracket.precision,
                            .rows = std::move(bracket.rows)};
   }
   bracket.rows = {};
   bracket.collecting = false;
   bracket.band_end = 0;
+  bracket.full_bytes = 0;
   bracket.draw_mode = kDrawModeCopy;
   bracket.nx = bracket.ny = 0;
   return image;

@@ -1,7 +1,7 @@
 // The cell-array bracket: BEGIN CELL ARRAY opens an image of nx x ny cells over the corners P,
 // Q, R, the CELL ARRAY elements that follow bring it band by band, and END CELL ARRAY draws the
-// whole image. When the image is upright and "Band Raster Data" is on, each band is drawn at
-// once instead and nothing is collected.
+// rows that came, on their share of the parallelogram. When the image is upright and "Band Raster
+// Data" is on, each band is drawn at once instead and nothing is collected.
 //
 // Rows are whole bytes, padded to 4 bytes. Bands beyond the image's last row are dropped.
 #pragma once
@@ -37,9 +37,10 @@ struct CellArrayBracket {
   std::int32_t a = 0;
   std::int32_t b = 0;
   std::int32_t draw_mode = kDrawModeCopy;
-  bool transparent = false;  // outlives the bracket
-  std::vector<std::uint8_t> rows;
-  std::size_t band_end = 0;  // bytes filled
+  bool transparent = false;        // outlives the bracket
+  std::vector<std::uint8_t> rows;  // the rows that the bands brought
+  std::size_t band_end = 0;        // bytes filled
+  std::size_t full_bytes = 0;      // bytes of the whole image
   bool collecting = false;
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/numeric.h"
 #include "driver/cells.h"
 #include "driver/drawing/regions.h"
 #include "driver/state.h"
@@ -18,6 +19,13 @@ namespace {
 // A box image of at most this many cells; the box is never finer than one cell per device
 // unit.
 constexpr double kMaxBoxCells = 1 << 22;
+// Nor has it more than this many cells for each cell of the image's (nx + ny) squared, which
+// holds the image turned any way at four box cells to an image cell's width: a sliver or a
+// huge placement is drawn coarser, not in more work than its cells ask for.
+constexpr double kBoxCellsPerImageSpan = 16;
+// Sides closer to parallel than this (the sine of their angle) span no area that rounding did not
+// make: the parallelogram is flat.
+constexpr double kFlat = 1e-9;
 
 bool turnable(std::int32_t precision) {
   return precision == 0 || precision == 1 || precision == 4 || precision == 8 || precision == 24;
@@ -27,13 +35,18 @@ struct BoxSize {
   std::int32_t width = 1, height = 1;
 };
 
-BoxSize box_size(const TargetBox& box, double cell) {
+BoxSize box_size(const TargetBox& box, double cell, const CellImage& image) {
   double w = std::clamp(std::ceil(box.width / cell), 1.0, static_cast<double>(box.width));
   double h = std::clamp(std::ceil(box.height / cell), 1.0, static_cast<double>(box.height));
-  if (w * h > kMaxBoxCells) {
-    const double shrink = std::sqrt(kMaxBoxCells / (w * h));
+  const double span = static_cast<double>(image.nx) + static_cast<double>(image.ny);
+  const double most = std::min(kMaxBoxCells, kBoxCellsPerImageSpan * span * span);
+  if (w * h > most) {
+    const double shrink = std::sqrt(most / (w * h));
     w = std::max(1.0, std::floor(w * shrink));
     h = std::max(1.0, std::floor(h * shrink));
+    // A side already down to one cell leaves the rest of the shrinking to the other.
+    w = std::min(w, std::max(1.0, std::floor(most / h)));
+    h = std::min(h, std::max(1.0, std::floor(most / w)));
   }
   return {static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
 }
@@ -48,10 +61,12 @@ void dd_draw_turned_cells(Driver& d, const CellPlacement& placement, double edge
   const Point& q = corners[1];
   const Point& r = corners[2];
   const Point& s = corners[3];
-  // Rows run from P towards R, columns from P towards S.
-  const double ux = r.x - p.x, uy = r.y - p.y, vx = s.x - p.x, vy = s.y - p.y;
+  // Rows run from P towards R, columns from P towards S, which is the way from R to Q: taken
+  // from R and Q, a parallelogram whose Q is its R keeps no area however far away it lies.
+  const double ux = r.x - p.x, uy = r.y - p.y, vx = q.x - r.x, vy = q.y - r.y;
   const double det = ux * vy - uy * vx;
-  if (!std::isfinite(det) || det == 0) return;
+  if (!std::isfinite(det) || std::abs(det) <= kFlat * std::hypot(ux, uy) * std::hypot(vx, vy))
+    return;
   const TargetBox box = cell_target(corners, edge_extension);
   if (box.width < 1 || box.height < 1) return;
   // Half the narrower width of an image cell across its rows or its columns, so that each image
@@ -59,7 +74,7 @@ void dd_draw_turned_cells(Driver& d, const CellPlacement& placement, double edge
   const double across_rows = std::abs(det) / std::hypot(ux, uy) / image.ny;
   const double across_columns = std::abs(det) / std::hypot(vx, vy) / image.nx;
   const double cell = std::min(across_rows, across_columns) / 2;
-  const BoxSize size = box_size(box, cell > 0 ? cell : 1);
+  const BoxSize size = box_size(box, cell > 0 ? cell : 1, image);
   const std::int32_t bits = std::max(image.precision, 1);
   const std::uint32_t from_row = cell_row_bytes(image.nx, image.precision);
   const std::uint32_t to_row = cell_row_bytes(size.width, image.precision);
@@ -76,10 +91,11 @@ void dd_draw_turned_cells(Driver& d, const CellPlacement& placement, double edge
       const double dx = box.x + (i + 0.5) * step_x - p.x;
       const double u = (dx * vy - dy * vx) / det;
       const double v = (ux * dy - uy * dx) / det;
-      const auto column = static_cast<std::int32_t>(
-          std::clamp(std::floor(u * image.nx), 0.0, static_cast<double>(image.nx - 1)));
-      const auto row = static_cast<std::int32_t>(
-          std::clamp(std::floor(v * image.ny), 0.0, static_cast<double>(image.ny - 1)));
+      // Far corners can make u or v NaN, which lands on the first cell.
+      const std::int32_t column =
+          std::clamp(saturate<std::int32_t>(std::floor(u * image.nx)), 0, image.nx - 1);
+      const std::int32_t row =
+          std::clamp(saturate<std::int32_t>(std::floor(v * image.ny)), 0, image.ny - 1);
       copy_cell(image.cells.data() + std::size_t{from_row} * static_cast<std::size_t>(row), column,
                 to, i, bits);
     }

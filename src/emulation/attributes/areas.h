@@ -287,7 +287,8 @@ struct PatternCells {
   std::uint32_t fill_position = 0;  // bytes
   bool dimensions_fixed = false;
   std::uint32_t nx = 0, ny = 0, precision = 0;
-  std::vector<std::uint8_t> buffer;
+  std::uint64_t fixed_bytes = 0;     // the most bytes that fixed dimensions take
+  std::vector<std::uint8_t> buffer;  // the rows that came, packed
 };
 
 struct CellState {

@@ -63,7 +63,32 @@ TEST(CellBracket, UprightBandsGoAtOnceAndSizesAreBounded) {
             BracketStart::kCollecting);
   ASSERT_EQ(begin_cell_array(bracket, kTurned, {.nx = 1, .ny = 1, .precision = 1}, false),
             BracketStart::kCollecting);
-  EXPECT_EQ(bracket.rows.size(), 4u);
+  EXPECT_EQ(bracket.full_bytes, 4u);
+  EXPECT_TRUE(bracket.rows.empty());
+}
+
+TEST(CellBracket, OnlyTheRowsThatCameAreKeptAndDrawnOnTheirShare) {
+  // P at the origin, the first row along x to R, the columns down to Q.
+  const Point turned[3] = {{0, 0, 0}, {100, -1000, 0}, {10, 0, 0}};
+  CellArrayBracket bracket;
+  ASSERT_EQ(begin_cell_array(bracket, turned, {.nx = 16, .ny = 1000, .precision = 8}, false),
+            BracketStart::kCollecting);
+  EXPECT_TRUE(bracket.rows.empty());  // nothing is held for rows that have not come
+  EXPECT_EQ(append_cell_band(bracket, std::vector<std::uint8_t>(2 * 16, 5)), 32u);
+  const auto image = end_cell_array(bracket);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->ny, 2u);
+  EXPECT_EQ(image->rows.size(), 32u);
+  // Two rows of a thousand: a five-hundredth of the way from R to Q.
+  EXPECT_DOUBLE_EQ(image->q.x, 10 + 90 * 0.002);
+  EXPECT_DOUBLE_EQ(image->q.y, -1000 * 0.002);
+  EXPECT_EQ(image->r.x, 10);
+  EXPECT_EQ(image->p.x, 0);
+
+  // A bracket that no band reached draws nothing.
+  ASSERT_EQ(begin_cell_array(bracket, turned, {.nx = 16, .ny = 1000, .precision = 8}, false),
+            BracketStart::kCollecting);
+  EXPECT_FALSE(end_cell_array(bracket).has_value());
 }
 
 }  // namespace

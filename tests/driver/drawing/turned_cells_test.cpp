@@ -153,12 +153,13 @@ void check(const Metafile& file, Format format, const Placement& at, std::int32_
           << what << " cell " << x << "," << y;
     }
   }
-  // Half a cell before the first column, within the box: hidden by the clip.
+  // Half a cell before the first column nothing of the image shows: it lies outside an upright
+  // image's box, and the clip hides it inside a turned image's box.
   const Device beside = map(-0.5 / kNx, 0.5);
-  if (at.turned && beside.x >= box.left && beside.x < box.right && beside.y >= box.top &&
-      beside.y < box.bottom) {
-    EXPECT_FALSE(visible(replay.current, beside.x, beside.y)) << what;
-  }
+  const bool in_box =
+      beside.x >= box.left && beside.x < box.right && beside.y >= box.top && beside.y < box.bottom;
+  EXPECT_FALSE(in_box && visible(replay.current, beside.x, beside.y)) << what;
+  EXPECT_TRUE(at.turned || !in_box) << what;  // an upright image is not clipped
 }
 
 TEST(TurnedCells, EveryCellLandsWhereTheCornersPutIt) {
