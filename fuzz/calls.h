@@ -60,7 +60,7 @@ struct Input {
   }
 };
 
-struct Session {
+struct FilterCalls {
   BindingContext* ctx = nullptr;
   Input in;
   bool real_vdc = false;
@@ -112,12 +112,12 @@ struct Session {
   std::int32_t small() { return in.below(16); }
 };
 
-using Call = void (*)(Session&);
+using Call = void (*)(FilterCalls&);
 
 // The calls, one per row; a row may make a few related calls that a filter makes together.
 inline constexpr Call kCalls[] = {
     // Delimiters and structure.
-    [](Session& s) {
+    [](FilterCalls& s) {
       C_EndPic(s.ctx);
       C_BeginPic(s.ctx, "fuzz");
       if (s.in.u8() & 1) C_Init3D(s.ctx);
@@ -125,115 +125,115 @@ inline constexpr Call kCalls[] = {
       CSetVDCExtent(s.ctx, extent);
       C_BeginPicBody(s.ctx);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       CBeginSeg(s.ctx, s.small(), corners, "s");
     },
-    [](Session& s) { CEndSeg(s.ctx); },
-    [](Session& s) {
+    [](FilterCalls& s) { CEndSeg(s.ctx); },
+    [](FilterCalls& s) {
       const auto transform = s.reals(4);
       const auto translation = s.vdcs(2);
       CCopySeg(s.ctx, static_cast<std::uint32_t>(s.small()), transform.data(), translation.data(),
                s.in.u8() & 1);
     },
-    [](Session& s) { CBeginFigure(s.ctx); },
-    [](Session& s) { CEndFigure(s.ctx); },
-    [](Session& s) { CBegProtRegion(s.ctx, s.small()); },
-    [](Session& s) { CEndProtRegion(s.ctx); },
-    [](Session& s) {
+    [](FilterCalls& s) { CBeginFigure(s.ctx); },
+    [](FilterCalls& s) { CEndFigure(s.ctx); },
+    [](FilterCalls& s) { CBegProtRegion(s.ctx, s.small()); },
+    [](FilterCalls& s) { CEndProtRegion(s.ctx); },
+    [](FilterCalls& s) {
       static constexpr std::int32_t kIndicators[] = {1, 2, 3, 2048, 2050, 2051};
       CSetProtRegionInd(s.ctx, s.small(), kIndicators[s.in.below(6)]);
     },
-    [](Session& s) { CBeginCompoundTextPath(s.ctx); },
-    [](Session& s) { CEndCompoundTextPath(s.ctx); },
-    [](Session& s) {
+    [](FilterCalls& s) { CBeginCompoundTextPath(s.ctx); },
+    [](FilterCalls& s) { CEndCompoundTextPath(s.ctx); },
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       CBeginGroup(s.ctx, s.small(), corners);
     },
-    [](Session& s) { CEndGroup(s.ctx); },
-    [](Session& s) {
+    [](FilterCalls& s) { CEndGroup(s.ctx); },
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       C_BeginPatchDef(s.ctx, s.small(), corners, s.small(), s.small(), s.in.u8() % 4);
     },
-    [](Session& s) { C_EndPatchDef(s.ctx); },
-    [](Session& s) { C_PushTranWarp(s.ctx, s.small()); },
-    [](Session& s) { C_PopTran(s.ctx); },
-    [](Session& s) { C_SetPatchID(s.ctx, s.small(), s.in.u8() & 1); },
-    [](Session& s) { C_BeginPattern(s.ctx, s.small()); },
-    [](Session& s) { C_EndPattern(s.ctx); },
-    [](Session& s) { C_InitBuffering(s.ctx, s.in.u8() % 3); },
-    [](Session& s) { CNewRegion(s.ctx); },
-    [](Session& s) {
+    [](FilterCalls& s) { C_EndPatchDef(s.ctx); },
+    [](FilterCalls& s) { C_PushTranWarp(s.ctx, s.small()); },
+    [](FilterCalls& s) { C_PopTran(s.ctx); },
+    [](FilterCalls& s) { C_SetPatchID(s.ctx, s.small(), s.in.u8() & 1); },
+    [](FilterCalls& s) { C_BeginPattern(s.ctx, s.small()); },
+    [](FilterCalls& s) { C_EndPattern(s.ctx); },
+    [](FilterCalls& s) { C_InitBuffering(s.ctx, s.in.u8() % 3); },
+    [](FilterCalls& s) { CNewRegion(s.ctx); },
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       C_BeginLayer(s.ctx, s.in.u8(), "layer");
       if (s.in.u8() & 1) C_SetLayerVis(s.ctx, s.in.u8(), s.in.u8() & 1);
       (void)corners;
     },
-    [](Session& s) { C_EndLayer(s.ctx); },
+    [](FilterCalls& s) { C_EndLayer(s.ctx); },
 
     // Transformations.
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto f = s.reals(2);
       C_SetTranScale2D(s.ctx, f.data(), s.in.u8() % 3);
     },
-    [](Session& s) { C_SetTranRotation2D(s.ctx, s.real(), s.in.u8() % 3); },
-    [](Session& s) {
+    [](FilterCalls& s) { C_SetTranRotation2D(s.ctx, s.real(), s.in.u8() % 3); },
+    [](FilterCalls& s) {
       const auto f = s.vdcs(2);
       C_SetTranTranslation2D(s.ctx, f.data(), s.in.u8() % 3);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto m = s.reals(16);
       C_SetTranMatrix2D(s.ctx, m.data(), s.in.u8() % 3);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto m = s.reals(16);
       C_SetTranMatrix3D(s.ctx, m.data(), s.in.u8() % 3);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto f = s.reals(3);
       C_SetTranScale3D(s.ctx, f.data(), s.in.u8() % 3);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto axis = s.reals(3);
       C_SetTranRotation3D(s.ctx, axis.data(), s.real(), s.in.u8() % 3);
     },
-    [](Session& s) { C_SetTranStackMark(s.ctx, s.in.u8() % 4); },
-    [](Session& s) { C_PopTransform(s.ctx); },
-    [](Session& s) { C_ClearTransforms(s.ctx); },
+    [](FilterCalls& s) { C_SetTranStackMark(s.ctx, s.in.u8() % 4); },
+    [](FilterCalls& s) { C_PopTransform(s.ctx); },
+    [](FilterCalls& s) { C_ClearTransforms(s.ctx); },
 
     // Primitives.
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points();
       CLine(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points();
       CDisjLine(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points(8);
       CMarker(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points();
       CPolygon(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       std::vector<CgiFlaggedPoint> p(static_cast<std::size_t>(1 + s.in.below(24)));
       for (auto& q : p) q = {s.vdc(), s.vdc(), static_cast<std::uint16_t>(s.in.u8() & 3), {}};
       CPolygonSet(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint at = s.point();
       CText(s.ctx, &at, s.in.u8() & 1, s.text().c_str());
     },
-    [](Session& s) { CAppendText(s.ctx, s.in.u8() & 1, s.text().c_str()); },
-    [](Session& s) {
+    [](FilterCalls& s) { CAppendText(s.ctx, s.in.u8() & 1, s.text().c_str()); },
+    [](FilterCalls& s) {
       const CgiValue w = s.vdc(), h = s.vdc();
       const CgiPoint at = s.point();
       CRestrText(s.ctx, w, h, &at, s.in.u8() & 1, s.text().c_str());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       static constexpr std::int32_t kPrecisions[] = {0, 1, 4, 8, 24, 32};
       const CgiPoint corners[3] = {s.point(), s.point(), s.point()};
       const std::int32_t dimensions[2] = {1 + s.in.below(8), 1 + s.in.below(8)};
@@ -246,52 +246,52 @@ inline constexpr Call kCalls[] = {
       for (auto& c : cells) c = s.in.u8();
       CCellArray(s.ctx, corners, dimensions, precision, s.in.u8() % 17, cells.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint corners[3] = {s.point(), s.point(), s.point()};
       const std::int32_t dimensions[2] = {1 + s.in.below(8), 1 + s.in.below(8)};
       C_BeginCellArray(s.ctx, corners, dimensions, 24, static_cast<std::int16_t>(s.in.u8() % 3), 0,
                        0, 0);
     },
-    [](Session& s) { C_EndCellArray(s.ctx); },
-    [](Session& s) {
+    [](FilterCalls& s) { C_EndCellArray(s.ctx); },
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       QUEN_CRect(s.ctx, corners);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint c = s.point();
       CCirc(s.ctx, &c, s.vdc());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint p[3] = {s.point(), s.point(), s.point()};
       CCircArc3PtClose(s.ctx, p, s.in.u8() % 3);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint c = s.point();
       const auto v = s.vdcs(4);
       CCircArcCtrClose(s.ctx, &c, v.data(), s.vdc(), s.in.u8() % 3);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint c = s.point();
       const CgiPoint ends[2] = {s.point(), s.point()};
       CEllip(s.ctx, &c, ends);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint c = s.point();
       const CgiPoint ends[2] = {s.point(), s.point()};
       const auto v = s.vdcs(4);
       CEllipArcClose(s.ctx, &c, ends, v.data(), s.in.u8() % 3);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint c = s.point();
       const CgiPoint ends[2] = {s.point(), s.point()};
       const CgiPoint arc[2] = {s.point(), s.point()};
       CHyperbArc(s.ctx, &c, ends, arc);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint p[3] = {s.point(), s.point(), s.point()};
       CParabArc(s.ctx, p);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const std::int32_t order = 1 + s.in.below(6);
       const auto p = s.points(12);
       const auto knots = s.reals(p.size() + static_cast<std::size_t>(order));
@@ -304,29 +304,29 @@ inline constexpr Call kCalls[] = {
               s.real(), weights.data());
       }
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points();
       CPolybezier(s.ctx, 1 + s.in.below(2), static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points();
       C_PolyBezier(s.ctx, static_cast<std::int32_t>(p.size()), p.data(), 1 + s.in.below(3));
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points();
       C_PolySpline(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       const auto r = s.vdcs(2);
       C_RoundRect(s.ctx, corners, r.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint p[3] = {s.point(), s.point(), s.point()};
       const auto v = s.vdcs(4);
       C_EllipArc3Pt(s.ctx, p, v.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points(8);
       std::vector<std::uint8_t> data(static_cast<std::size_t>(s.in.below(32)));
       for (auto& b : data) b = s.in.u8();
@@ -335,67 +335,67 @@ inline constexpr Call kCalls[] = {
     },
 
     // 3-D views and primitives.
-    [](Session& s) { C_Init3D(s.ctx); },
-    [](Session& s) { C_BeginViewDescription(s.ctx, s.in.below(4), s.in.u8() % 3); },
-    [](Session& s) { C_EndViewDescription(s.ctx); },
-    [](Session& s) {
+    [](FilterCalls& s) { C_Init3D(s.ctx); },
+    [](FilterCalls& s) { C_BeginViewDescription(s.ctx, s.in.below(4), s.in.u8() % 3); },
+    [](FilterCalls& s) { C_EndViewDescription(s.ctx); },
+    [](FilterCalls& s) {
       const CgiPoint3 reference = s.point3();
       const auto normal = s.vdcs(3);
       const auto up = s.vdcs(3);
       C_SetViewOrientation(s.ctx, &reference, normal.data(), up.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint3 window[2] = {s.point3(), s.point3()};
       const CgiPoint3 reference = s.point3();
       C_SetViewMapping(s.ctx, window, &reference, s.vdc(), s.in.u8() % 2);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto m = s.reals(16);
       C_SetViewOrientationMatrix(s.ctx, m.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint3 corners[2] = {s.point3(), s.point3()};
       C_SetVDCExtent3D(s.ctx, corners);
     },
-    [](Session& s) { C_SetViewStatus(s.ctx, s.in.below(4), s.in.u8() % 3); },
-    [](Session& s) { C_BeginObject3D(s.ctx, s.in.u8() % 8); },
-    [](Session& s) { C_EndObject3D(s.ctx); },
-    [](Session& s) {
+    [](FilterCalls& s) { C_SetViewStatus(s.ctx, s.in.below(4), s.in.u8() % 3); },
+    [](FilterCalls& s) { C_BeginObject3D(s.ctx, s.in.u8() % 8); },
+    [](FilterCalls& s) { C_EndObject3D(s.ctx); },
+    [](FilterCalls& s) {
       const auto p = s.points3();
       C_Line3D(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points3(8);
       C_Marker3D(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points3();
       C_PolySpline3D(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto p = s.points3();
       C_Vertex3D(s.ctx, static_cast<std::int32_t>(p.size()), p.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       std::vector<std::uint32_t> v(static_cast<std::size_t>(1 + s.in.below(16)));
       for (auto& i : v) i = s.in.u8();
       C_VertexInd(s.ctx, static_cast<std::int32_t>(v.size()), v.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint3 c = s.point3();
       const auto normal = s.vdcs(3);
       C_Circ3D(s.ctx, &c, s.vdc(), normal.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint3 c = s.point3();
       const CgiPoint3 ends[2] = {s.point3(), s.point3()};
       C_Ellip3D(s.ctx, &c, ends);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint3 p[3] = {s.point3(), s.point3(), s.point3()};
       C_CircArc3Pt3D(s.ctx, p);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const std::int32_t order = 1 + s.in.below(5);
       const auto p = s.points3(10);
       const auto knots = s.reals(p.size() + static_cast<std::size_t>(order));
@@ -403,35 +403,35 @@ inline constexpr Call kCalls[] = {
       C_NURB3D(s.ctx, order, static_cast<std::int32_t>(p.size()), p.data(), knots.data(), s.real(),
                s.real(), weights.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint3 origin = s.point3();
       const auto direction = s.vdcs(3);
       C_CadRay(s.ctx, &origin, direction.data(), s.in.u8() % 3);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto direction = s.vdcs(3);
       C_SetExtrusion(s.ctx, direction.data(), s.in.u8() % 3);
     },
 
     // Block text.
-    [](Session& s) { C_BeginBlockTextRegion(s.ctx, s.in.u8() % 3); },
-    [](Session& s) { C_EndBlockTextRegion(s.ctx); },
-    [](Session& s) {
+    [](FilterCalls& s) { C_BeginBlockTextRegion(s.ctx, s.in.u8() % 3); },
+    [](FilterCalls& s) { C_EndBlockTextRegion(s.ctx); },
+    [](FilterCalls& s) {
       const CgiPoint anchor = s.point();
       C_SetBlockTextRegionAnchor(s.ctx, &anchor);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto m = s.vdcs(4);
       C_SetBlockTextRegionMargins(s.ctx, m.data());
     },
-    [](Session& s) { C_BlockText(s.ctx, s.in.u8() % 4, s.text(80).c_str()); },
-    [](Session& s) {
+    [](FilterCalls& s) { C_BlockText(s.ctx, s.in.u8() % 4, s.text(80).c_str()); },
+    [](FilterCalls& s) {
       std::vector<CgiTab> tabs(static_cast<std::size_t>(s.in.below(8)));
       for (auto& t : tabs)
         t = {static_cast<std::uint16_t>(s.in.u8() % 5), s.vdc(), s.in.u8(), {}, {}};
       C_SetBlockTextParaTabs(s.ctx, static_cast<std::int32_t>(tabs.size()), tabs.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       CgiBullet b{};
       b.kind = static_cast<std::int16_t>(s.in.u8() % 5);
       b.size = s.vdc();
@@ -441,20 +441,20 @@ inline constexpr Call kCalls[] = {
       for (auto& c : b.u.font.tail.characters) c = s.in.u8();
       C_SetBlockTextParaBullet(s.ctx, s.in.u8() % 9, &b);
     },
-    [](Session& s) { C_SetBlockTextParaBulletLevel(s.ctx, s.in.u8() % 9); },
-    [](Session& s) {
+    [](FilterCalls& s) { C_SetBlockTextParaBulletLevel(s.ctx, s.in.u8() % 9); },
+    [](FilterCalls& s) {
       const auto v = s.vdcs(3);
       C_SetBlockTextParaIndent(s.ctx, v.data());
     },
-    [](Session& s) { C_SetBlockTextParaLineSpacing(s.ctx, s.in.u8() % 3, s.vdc()); },
-    [](Session& s) { C_SetBlockTextParaSpacing(s.ctx, s.in.u8() % 3, s.vdc(), s.vdc()); },
-    [](Session& s) {
+    [](FilterCalls& s) { C_SetBlockTextParaLineSpacing(s.ctx, s.in.u8() % 3, s.vdc()); },
+    [](FilterCalls& s) { C_SetBlockTextParaSpacing(s.ctx, s.in.u8() % 3, s.vdc(), s.vdc()); },
+    [](FilterCalls& s) {
       C_SetBlockTextWordWrap(s.ctx, s.in.u8() % 2);
       C_SetBlockTextParaHorizAlign(s.ctx, s.in.u8() % 5);
       C_SetBlockTextParaVertAlign(s.ctx, s.in.u8() % 5);
       C_SetBlockTextLineFlow(s.ctx, s.in.u8() % 3);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       C_SetBlockTextForwardAdvDist(s.ctx, s.vdc());
       C_SetBlockTextWordSpacing(s.ctx, s.vdc());
       C_SetBlockTextExternalLeading(s.ctx, s.vdc());
@@ -462,7 +462,7 @@ inline constexpr Call kCalls[] = {
     },
 
     // Embedded objects.
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       CgiInsertRecord object{};
       object.kind = CGI_INSERT_FILE;
@@ -470,7 +470,7 @@ inline constexpr Call kCalls[] = {
       std::strcpy(object.u.file.name, "missing.cgm");
       C_InsertObject(s.ctx, corners, &object);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint3 corners[2] = {s.point3(), s.point3()};
       CgiInsertRecord object{};
       object.kind = static_cast<std::uint16_t>(3 + s.in.below(3));
@@ -478,14 +478,14 @@ inline constexpr Call kCalls[] = {
     },
 
     // Inquiries.
-    [](Session& s) {
+    [](FilterCalls& s) {
       std::int32_t count = 0, overflow = 0;
       std::uint32_t top = 0, entries[12] = {};
       CInqErrorStack(s.ctx, &count, &top, &overflow);
       CPopErrorStack(s.ctx, s.in.below(12), &count, entries);
       if (s.in.u8() & 1) CEmptyErrorStack(s.ctx);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       CgiPoint p[2] = {};
       C_InqCurPosition(s.ctx, p);
       C_InqInsObjExtent(s.ctx, p);
@@ -495,13 +495,13 @@ inline constexpr Call kCalls[] = {
       CgiValue metrics[11] = {};
       CInqFontMetrics(s.ctx, metrics);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       std::uint16_t support = 0;
       std::uint32_t entry = 0;
       C_InqFunctionSupport(s.ctx, static_cast<std::int16_t>(s.in.u16()), 0, &support);
       C_InqSupport(s.ctx, s.in.u8(), &entry);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       const auto vectors = s.vdcs(4);
       const std::uint16_t alignment[2] = {static_cast<std::uint16_t>(s.in.u8() % 6),
@@ -515,7 +515,7 @@ inline constexpr Call kCalls[] = {
     },
 
     // Attributes.
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiColour c = s.colour();
       switch (s.in.below(6)) {
         case 0:
@@ -538,36 +538,36 @@ inline constexpr Call kCalls[] = {
           break;
       }
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       std::vector<CgiDirectColour> table(static_cast<std::size_t>(1 + s.in.below(40)));
       for (auto& c : table) c = s.direct();
       CSetColrTable(s.ctx, s.in.u8(), static_cast<std::int32_t>(table.size()), table.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       CSetLineType(s.ctx, s.in.below(12) - 4);
       CSetLineWidth(s.ctx, s.vdc());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       CSetEdgeType(s.ctx, s.in.below(12) - 4);
       CSetEdgeWidth(s.ctx, s.vdc());
       CSetEdgeVis(s.ctx, s.in.u8() & 1);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       CSetFillIntStyle(s.ctx, s.in.u8() % 8);
       CSetFillHatchInd(s.ctx, s.in.below(12) - 4);
       CSetFillPatInd(s.ctx, s.in.below(6));
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       CSetMarkerType(s.ctx, s.in.below(8));
       CSetMarkerSize(s.ctx, s.vdc());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       std::vector<std::int32_t> dashes(static_cast<std::size_t>(1 + s.in.below(8)));
       for (auto& d : dashes) d = s.in.below(20);
       CSetLineEdgeTypeDef(s.ctx, -1 - s.in.below(4), s.vdc(),
                           static_cast<std::int32_t>(dashes.size()), dashes.data());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const std::int32_t n = 1 + s.in.below(4);
       const auto vectors = s.vdcs(2 * static_cast<std::size_t>(n));
       const auto widths = s.vdcs(static_cast<std::size_t>(n));
@@ -577,7 +577,7 @@ inline constexpr Call kCalls[] = {
       CSetHatchStyleDef(s.ctx, -1 - s.in.below(4), n, vectors.data(), widths.data(), types.data(),
                         0, values.data(), nullptr);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const std::int32_t nx = 1 + s.in.below(8), ny = 1 + s.in.below(8);
       std::vector<std::uint8_t> cells(static_cast<std::size_t>(nx * ny * 3));
       for (auto& c : cells) c = s.in.u8();
@@ -585,11 +585,11 @@ inline constexpr Call kCalls[] = {
       const CgiPoint size[2] = {s.point(), s.point()};
       CSetPatSize(s.ctx, size);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       CSetGeoPatDef(s.ctx, s.in.below(6), s.small(), corners);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       C_SetGradientStyle(s.ctx, s.in.u8() % 8, s.real());
       C_SetGradientAngle(s.ctx, static_cast<std::int32_t>(s.in.u16()) - 32768);
       const std::int32_t n = s.in.below(6);
@@ -598,7 +598,7 @@ inline constexpr Call kCalls[] = {
       for (auto& c : colours) c = s.colour();
       C_SetGradientDescription(s.ctx, 0, n, stops.data(), colours.data(), 0);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       CgiFont font{};
       std::strcpy(font.name, s.in.u8() & 1 ? "Arial" : "Times New Roman");
       CSetTextFont(s.ctx, &font);
@@ -606,41 +606,41 @@ inline constexpr Call kCalls[] = {
       CSetCharExpanFactor(s.ctx, s.real());
       CSetCharSpace(s.ctx, s.real());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const auto v = s.vdcs(4);
       CSetCharOri(s.ctx, v.data());
       CSetTextPath(s.ctx, s.in.u8() % 4);
       CSetTextAlign(s.ctx, s.in.u8() % 6, s.in.u8() % 7, s.real(), s.real());
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint corners[2] = {s.point(), s.point()};
       CSetClipRect(s.ctx, corners);
       CSetClipInd(s.ctx, s.in.u8() & 1);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiColour c = s.colour();
       CSetTranspCellColr(s.ctx, s.in.u8() & 1, &c);
       CSetDrawMode(s.ctx, s.in.u8() % 17);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       const CgiPoint p[2] = {s.point(), s.point()};
       const CgiColour c[2] = {s.colour(), s.colour()};
       CSetInterpIntDef(s.ctx, p, c, s.in.u8() % 4);
       const CgiPoint reference = s.point();
       CSetFillRefPt(s.ctx, &reference);
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       C_SetLineCapAttr(s.ctx, s.in.u8() % 5, s.in.u8() % 5, s.real(), s.real());
       C_SetLineEndStyleAttr(s.ctx, s.in.u8() % 5, s.in.u8() % 5, s.real(), s.real());
       CSetEdgeCap(s.ctx, s.in.below(5), s.in.below(5));
     },
-    [](Session& s) {
+    [](FilterCalls& s) {
       C_SetDropShadowMode(s.ctx, s.in.u8() % 3);
       const CgiColour c = s.colour();
       C_SetShadowMode(s.ctx, s.in.u8() % 3, &c, s.vdc(), s.vdc());
       C_SetUnderlineMode(s.ctx, s.in.u8() % 3, &c);
     },
-    [](Session& s) { CSetTextPrec(s.ctx, s.in.u8() % 3); },
+    [](FilterCalls& s) { CSetTextPrec(s.ctx, s.in.u8() % 3); },
 };
 
 // A driver of the caller's: it takes every element and draws nothing, and says it can do what
@@ -696,7 +696,7 @@ inline void make_capabilities(Input& in) {
 
 // Runs one input; the finished metafile's bytes (none behind the caller's driver).
 inline std::vector<std::uint8_t> run(const std::uint8_t* data, std::size_t size) {
-  Session s{nullptr, {data, size}};
+  FilterCalls s{nullptr, {data, size}};
   const std::uint8_t driver = s.in.u8();
   const std::uint8_t mode = s.in.u8();
   const std::uint8_t vdc = s.in.u8();
