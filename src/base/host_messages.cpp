@@ -6,8 +6,6 @@
 namespace metaink::base {
 namespace {
 
-constexpr std::uint32_t kQueryKind = 0;
-constexpr std::int32_t kQueryId = 0;
 constexpr std::uint32_t kConfirmKind = 2;
 constexpr std::int32_t kConfirmId = 61;
 constexpr std::size_t kConfirmArguments = 10;  // 64-bit arguments, an 80-byte block
@@ -31,7 +29,7 @@ std::uint32_t call_host(HostCallback callback, std::uint64_t context, std::uint3
                         void* block) {
   if (callback == nullptr) return 0;
   const std::uint32_t answer = callback(context, kind, id, a, b, flags, block);
-  if (answer == 0 || kind != kQueryKind || id != kQueryId) return answer;
+  if (answer == 0 || kind != kHostQueryKind || id != kHostQueryId) return answer;
   std::uint64_t zeros[kConfirmArguments] = {};
   return callback(context, kConfirmKind, kConfirmId, 0, 0, 0, zeros);
 }

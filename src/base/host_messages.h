@@ -9,6 +9,10 @@
 
 namespace metaink::base {
 
+// The plain abort query: "does the host want the import cancelled?"
+inline constexpr std::uint32_t kHostQueryKind = 0;
+inline constexpr std::int32_t kHostQueryId = 0;
+
 struct HostMessageRoute {
   std::uint32_t number;
   std::uint32_t kind;

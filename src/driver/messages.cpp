@@ -21,9 +21,6 @@ namespace {
 
 namespace p = metaink::platform;
 
-constexpr std::uint32_t kQueryKind = 0;
-constexpr std::int32_t kQueryId = 0;
-
 struct Notice {
   std::uint32_t kind;
   std::int32_t id;
@@ -74,8 +71,8 @@ void notify_host(const HostRecord* host, HostNotice notice) {
 
 bool host_wants_cancel(const HostRecord* host) {
   if (host == nullptr) return false;
-  return host_callback(host->callback, host->callback_context, kQueryKind, kQueryId, 0, 0, 0,
-                       nullptr) != 0;
+  return host_callback(host->callback, host->callback_context, base::kHostQueryKind,
+                       base::kHostQueryId, 0, 0, 0, nullptr) != 0;
 }
 
 std::uint32_t send_message(const HostRecord* host, std::uint32_t number,

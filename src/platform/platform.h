@@ -114,8 +114,12 @@ std::string utf16_to_utf8(std::u16string_view text);
 
 // Case folding of the ASCII letters alone, the same under every locale that a host may set:
 // keys, sections, resource and template names, character-set and face names compare this way.
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 constexpr bool ascii_letter(char c) { return ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z'; }
 
 // The UTF-16 units that the UTF-8 `text` becomes: the length by which the system measures a
