@@ -331,6 +331,32 @@ void names_fold_as_the_format_folds() {
   }
   EXPECT_EQ(vlsCloseStorage(root), 0);
   EXPECT_EQ(vlsClose(file), 0);
+
+  // Every stream of a document that a word processor wrote (LibreOffice, saved as .doc), found
+  // by its name and by its name in capitals, and judged by gsf's reading of the same stream.
+  const std::string document = data_dir() + "/writer_document.doc";
+  VlsFile* doc = vlsOpen(document.c_str(), nullptr, VLS_MODE_READ);
+  ASSERT_NE(doc, nullptr);
+  root = vlsOpenStorage(doc, "");
+  ASSERT_NE(root, nullptr);
+  for (const std::string name : {"\x01"
+                                 "CompObj",
+                                 "\x01"
+                                 "Ole",
+                                 "\x05"
+                                 "DocumentSummaryInformation",
+                                 "\x05"
+                                 "SummaryInformation",
+                                 "1Table", "WordDocument"}) {
+    const Bytes bytes = gsf_cat(document, name);
+    EXPECT_FALSE(bytes.empty()) << name.substr(1);
+    std::string upper = name;
+    for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    EXPECT_EQ(stream_bytes(root, name.c_str()), bytes) << name.substr(1);
+    EXPECT_EQ(stream_bytes(root, upper.c_str()), bytes) << upper.substr(1);
+  }
+  EXPECT_EQ(vlsCloseStorage(root), 0);
+  EXPECT_EQ(vlsClose(doc), 0);
 }
 
 TEST(CompoundFiles, NamesFoldAsTheFormatFoldsThem) { names_fold_as_the_format_folds(); }
