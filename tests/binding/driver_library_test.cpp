@@ -8,6 +8,7 @@
 #include "element/reader.h"
 #include "metaink/binding.h"
 #include "platform/modules.h"
+#include "support/recording_driver.h"
 
 namespace metaink::test {
 namespace {
@@ -64,11 +65,20 @@ TEST(DriverLibrary, SixteenBitDriverGetsScaledPointsAndEscapes) {
   EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), (std::vector<std::uint8_t>{3, 0}));
 }
 
+// The directory alone is no library, even a bare drive, and a host's entry is then not used.
 TEST(DriverLibrary, EmptyDriverNameWithADirectoryFails) {
-  BindingContext* ctx = C_OpenCGI();
-  _cspaths(ctx, METAINK_TEST_DRIVER_DIR, "", "");
-  EXPECT_EQ(C_Init(ctx, "out.wmf", "", 1, 0, nullptr), 20);
-  C_CloseCGI(ctx);
+  for (const char* directory : {METAINK_TEST_DRIVER_DIR, "C:", "C:\\"}) {
+    for (const bool with_host : {false, true}) {
+      RecordingDriver& driver = fresh_recorder();
+      driver.version = 0x1000000u;
+      HostRecord host = driver.host(false);
+      BindingContext* ctx = C_OpenCGI();
+      _cspaths(ctx, directory, "", "");
+      EXPECT_EQ(C_Init(ctx, "out.wmf", "", 1, 0, with_host ? &host : nullptr), 20) << directory;
+      EXPECT_TRUE(driver.operations.empty()) << directory;
+      C_CloseCGI(ctx);
+    }
+  }
 }
 
 }  // namespace

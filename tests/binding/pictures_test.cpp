@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "binding/context.h"
@@ -143,6 +144,14 @@ TEST(Pictures, IndexedColoursWaitForTheFirstColourTable) {
   EXPECT_EQ(a.driver->codes(), std::vector<el::Code>{el::kColourTable});
 }
 
+std::vector<el::Rgb> palette_of(const RecordedElement& table) {
+  auto r = table.reader();
+  r.colour_index();
+  std::vector<el::Rgb> out;
+  while (r.remaining() >= 3) out.push_back(r.direct_colour());
+  return out;
+}
+
 TEST(Pictures, LargeTablesWithFewKeysBecomeAPaletteAndAMap) {
   IndexedCaller a;
   a.start();
@@ -152,21 +161,34 @@ TEST(Pictures, LargeTablesWithFewKeysBecomeAPaletteAndAMap) {
     table[i] = {(key % 32) * 8, (key / 32) * 8, 0};  // 40 distinct histogram keys
   }
   CSetColrTable(a.ctx, 0, 300, table.data());
-  auto r = a.driver->elements.front().reader();
-  r.colour_index();
-  EXPECT_EQ(r.remaining(), 41u * 3);  // the keys from the highest down, after entry 0
+  const auto palette = palette_of(a.driver->elements.front());
+  ASSERT_EQ(palette.size(), 41u);  // the keys from the highest down, after entry 0
+  // Entry 0 is the caller's last colour (no colour fell on the top key); then the colours
+  // from red 31 x 8 and green 8 down to black, each non-zero channel with its low bits set.
+  EXPECT_EQ(palette[0].r, table[299].red);
+  EXPECT_EQ(palette[0].g, table[299].green);
+  const auto filled = [](std::uint32_t channel) { return channel ? channel | 7 : 0; };
+  std::vector<std::uint32_t> keys;
+  for (std::uint32_t key = 0; key < 40; ++key) keys.push_back(key);
+  std::sort(keys.begin(), keys.end(), [](std::uint32_t x, std::uint32_t y) {
+    return (x % 32) * 32 + x / 32 > (y % 32) * 32 + y / 32;  // red is the high part of a key
+  });
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(palette[i + 1].r, filled((keys[i] % 32) * 8)) << i;
+    EXPECT_EQ(palette[i + 1].g, filled((keys[i] / 32) * 8)) << i;
+    EXPECT_EQ(palette[i + 1].b, 0) << i;
+  }
   ASSERT_TRUE(a.ctx->map_in_use);
-  EXPECT_EQ(a.ctx->reduction_count, 300);
+  ASSERT_EQ(a.ctx->reduction_count, 300);
+  // Each caller colour maps to a palette colour less than one key step (8) away in each channel.
+  for (int i = 0; i < 300; ++i) {
+    const el::Rgb& mapped = palette.at(a.ctx->reduction_map[i]);
+    EXPECT_LT(std::abs(int{mapped.r} - static_cast<int>(table[i].red)), 8) << i;
+    EXPECT_LT(std::abs(int{mapped.g} - static_cast<int>(table[i].green)), 8) << i;
+    EXPECT_EQ(mapped.b, 0) << i;
+  }
   C_EndPic(a.ctx);
   EXPECT_FALSE(a.ctx->map_in_use);
-}
-
-std::vector<el::Rgb> palette_of(const RecordedElement& table) {
-  auto r = table.reader();
-  r.colour_index();
-  std::vector<el::Rgb> out;
-  while (r.remaining() >= 3) out.push_back(r.direct_colour());
-  return out;
 }
 
 TEST(Pictures, ManyKeysAreCutToAPaletteEndingInWhite) {

@@ -362,7 +362,17 @@ const CountedCall kCountedCalls[] = {
      nullptr, 4 + 2},
     {"CSetCharSetList",
      [](BindingContext* c, std::int32_t n, Lists& l) { CSetCharSetList(c, n, l.charsets.data()); },
-     nullptr, kNotLinear},
+     // No count field: the entries, each a type and a name, fill the record to its end.
+     [](RecordReader& r) -> std::int64_t {
+       std::int64_t entries = 0;
+       while (!r.at_end() && !r.short_read) {
+         r.word();
+         r.data();
+         ++entries;
+       }
+       return r.short_read ? -1 : entries;
+     },
+     kNotLinear},
     {"CSetPatTable",
      [](BindingContext* c, std::int32_t n, Lists& l) {
        CSetPatTable(c, 1, n, 1, 8, l.bytes.data());
@@ -398,7 +408,14 @@ const CountedCall kCountedCalls[] = {
                            l.values.data(), 0, nullptr, nullptr, nullptr, n, l.direct.data(),
                            l.values.data());
      },
-     nullptr, kNotLinear},
+     // The colour count follows the selection, 21 reals and an empty lookup table.
+     [](RecordReader& r) -> std::int64_t {
+       r.index();
+       for (int i = 0; i < 21; ++i) r.real();
+       r.integer();
+       return r.integer();
+     },
+     kNotLinear},
 };
 
 // At the default integer precision 16 a count is its unsigned low 16 bits and a negative count

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/posix/names.h"
@@ -23,7 +24,10 @@ void anchor() {}
 void* library_open(std::string_view path) {
   if (path.empty()) return nullptr;
   try {
-    return dlopen(dos_to_system(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A bare drive names no file; the loader would take the empty name for the program itself.
+    const std::string name = dos_to_system(path);
+    if (name.empty()) return nullptr;
+    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
