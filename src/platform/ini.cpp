@@ -46,22 +46,6 @@ bool read_whole(std::string_view path, std::string& text) {
   return got == 0;
 }
 
-// Puts `text` in the place of the file `path` in one step: written whole beside it and then
-// moved over it, so that a write that fails (a full disk) leaves the old file as it was.
-bool replace_whole(std::string_view path, std::string_view text) {
-  const std::u16string target = utf8_to_utf16(path);
-  std::u16string fresh;
-  const FileHandle file = file_create_beside(target, fresh);
-  if (file == kNoFile) return false;
-  const bool written =
-      file_write(file, text.data(), text.size()) == static_cast<std::int64_t>(text.size()) &&
-      file_sync(file);
-  const bool closed = file_close(file);
-  if (written && closed && file_replace(fresh, target)) return true;
-  file_delete(fresh);
-  return false;
-}
-
 // A value as the profile reader gives it: without the quotation marks (double or single) that
 // enclose it.
 std::string_view unquoted(std::string_view value) {
@@ -175,7 +159,7 @@ bool ini_write(std::string_view path, std::string_view section, std::string_view
       text += line;
       text += eol;
     }
-    return replace_whole(path, text);
+    return file_rewrite(path, text);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -193,6 +177,22 @@ void set_filter_data_directory(const char* directory) {
 bool file_exists(std::string_view path) {
   const std::int32_t attributes = file_attributes(utf8_to_utf16(path));
   return attributes != kAttributeMissing && attributes != kAttributeDirectory;
+}
+
+// Written whole beside the file and then moved over it, so that a write that fails (a full
+// disk) leaves the old file as it was.
+bool file_rewrite(std::string_view path, std::string_view bytes) {
+  const std::u16string target = utf8_to_utf16(path);
+  std::u16string fresh;
+  const FileHandle file = file_create_beside(target, fresh);
+  if (file == kNoFile) return false;
+  const bool written =
+      file_write(file, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size()) &&
+      file_sync(file);
+  const bool closed = file_close(file);
+  if (written && closed && file_replace(fresh, target)) return true;
+  file_delete(fresh);
+  return false;
 }
 
 }  // namespace metaink::platform

@@ -82,13 +82,19 @@ bool file_sync(FileHandle file);
 bool file_close(FileHandle file);
 bool file_delete(std::u16string_view name);
 // Gives file `from` the name `to` in one step, replacing a file of that name: a reader sees the
-// old file or the new one, never a part. Both names must lie on one volume.
+// old file or the new one, never a part. Both names must lie on one volume. On POSIX a symbolic
+// link `to` stays: the file it names is the one replaced.
 bool file_replace(std::u16string_view from, std::u16string_view to);
 // Creates a new, empty file beside `path` (in its folder, under a name no other file has),
-// exclusively, and opens it for reading and writing; its permissions are those of `path` when
-// that exists. Sets `name` to the new file's name and returns its handle; kNoFile on failure.
+// exclusively, and opens it for reading and writing; its permissions (and, where the process
+// may give files away, its owner) are those of `path` when that exists. On POSIX a symbolic
+// link `path` is followed: the new file lies beside the file it names. Sets `name` to the new
+// file's name and returns its handle; kNoFile on failure.
 // Written whole and then moved over `path` with `file_replace`, it rewrites a file in one step.
 FileHandle file_create_beside(std::u16string_view path, std::u16string& name);
+// Puts `bytes` in the place of the file `path` (UTF-8) that way: the old file stays as it was
+// when any step fails, and nothing is left beside it. False on failure.
+bool file_rewrite(std::string_view path, std::string_view bytes);
 
 inline constexpr std::int32_t kAttributeMissing = -1;
 inline constexpr std::int32_t kAttributeReadOnly = 0x01;

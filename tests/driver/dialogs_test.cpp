@@ -122,6 +122,46 @@ TEST(ProfileDialog, AFailingFileNeverLeavesAPartOfTheProfile) {
   EXPECT_TRUE(failed_some);
 }
 
+// OK writes the new profile beside the old one under a name of its own: whatever already has
+// a name of the profile's (another dialog's file, a folder, a link elsewhere) is left alone.
+TEST(ProfileDialog, OkPutsTheProfileInPlaceWhateverLiesBesideIt) {
+  ProfileDirectory dir;
+  const std::string elsewhere = dir.file("elsewhere.txt");
+  struct Planted {
+    const char* what;
+    std::function<bool(const std::string&)> plant;  // false when it cannot be made here
+  };
+  const Planted planted[] = {
+      {"a folder", [](const std::string& name) { return std::filesystem::create_directory(name); }},
+      // A Windows user may lack the right to make links; the folder stands in everywhere.
+      {"a link",
+       [&](const std::string& name) {
+         std::error_code failed;
+         std::filesystem::create_symlink(elsewhere, name, failed);
+         return !failed;
+       }},
+  };
+  for (const Planted& plant : planted) {
+    write_text(dir.library_profile, kProfile);
+    write_text(elsewhere, "kept\n");
+    if (!plant.plant(dir.library_profile + ".new")) {
+      ASSERT_STRNE(plant.what, "a folder");
+      continue;
+    }
+    const ScratchSetup setup;
+    ScriptedUser user;
+    user.act = [](p::Window dialog, std::string_view) {
+      p::click_control(dialog, 106);
+      p::click_control(dialog, kControlOk);
+    };
+    EXPECT_EQ(EditSetup(setup.handle, 0, 0), kDialogOk) << plant.what;
+    EXPECT_NE(read_text(dir.library_profile).find("Color Mode=106"), std::string::npos)
+        << plant.what;
+    EXPECT_EQ(read_text(elsewhere), "kept\n") << plant.what;
+    std::filesystem::remove_all(dir.library_profile + ".new");
+  }
+}
+
 TEST(ProfileDialog, WithoutACopyOkWritesTheClickedKeysIntoTheProfile) {
   ProfileDirectory dir;
   const ScratchSetup setup(dir.file("absent.ini"));

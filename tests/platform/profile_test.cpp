@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
@@ -174,6 +176,40 @@ TEST(IniWrite, EachFailingFileOperationKeepsTheOldProfileOrWritesTheNewOne) {
     EXPECT_EQ(read_text(ini.path), succeeded ? after : before) << nth;
     EXPECT_EQ(files_beside(ini.path).size(), 1u) << nth;
   }
+}
+
+// A profile that is a symbolic link stays one: the file it names takes the new text, in its
+// own folder, and keeps its owner and its permissions.
+TEST(IniWrite, AProfileKeepsItsLinkItsOwnerAndItsPermissions) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("metaink-linked-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "real");
+  const std::filesystem::path real = folder / "real" / "filter.ini";
+  const std::filesystem::path link = folder / "filter.ini";
+  std::ofstream(real, std::ios::binary) << "[duder]\nColor Mode=103\n";
+  std::filesystem::create_symlink(std::filesystem::path("real") / "filter.ini", link);
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  // Another user's profile, as a host running with more rights than its user finds it.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(real.c_str(), 4321, 4322), 0);
+  }
+  EXPECT_TRUE(ini_write(link.string(), "duder", "Color Mode", "106"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read_text(real.string()), "[duder]\nColor Mode=106\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+  }
+  // Nothing is left beside the link or the file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            2);
+  EXPECT_EQ(files_beside(real.string()).size(), 1u);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Profiles, TheLibrarysProfileIsNamedAfterItsFile) {

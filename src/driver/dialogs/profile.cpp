@@ -29,7 +29,6 @@ namespace p = platform;
 constexpr std::int32_t kCopyPiece = 260;
 constexpr std::uint32_t kOpenCreateWrite = VLS_MODE_CREATE | 0x1;
 constexpr char kTempPrefix[] = "TMP";
-constexpr char kReplacementSuffix[] = ".new";
 
 // What one open profile dialog has written, kept until it ends.
 struct ProfileSession {
@@ -75,20 +74,6 @@ bool write_whole(const char* path, const std::string& bytes) {
 
 void delete_file(const char* path) {
   if (path[0] != 0) vlsOpen(path, nullptr, VLS_MODE_DELETE);
-}
-
-// Puts `bytes` in the place of the profile `path`, whole or not at all.
-bool replace_profile(const char* path, const std::string& bytes) {
-  const std::string replacement = std::string(path) + kReplacementSuffix;
-  if (!write_whole(replacement.c_str(), bytes)) {
-    delete_file(replacement.c_str());
-    return false;
-  }
-  if (!p::file_replace(p::utf8_to_utf16(replacement), p::utf8_to_utf16(path))) {
-    delete_file(replacement.c_str());
-    return false;
-  }
-  return true;
 }
 
 std::string_view key_text(StringNumber key) {
@@ -147,7 +132,8 @@ void commit(p::Window dialog, SetupRecord& r) {
   if (r.saved_ini_path[0] != 0) {
     if (session.copied) {
       if (const std::optional<std::string> edited = read_whole(r.ini_path)) {
-        replace_profile(r.saved_ini_path, *edited);
+        // Whole or not at all, through a file of its own beside the profile.
+        p::file_rewrite(r.saved_ini_path, *edited);
       }
     } else {
       for (const auto& [key, value] : session.changes) {

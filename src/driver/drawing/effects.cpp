@@ -41,6 +41,10 @@ constexpr std::uint32_t kReferenceGiven = 0x8000;
 constexpr std::int32_t kMarkerTransparent = 0, kMarkerTransparentToo = 100;
 constexpr std::int32_t kBkTransparent = 1, kBkOpaque = 2;
 constexpr std::int32_t kMaxBlendCount = 32767;
+// The points (or characters) that the copies of one blend may write in all: the count is one
+// value of the element, so a blend whose copies would write more is drawn coarser, every so
+// many copies, instead of in work that its element's size does not ask for.
+constexpr std::size_t kBlendBudget = std::size_t{1} << 20;
 
 template <typename T>
 T field(const EffectState& s, std::size_t offset) {
@@ -245,17 +249,26 @@ Affine step_back(const Affine& m) {
   return {m.d / det, -m.b / det, -m.c / det, m.a / det, -m.e, -m.f};
 }
 
+// Every how many copies one is drawn, so that copies of `size` points each stay within the
+// budget: 1 unless the blend is huge.
+std::int32_t blend_stride(std::int32_t copies, std::size_t size) {
+  const std::size_t total = static_cast<std::size_t>(copies) * std::max<std::size_t>(size, 1);
+  return static_cast<std::int32_t>((total + kBlendBudget - 1) / kBlendBudget);
+}
+
 // Copy k lies k steps from the figure. A negative count draws the farthest first, so that the
 // one nearest the figure ends on top: the steps are taken out to the farthest copy and walked
-// back. Each copy is drawn as it is made, so memory does not grow with the count.
+// back. Each copy is drawn as it is made, so memory does not grow with the count. With a
+// stride above 1 only every stride-th copy is drawn, counted from the farthest, which is always
+// drawn.
 template <typename Step, typename Draw>
-void walk_blend(std::int32_t count, std::int32_t copies, const Affine& m, Point r, Step step,
-                Draw draw) {
+void walk_blend(std::int32_t count, std::int32_t copies, std::int32_t stride, const Affine& m,
+                Point r, Step step, Draw draw) {
   if (count > 0) {
     for (std::int32_t k = 0; k < copies; ++k) {
       step(m, r);
       r = {r.x + m.e, r.y + m.f, 0};
-      draw(static_cast<std::size_t>(k));
+      if ((copies - 1 - k) % stride == 0) draw(static_cast<std::size_t>(k));
     }
     return;
   }
@@ -269,7 +282,7 @@ void walk_blend(std::int32_t count, std::int32_t copies, const Affine& m, Point 
       step(back, r);
       r = {r.x + back.e, r.y + back.f, 0};
     }
-    draw(static_cast<std::size_t>(k));
+    if (k % stride == 0) draw(static_cast<std::size_t>(k));
   }
 }
 
@@ -294,7 +307,7 @@ void blend(Driver& d, std::span<const Point> figure) {
   to_vdc(d, vdc);
   std::vector<Point> device;
   walk_blend(
-      count, copies, m, reference_of(d, figure),
+      count, copies, blend_stride(copies, figure.size()), m, reference_of(d, figure),
       [&](const Affine& by, const Point& r) {
         std::transform(vdc.begin(), vdc.end(), vdc.begin(),
                        [&](const Point& p) { return moved(by, r, p); });
@@ -421,8 +434,10 @@ void text_effect(Driver& d) {
           step_colours(d, colour_at(d, at::kFirstColour), colour_at(d, at::kSecondColour),
                        static_cast<std::size_t>(copies));
       TextState step = text;
+      std::size_t characters = 0;
+      for (const TextRun& run : text.runs) characters += run.characters.size() + 1;
       walk_blend(
-          count, copies, m,
+          count, copies, blend_stride(copies, characters), m,
           {field<double>(s, at::kReferenceX), field<double>(s, at::kReferenceY), 0},
           [&](const Affine& by, const Point& r) { step = moved_text(step, by, r, 0); },
           [&](std::size_t k) {

@@ -56,6 +56,8 @@ constexpr std::size_t kStepsPerStop = 16;
 constexpr std::int32_t kMaxRampSteps = 32767;
 
 // `count` colours from `from` by (to - from) / `divisor` each, truncated.
+// The first `count` entries of a run from `from` towards `to`, whose colours change by
+// 1 / `divisor` of the difference per entry.
 void append_run(GradientRamp& ramp, Rgb from, Rgb to, std::size_t count, double divisor) {
   const double dr = (static_cast<double>(to.r) - from.r) / divisor,
                dg = (static_cast<double>(to.g) - from.g) / divisor,
@@ -259,10 +261,13 @@ GradientRamp multi_stop_ramp(const Driver& d, const MultiStopGradient& g) {
     if (share < 1 || (k > 0 && share < 2)) continue;
     const auto count = static_cast<std::size_t>(share);
     const Rgb from = gradient_rgb(d, g.colours[k]), to = gradient_rgb(d, g.colours[k + 1]);
-    // One entry is the start colour; otherwise the segment runs onto its end colour.
-    append_run(ramp, from, to, count, count == 1 ? 1.0 : static_cast<double>(count - 1));
+    // One entry is the start colour; otherwise the segment runs onto its end colour. Stops
+    // that fall back and rise again each ask for a share of the steps: only the entries that
+    // the ramp keeps are made, so that it never holds more than its steps.
+    append_run(ramp, from, to, std::min(count, steps - ramp.size()),
+               count == 1 ? 1.0 : static_cast<double>(count - 1));
+    if (ramp.size() == steps) break;
   }
-  if (ramp.size() > steps) ramp.resize(steps);
   return ramp;
 }
 

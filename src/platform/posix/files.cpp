@@ -90,6 +90,18 @@ namespace {
 // Every name that reaches the file system passes here.
 std::string system_name(std::u16string_view name) { return dos_to_system(utf16_to_utf8(name)); }
 
+// The file that `path` names once its symbolic links are followed: the one that a rewrite
+// replaces, so that a link goes on naming it. No link, or a link to nothing, gives `path`.
+std::string followed(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string file(real);
+  std::free(real);
+  return file;
+}
+
 }  // namespace
 
 FileHandle file_open(std::u16string_view name, FileAccess access, bool create) {
@@ -206,14 +218,14 @@ bool file_delete(std::u16string_view name) {
 bool file_replace(std::u16string_view from, std::u16string_view to) {
   if (detail::file_operation_fails()) return false;
   const std::string source = system_name(from);
-  const std::string target = system_name(to);
+  const std::string target = followed(system_name(to));
   return !source.empty() && !target.empty() && ::rename(source.c_str(), target.c_str()) == 0;
 }
 
 FileHandle file_create_beside(std::u16string_view path, std::u16string& name) {
   name.clear();
   if (detail::file_operation_fails()) return kNoFile;
-  const std::string target = system_name(path);
+  const std::string target = followed(system_name(path));
   if (target.empty()) return kNoFile;
   struct stat original {};
   const bool has_original = ::stat(target.c_str(), &original) == 0;
@@ -228,7 +240,12 @@ FileHandle file_create_beside(std::u16string_view path, std::u16string& name) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return kNoFile;
-    if (has_original) ::fchmod(fd, original.st_mode & 07777);
+    if (has_original) {
+      // The owner first, which may clear set-id bits that the permissions then restore. Only a
+      // process with the rights to give a file away can keep another user's owner.
+      (void)::fchown(fd, original.st_uid, original.st_gid);
+      ::fchmod(fd, original.st_mode & 07777);
+    }
     name = utf8_to_utf16(candidate);
     return static_cast<FileHandle>(fd);
   }

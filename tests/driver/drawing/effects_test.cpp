@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
+#include <vector>
 
 #include "driver/drawing/effects.h"
 #include "driver/drawing/playback.h"
@@ -21,7 +23,8 @@ using metaink::testing::Pair;
 
 constexpr std::uint32_t kRed = 0xFF0000, kGrey = 0x808080;
 
-Metafile picture(int kind, const std::function<void(BindingContext*)>& draw) {
+// The bytes of a 1000 x 1000 direct-colour picture with a red solid fill, whose body `draw` fills.
+Bytes picture_bytes(int kind, const std::function<void(BindingContext*)>& draw) {
   Import im(kind);
   C_OpenDevice(im.ctx, "x");
   C_BeginPic(im.ctx, "x");
@@ -35,7 +38,11 @@ Metafile picture(int kind, const std::function<void(BindingContext*)>& draw) {
   draw(im.ctx);
   C_EndPic(im.ctx);
   C_CloseDevice(im.ctx);
-  return must_read(im.result());
+  return im.result();
+}
+
+Metafile picture(int kind, const std::function<void(BindingContext*)>& draw) {
+  return must_read(picture_bytes(kind, draw));
 }
 
 struct Effect {
@@ -161,6 +168,38 @@ TEST(Effects, ABlendDrawsItsCopiesInOrderInColoursBetweenItsTwo) {
     const double step = step_of(painted[1]) / 2.0;  // the middle copy is 2 steps away
     EXPECT_GT(step, 0) << c.count;
     EXPECT_NEAR(step_of(painted[0]), step * (c.far_first ? 3 : 1), 1) << c.count;
+  }
+}
+
+// The count is one value of the element, the figure its whole size: the copies of a blend
+// that would write more than a bounded number of points are drawn coarser, every so many, the
+// farthest copy still among them and the figure on top.
+TEST(Effects, AHugeBlendIsDrawnCoarserInABoundedFile) {
+  std::vector<CgiPoint> ring;
+  for (int i = 0; i < 1000; ++i) {
+    const double t = 2 * std::numbers::pi * i / 1000;
+    ring.push_back(point(500 + static_cast<int>(std::lround(300 * std::cos(t))),
+                         500 + static_cast<int>(std::lround(300 * std::sin(t)))));
+  }
+  const CgiColour from = rgb(255, 255, 255), to = rgb(0, 0, 255);
+  for (const std::int32_t count : {32767, -32767}) {
+    const Bytes bytes = picture_bytes(kEmf, [&](BindingContext* ctx) {
+      begin_effect(ctx, {.kind = 8, .count = count, .first = from, .second = to});
+      CPolygon(ctx, static_cast<std::int32_t>(ring.size()), ring.data());
+      C_EndEffectDef(ctx);
+    });
+    // 32766 copies of 1000 points, filled and edged, would be some 260 MB.
+    ASSERT_LT(bytes.size(), std::size_t{32} << 20) << count;
+    const std::vector<Painted> painted = fills(must_read(bytes));
+    ASSERT_GT(painted.size(), 2u) << count;
+    EXPECT_EQ(painted.back().colour, kRed) << count;
+    // The farthest copy is still drawn: last before the figure, in the second colour, when the
+    // count is positive; first, in the first colour, when it is negative.
+    if (count > 0) {
+      EXPECT_EQ(painted[painted.size() - 2].colour, 0x0000FFu);
+    } else {
+      EXPECT_EQ(painted.front().colour, 0xFFFFFFu);
+    }
   }
 }
 

@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
+#include "driver/drawing/gradients.h"
 #include "driver/drawing/playback.h"
 #include "driver/import.h"
 #include "driver/pictures.h"
+#include "driver/state.h"
 #include "support/metafile_reader.h"
 
 namespace metaink::test {
@@ -426,6 +430,32 @@ TEST(Gradients, AnUprightAxisGivesStripsAcrossTheBoxInsideTheClipRectangle) {
     ++strips;
   }
   EXPECT_EQ(strips, 34u);  // the box before the first strip, 32 strips, the box after
+}
+
+// Stops that fall back to 0 and rise to 1 again each ask for the whole ramp: the ramp is the
+// first rise's steps, and no more is made of the rest than it keeps.
+TEST(Gradients, StopsThatRiseAgainMakeNoMoreThanTheRampsSteps) {
+  const auto d = std::make_unique<driver::Driver>();
+  d->state.picture.colour_selection = driver::kColourDirect;
+  driver::MultiStopGradient g;
+  const std::size_t stops = 4000;
+  for (std::size_t k = 0; k < stops; ++k) {
+    const double position = k % 2 == 0 ? 1.0 : 0.0;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &position, sizeof bits);
+    g.positions.push_back(bits);
+  }
+  g.colours.resize(stops + 1);
+  g.colours[0][0] = 255;  // red
+  g.colours[1][2] = 255;  // then blue
+  const driver::GradientRamp ramp = driver::multi_stop_ramp(*d, g);
+  constexpr std::size_t kMostSteps = 32767;  // 16 per stop, at most the ramp's bound
+  ASSERT_EQ(ramp.size(), kMostSteps);
+  EXPECT_EQ(ramp.front().r, 255);
+  EXPECT_EQ(ramp.back().b, 255);
+  EXPECT_EQ(ramp.back().r, 0);
+  // The memory it took: what one rise holds, not 2000 rises of 32767 steps each.
+  EXPECT_LE(ramp.capacity(), 2 * kMostSteps);
 }
 
 }  // namespace
