@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -154,6 +155,53 @@ TEST(PatternTiles, ADriverWithSegmentsGetsEachTilesMapInTheCopy) {
     std::vector<double> m;
     for (int i = 0; i < 4; ++i) m.push_back(r.real());
     EXPECT_EQ(m, (std::vector<double>{1, 0.5, 0, 1}));
+  }
+}
+
+// A pattern's work is its tiles times its drawing. Through the library's own driver, a drawing of
+// 50 strokes tiled every 31 units over a 10000 x 4400 polygon (some 46 000 tiles, 2.3 million
+// strokes) draws no tiles rather than tens of MB; a coarser lattice still draws every stroke
+// of every tile.
+TEST(PatternTiles, TilesTimesTheDrawingStayWithinOneBudget) {
+  constexpr int kStrokes = 50;
+  for (const int cell : {31, 620}) {
+    LayerImport im(kEmf);
+    ASSERT_EQ(im.init_status, 0);
+    C_OpenDevice(im.ctx, "pattern");
+    C_BeginPic(im.ctx, "pattern");
+    CSetColrSelMode(im.ctx, 1);
+    const CgiPoint extent[2] = {point(0, 0), point(10000, 4400)};
+    CSetVDCExtent(im.ctx, extent);
+    C_BeginPicBody(im.ctx);
+    const CgiPoint box[2] = {point(0, 0), point(cell, cell)};
+    CBeginSeg(im.ctx, 5, box, "strokes");
+    for (int i = 0; i < kStrokes; ++i) {
+      const int x = cell * (i + 1) / (kStrokes + 1);
+      const CgiPoint stroke[2] = {point(x, 0), point(x, cell)};
+      CLine(im.ctx, 2, stroke);
+    }
+    CEndSeg(im.ctx);
+    CSetGeoPatDef(im.ctx, 3, 5, box);
+    const CgiPoint vectors[2] = {point(0, cell), point(cell, 0)};
+    CSetPatSize(im.ctx, vectors);
+    CSetFillIntStyle(im.ctx, 5);
+    CSetFillPatInd(im.ctx, 3);
+    const CgiPoint page[4] = {point(0, 0), point(10000, 0), point(10000, 4400), point(0, 4400)};
+    const auto start = std::chrono::steady_clock::now();
+    CPolygon(im.ctx, 4, page);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    const testing::Metafile file = im.file();
+    const std::size_t strokes = file.count(87) + file.count(4);  // Polyline16, Polyline
+    EXPECT_LT(took.count(), 1.0) << cell;
+    EXPECT_LT(im.result().size(), std::size_t{4} << 20) << cell;
+    if (cell == 31) {
+      EXPECT_LT(strokes, std::size_t{kStrokes}) << cell;
+    } else {
+      // 17 columns and 8 rows of cells reach into the polygon.
+      EXPECT_GE(strokes, std::size_t{kStrokes} * 16 * 7) << cell;
+    }
   }
 }
 
