@@ -167,12 +167,7 @@ TEST(PatternTiles, TilesTimesTheDrawingStayWithinOneBudget) {
   for (const int cell : {31, 620}) {
     LayerImport im(kEmf);
     ASSERT_EQ(im.init_status, 0);
-    C_OpenDevice(im.ctx, "pattern");
-    C_BeginPic(im.ctx, "pattern");
-    CSetColrSelMode(im.ctx, 1);
-    const CgiPoint extent[2] = {point(0, 0), point(10000, 4400)};
-    CSetVDCExtent(im.ctx, extent);
-    C_BeginPicBody(im.ctx);
+    open_picture_body(im.ctx, "pattern", 10000, 4400);
     const CgiPoint box[2] = {point(0, 0), point(cell, cell)};
     CBeginSeg(im.ctx, 5, box, "strokes");
     for (int i = 0; i < kStrokes; ++i) {
