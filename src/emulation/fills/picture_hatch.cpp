@@ -253,10 +253,18 @@ void fill_picture_hatch(EmulationState& emu, std::int32_t n, const Point* points
   };
   const double x0 = box[0].x - phase(tw, r.x);
   const double y0 = box[0].y - phase(th, r.y);
-  std::int64_t j = 0;
-  for (double y = y0; y < box[1].y + step_y; y += step_y, ++j) {
+  // Rows and columns are counted, not stepped: far from the origin a step may be too small to
+  // move a coordinate at all.
+  const auto count = [](double from, double to, double step) {
+    return saturate<std::int64_t>(std::ceil((to - from) / step));
+  };
+  const std::int64_t rows = count(y0, box[1].y + step_y, step_y);
+  const std::int64_t columns = count(x0, box[1].x + step_x, step_x);
+  for (std::int64_t j = 0; j < rows; ++j) {
+    const double y = y0 + static_cast<double>(j) * step_y;
     const double shift = j % 2 == 1 ? -step_x / shape.stagger : 0;
-    for (double x = x0; x < box[1].x + step_x; x += step_x) {
+    for (std::int64_t i = 0; i < columns; ++i) {
+      const double x = x0 + static_cast<double>(i) * step_x;
       std::size_t start = 0;
       for (std::size_t i = 0; i < shape.points.size(); ++i) {
         if (shape.points[i].x != kEndMark) continue;

@@ -420,14 +420,15 @@ TEST(PictureHatch, AHugeOrUndefinedReferencePointStillGivesTheGridAPhase) {
 
 // A picture hatch's work is its tiles times the points of its shape: shape 13 (112 points in
 // tiles of 127.5 x 63.5 in an extent of 1000) over a square 20 times the extent would send some
-// 4.7 million points and draws none; over the extent it draws every tile.
+// 4.7 million points and draws none; over the extent it draws every tile. A square so far from
+// the origin that a tile step no longer moves a coordinate still ends.
 TEST(PictureHatch, TilesTimesTheShapeStayWithinOneBudget) {
   struct Case {
     double extent, at, side;
     std::size_t fewest, most;  // points sent
   };
-  for (const Case c :
-       {Case{1000, 0, 20000, 0, 0}, Case{1000, 0, 1000, 112 * 8 * 16, 112 * 10 * 18}}) {
+  for (const Case c : {Case{1000, 0, 20000, 0, 0}, Case{1000, 0, 1000, 112 * 8 * 16, 112 * 10 * 18},
+                       Case{1e-7, 2e9, 5e-7, 0, 112 * 80 * 160}}) {
     FillLayer l(c.extent, c.extent);
     hatch(l.ctx, -36);
     l.forget();
