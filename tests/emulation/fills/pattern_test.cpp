@@ -200,6 +200,42 @@ TEST(PatternTiles, TilesTimesTheDrawingStayWithinOneBudget) {
   }
 }
 
+// A fill inside a tile takes its work from the pattern's: a drawing of one hatched square, its
+// 300 or so hatch lines shrunk into cells of 62 units over a 10000 x 4400 polygon (some 11 000
+// tiles, 3.4 million lines, 120 MB), stays within a few MB and well under a second.
+TEST(PatternTiles, AHatchInsideEachTileSharesThePatternsBudget) {
+  LayerImport im(kEmf);
+  ASSERT_EQ(im.init_status, 0);
+  open_picture_body(im.ctx, "pattern", 10000, 4400);
+  const CgiPoint box[2] = {point(0, 0), point(10000, 10000)};
+  // A hatch of the picture's own, which the layer draws line by line: across, 35 units apart.
+  const CgiValue direction[2] = {cgi_i16(1), cgi_i16(0)};
+  const CgiValue spacing[1] = {cgi_i16(35)};
+  const std::int32_t offset[1] = {0}, lines[1] = {1};
+  CgiHatchEntry line{};
+  line.first = 3, line.second = 1, line.index = 1;
+  CSetHatchStyleDef(im.ctx, 9, 1, direction, spacing, offset, 1, lines, &line);
+  CBeginSeg(im.ctx, 5, box, "hatched");
+  CSetFillIntStyle(im.ctx, 3);
+  CSetFillHatchInd(im.ctx, 9);
+  const CgiPoint square[4] = {point(0, 0), point(10000, 0), point(10000, 10000), point(0, 10000)};
+  CPolygon(im.ctx, 4, square);
+  CEndSeg(im.ctx);
+  CSetGeoPatDef(im.ctx, 3, 5, box);
+  const CgiPoint vectors[2] = {point(0, 62), point(62, 0)};
+  CSetPatSize(im.ctx, vectors);
+  CSetFillIntStyle(im.ctx, 5);
+  CSetFillPatInd(im.ctx, 3);
+  const CgiPoint page[4] = {point(0, 0), point(10000, 0), point(10000, 4400), point(0, 4400)};
+  const auto start = std::chrono::steady_clock::now();
+  CPolygon(im.ctx, 4, page);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  EXPECT_LT(took.count(), 1.0);
+  EXPECT_LT(im.result().size(), std::size_t{16} << 20);
+}
+
 TEST(GradientInterior, ALinearGradientRunsAcrossTheBox) {
   FillLayer l(1000, 1000);
   em::EmulationState& emu = l.emu();
