@@ -158,6 +158,23 @@ TEST(PatternTiles, ADriverWithSegmentsGetsEachTilesMapInTheCopy) {
   }
 }
 
+// Pattern 3 draws segment 5, whose box is `box`, in square cells of side `cell`; it fills the
+// 10000 x 4400 page, and the picture ends. The seconds that filling took.
+double fill_page(BindingContext* ctx, const CgiPoint box[2], int cell) {
+  CSetGeoPatDef(ctx, 3, 5, box);
+  const CgiPoint vectors[2] = {point(0, cell), point(cell, 0)};
+  CSetPatSize(ctx, vectors);
+  CSetFillIntStyle(ctx, 5);
+  CSetFillPatInd(ctx, 3);
+  const CgiPoint page[4] = {point(0, 0), point(10000, 0), point(10000, 4400), point(0, 4400)};
+  const auto start = std::chrono::steady_clock::now();
+  CPolygon(ctx, 4, page);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  C_EndPic(ctx);
+  C_CloseDevice(ctx);
+  return took.count();
+}
+
 // A pattern's work is its tiles times its drawing. Through the library's own driver, a drawing of
 // 50 strokes tiled every 31 units over a 10000 x 4400 polygon (some 46 000 tiles, 2.3 million
 // strokes) draws no tiles rather than tens of MB; a coarser lattice still draws every stroke
@@ -176,20 +193,10 @@ TEST(PatternTiles, TilesTimesTheDrawingStayWithinOneBudget) {
       CLine(im.ctx, 2, stroke);
     }
     CEndSeg(im.ctx);
-    CSetGeoPatDef(im.ctx, 3, 5, box);
-    const CgiPoint vectors[2] = {point(0, cell), point(cell, 0)};
-    CSetPatSize(im.ctx, vectors);
-    CSetFillIntStyle(im.ctx, 5);
-    CSetFillPatInd(im.ctx, 3);
-    const CgiPoint page[4] = {point(0, 0), point(10000, 0), point(10000, 4400), point(0, 4400)};
-    const auto start = std::chrono::steady_clock::now();
-    CPolygon(im.ctx, 4, page);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    C_EndPic(im.ctx);
-    C_CloseDevice(im.ctx);
+    const double took = fill_page(im.ctx, box, cell);
     const testing::Metafile file = im.file();
     const std::size_t strokes = file.count(87) + file.count(4);  // Polyline16, Polyline
-    EXPECT_LT(took.count(), 1.0) << cell;
+    EXPECT_LT(took, 1.0) << cell;
     EXPECT_LT(im.result().size(), std::size_t{4} << 20) << cell;
     if (cell == 31) {
       EXPECT_LT(strokes, std::size_t{kStrokes}) << cell;
@@ -221,18 +228,7 @@ TEST(PatternTiles, AHatchInsideEachTileSharesThePatternsBudget) {
   const CgiPoint square[4] = {point(0, 0), point(10000, 0), point(10000, 10000), point(0, 10000)};
   CPolygon(im.ctx, 4, square);
   CEndSeg(im.ctx);
-  CSetGeoPatDef(im.ctx, 3, 5, box);
-  const CgiPoint vectors[2] = {point(0, 62), point(62, 0)};
-  CSetPatSize(im.ctx, vectors);
-  CSetFillIntStyle(im.ctx, 5);
-  CSetFillPatInd(im.ctx, 3);
-  const CgiPoint page[4] = {point(0, 0), point(10000, 0), point(10000, 4400), point(0, 4400)};
-  const auto start = std::chrono::steady_clock::now();
-  CPolygon(im.ctx, 4, page);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  C_EndPic(im.ctx);
-  C_CloseDevice(im.ctx);
-  EXPECT_LT(took.count(), 1.0);
+  EXPECT_LT(fill_page(im.ctx, box, 62), 1.0);
   EXPECT_LT(im.result().size(), std::size_t{16} << 20);
 }
 
