@@ -158,6 +158,10 @@ TEST(PatternTiles, ADriverWithSegmentsGetsEachTilesMapInTheCopy) {
   }
 }
 
+// The most that filling one polygon may take: the fuzz targets' limit, which leaves room for a
+// sanitizer build on a busy machine (a release build takes a tenth of it).
+constexpr double kSeconds = 2;
+
 // Pattern 3 draws segment 5, whose box is `box`, in square cells of side `cell`; it fills the
 // 10000 x 4400 page, and the picture ends. The seconds that filling took.
 double fill_page(BindingContext* ctx, const CgiPoint box[2], int cell) {
@@ -196,7 +200,7 @@ TEST(PatternTiles, TilesTimesTheDrawingStayWithinOneBudget) {
     const double took = fill_page(im.ctx, box, cell);
     const testing::Metafile file = im.file();
     const std::size_t strokes = file.count(87) + file.count(4);  // Polyline16, Polyline
-    EXPECT_LT(took, 1.0) << cell;
+    EXPECT_LT(took, kSeconds) << cell;
     EXPECT_LT(im.result().size(), std::size_t{4} << 20) << cell;
     if (cell == 31) {
       EXPECT_LT(strokes, std::size_t{kStrokes}) << cell;
@@ -209,7 +213,7 @@ TEST(PatternTiles, TilesTimesTheDrawingStayWithinOneBudget) {
 
 // A fill inside a tile takes its work from the pattern's: a drawing of one hatched square, its
 // 300 or so hatch lines shrunk into cells of 62 units over a 10000 x 4400 polygon (some 11 000
-// tiles, 3.4 million lines, 120 MB), stays within a few MB and well under a second.
+// tiles, 3.4 million lines, 120 MB and 3.4 s), stays within a few MB and the time limit.
 TEST(PatternTiles, AHatchInsideEachTileSharesThePatternsBudget) {
   LayerImport im(kEmf);
   ASSERT_EQ(im.init_status, 0);
@@ -228,7 +232,7 @@ TEST(PatternTiles, AHatchInsideEachTileSharesThePatternsBudget) {
   const CgiPoint square[4] = {point(0, 0), point(10000, 0), point(10000, 10000), point(0, 10000)};
   CPolygon(im.ctx, 4, square);
   CEndSeg(im.ctx);
-  EXPECT_LT(fill_page(im.ctx, box, 62), 1.0);
+  EXPECT_LT(fill_page(im.ctx, box, 62), kSeconds);
   EXPECT_LT(im.result().size(), std::size_t{16} << 20);
 }
 
