@@ -39,6 +39,8 @@ BulkCells emu_bulk_cells(std::span<const std::uint8_t> record);
 // replayed.
 void seg_replay(EmulationState& emu, std::int32_t id, const double matrix[4],
                 const double translation[2], std::uint16_t apply);
+// The store of segment `id` as `seg_replay` would find it, or null.
+const SegmentStore* seg_find_store(EmulationState& emu, std::int32_t id);
 // Sends every record of the store through the layer's entry, each with its cells.
 void seg_replay_store(EmulationState& emu, const SegmentStore& store);
 // Shrinks a store's allocation to what it uses.

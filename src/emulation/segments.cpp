@@ -292,6 +292,11 @@ void seg_replay(EmulationState& emu, std::int32_t id, const double matrix[4],
   emu_pop_colr_level(emu);
 }
 
+const SegmentStore* seg_find_store(EmulationState& emu, std::int32_t id) {
+  const Segment* segment = find_segment(emu, id);
+  return segment != nullptr ? &segment->store : nullptr;
+}
+
 void seg_replay_store(EmulationState& emu, const SegmentStore& store) {
   // A copy of this level's own: the records stay put whatever the handlers store or free.
   std::vector<std::uint8_t> items;

@@ -91,6 +91,15 @@ std::int64_t& host_writes_left() {
   return left;
 }
 
+void open_picture_body(BindingContext* ctx, const char* name, int width, int height) {
+  C_OpenDevice(ctx, name);
+  C_BeginPic(ctx, name);
+  CSetColrSelMode(ctx, 1);
+  const CgiPoint extent[2] = {point(0, 0), point(width, height)};
+  CSetVDCExtent(ctx, extent);
+  C_BeginPicBody(ctx);
+}
+
 CgiPoint point(int x, int y) {
   return {cgi_i16(static_cast<std::int16_t>(x)), cgi_i16(static_cast<std::int16_t>(y))};
 }

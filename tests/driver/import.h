@@ -52,6 +52,9 @@ void corner_squares(BindingContext* ctx);
 // nothing, as a full disk would.
 std::int64_t& host_writes_left();
 
+// Opens a picture in direct colour with the VDC extent (0, 0)-(width, height), up to its body.
+void open_picture_body(BindingContext* ctx, const char* name, int width, int height);
+
 CgiPoint point(int x, int y);
 CgiColour rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b);
 Bytes read_file(const std::string& name);

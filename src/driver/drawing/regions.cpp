@@ -125,7 +125,11 @@ void scan_rows(const Outline& o, std::int32_t top, std::int32_t bottom, Row row)
   }
 }
 
-// Writes one clip rectangle for each run of equal spans over consecutive rows.
+// Writes one clip rectangle for each run of equal spans over consecutive rows. Players differ on
+// a rectangle's bottom edge: GDI leaves the bottom row out, others take it as the last row inside
+// and leave out one row fewer. Each rectangle therefore reaches one row past its run, so that
+// stacked runs overlap rather than leave a seam under the second reading; under the first the
+// overlap moves the outline by at most one unit, as rounding the crossings already does.
 struct Runs {
   MetafileOutput* out;
   std::map<Span, std::int32_t> open;  // span -> first row
@@ -145,7 +149,7 @@ struct Runs {
     open.clear();
   }
   void write(const Span& s, std::int32_t first, std::int32_t end) const {
-    mf_exclude_cliprect(out, {s.first, first, s.second, end});
+    mf_exclude_cliprect(out, {s.first, first, s.second, end + 1});
   }
 };
 

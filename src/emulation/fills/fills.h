@@ -9,6 +9,7 @@
 // `emu_put_edge_attrs` and `emu_put_fill_attrs` send a saved set back.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -77,10 +78,42 @@ struct FillState {
   std::vector<WarpPatch> warps;                // the warp stack: the last pushed last
   std::vector<Point> warp_grid;                // the control grid of one warp, row after row
   std::vector<std::int32_t> patterns_drawing;  // pattern indexes being tiled, innermost last
+  // The work that the outermost pattern or picture hatch being drawn has left, for itself and
+  // for the fills inside its tiles, in pieces; -1 while none is drawn.
+  std::int64_t tile_pieces_left = -1;
   // Where each pattern index lies in the kept geometric pattern definitions, for the definitions
   // it was built from (they are replaced in place or appended, never removed).
   std::unordered_map<std::int32_t, std::size_t> pattern_position;
   std::size_t pattern_positions_of = 0;
+};
+
+// The work of one tiled fill (a pattern or a picture hatch) with the tiled fills drawn inside its
+// tiles: its tiles times the pieces each one draws, a piece being about one point. As many as
+// the points that a warp may cut one fill into; a tiled fill that would pass what is left draws
+// no tiles.
+inline constexpr std::int64_t kTilePieces = std::int64_t{1} << 20;
+
+// Holds that work while the outermost tiled fill draws; one drawn inside it takes its share from
+// what the outer one has left.
+struct TilePieces {
+  explicit TilePieces(FillState& state) : f(state), outer(state.tile_pieces_left < 0) {
+    if (outer) f.tile_pieces_left = kTilePieces;
+  }
+  ~TilePieces() {
+    if (outer) f.tile_pieces_left = -1;
+  }
+  TilePieces(const TilePieces&) = delete;
+  TilePieces& operator=(const TilePieces&) = delete;
+  // The most tiles of `each` pieces that what is left allows.
+  std::int64_t most_tiles(std::int64_t each) const {
+    return f.tile_pieces_left / std::max<std::int64_t>(each, 1);
+  }
+  void take(std::int64_t tiles, std::int64_t each) const {
+    f.tile_pieces_left -= tiles * std::max<std::int64_t>(each, 1);
+  }
+
+  FillState& f;
+  bool outer;
 };
 
 // Installs the fills, markers and warp on the geometry output's hooks.

@@ -182,6 +182,18 @@ void sweep_family(EmulationState& emu, const HatchFamily& family, const Point bo
   }
 }
 
+// A hatch drawn inside the tiles of a pattern takes its lines from the tiled fill's work, each
+// line as its two points, its header and the line attributes sent before it; false when what is
+// left cannot hold them, and the hatch draws none. A hatch of its own has only its own bound.
+bool inside_tiles(FillState& f, double lines) {
+  constexpr double kPiecesPerLine = 4;
+  if (f.tile_pieces_left < 0) return true;
+  const double pieces = lines * kPiecesPerLine;
+  if (!(pieces <= static_cast<double>(f.tile_pieces_left))) return false;
+  f.tile_pieces_left -= static_cast<std::int64_t>(pieces);
+  return true;
+}
+
 }  // namespace
 
 void fill_hatch_def_put(EmulationState& emu, const EmuElement* e, HatchStyleDef* def) {
@@ -330,7 +342,8 @@ void fill_hatch(EmulationState& emu, std::int32_t n, Point* points) {
       if (drawn <= 2 * kHatchLineLimit) lines += drawn;
     }
     pieces.spread(lines);
-    for (const HatchFamily& f : families) sweep_family(emu, f, box);
+    if (inside_tiles(emu.fills, lines))
+      for (const HatchFamily& f : families) sweep_family(emu, f, box);
     families.clear();
   }
   fill_end_clip_region(emu, id);

@@ -22,6 +22,9 @@ namespace {
 
 // A pattern that would need more tiles than this over one polygon draws none.
 constexpr std::size_t kTileLimit = 100000;
+// A piece of a tile's drawing: one 24-byte point of the stored records (a record's header counts
+// as one).
+constexpr std::size_t kBytesPerPiece = 24;
 constexpr double kLatticeTolerance = 1e-5;
 constexpr std::int32_t kClipEachTile = 0x2;  // draw-style flag: each tile clipped to its cell
 constexpr std::uint16_t kStaggerAlongW = 1, kStaggerAlongH = 2;
@@ -160,9 +163,9 @@ struct CellHash {
 using CellSet = std::unordered_set<std::pair<std::int64_t, std::int64_t>, CellHash>;
 
 // The cells to draw, in the order of the four sweeps from the seed: (+W, +H), (+W, -H),
-// (-W, -H), (-W, +H). False when there would be too many.
+// (-W, -H), (-W, +H). False when there would be more than `most`.
 bool collect(const Lattice& l, std::int64_t a0, std::int64_t b0, const Point box[2],
-             std::vector<PatternTile>& done) {
+             std::size_t most, std::vector<PatternTile>& done) {
   CellSet drawn;
   drawn.insert({a0, b0});
   done.push_back(tile_at(l, a0, b0, a0, b0));
@@ -177,7 +180,7 @@ bool collect(const Lattice& l, std::int64_t a0, std::int64_t b0, const Point box
       pending.pop_front();
       if (drawn.insert({a, b}).second) {
         done.push_back(tile_at(l, a0, b0, a, b));
-        if (done.size() > kTileLimit) return false;
+        if (done.size() > most) return false;
       }
       const std::pair<std::int64_t, std::int64_t> moved_w{a, b + dw}, moved_h{a + dh, b};
       for (const auto& next :
@@ -189,7 +192,16 @@ bool collect(const Lattice& l, std::int64_t a0, std::int64_t b0, const Point box
       }
     }
   }
-  return true;
+  return done.size() <= most;
+}
+
+// The pieces that one tile sends: the segment's stored records when the layer replays them, one
+// COPY SEGMENT when the driver copies segments itself.
+std::int64_t tile_pieces(EmulationState& emu, std::int32_t segment) {
+  if (!emu_capability_missing(emu, kCapSegments)) return 1;
+  const SegmentStore* store = seg_find_store(emu, segment);
+  if (store == nullptr) return 1;
+  return std::max<std::int64_t>(1, store->used / kBytesPerPiece);
 }
 
 void push2d(EmulationState& emu, const Matrix4& m) {
@@ -282,18 +294,23 @@ void fill_pattern_tiles(EmulationState& emu, std::int32_t n, Point* points) {
   Lattice lattice, placed;
   std::vector<PatternTile> tiles;
   const bool drawable = def.p.x != def.q.x && def.p.y != def.q.y && make_lattice(emu, lattice);
+  const TilePieces pieces(emu.fills);
   if (drawable && geo_push(emu, drawing, index)) {
     std::int64_t a0 = 0, b0 = 0;
     seed_cell(emu, lattice, box, placed, a0, b0);
+    const std::int64_t each = tile_pieces(emu, def.segment);
     bool complete = false;
     try {
-      complete = collect(placed, a0, b0, box, tiles);
+      const std::int64_t most = std::min<std::int64_t>(kTileLimit, pieces.most_tiles(each));
+      complete = collect(placed, a0, b0, box, static_cast<std::size_t>(most), tiles);
     } catch (const std::bad_alloc&) {
       emu_raise(emu, kErrorNoMemory);
     }
     std::int32_t tile_clip = kFreshRegion;
-    if (complete)
+    if (complete) {
+      pieces.take(static_cast<std::int64_t>(tiles.size()), each);
       for (const PatternTile& t : tiles) put_tile(emu, t, def, tile_clip);
+    }
     if ((a.geo_pattern.first & kClipEachTile) != 0 &&
         !emu_capability_missing(emu, kCapProtectionRegions) && tile_clip != kFreshRegion)
       CSetProtRegionInd(attr_output(emu), tile_clip, 1);

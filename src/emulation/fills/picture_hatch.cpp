@@ -192,8 +192,6 @@ constexpr double kMetricUnit = 1.27;
 constexpr double kExtentFraction = 0.05 / 5;
 constexpr double kDesignUnitsPerUnit = 20;
 constexpr std::uint16_t kMetricViewport = 1;
-// More tiles than this over one polygon draw none: the polygon is far larger than the picture.
-constexpr double kTileLimit = 1e6;
 
 // |v| truncated toward zero, saturated to the i64 range (NaN gives 0).
 std::int64_t magnitude(double v) { return saturate<std::int64_t>(std::fabs(v)); }
@@ -218,9 +216,14 @@ void fill_picture_hatch(EmulationState& emu, std::int32_t n, const Point* points
   const double step_x = std::fabs(tw), step_y = std::fabs(th);
   Point box[2];
   point_bounds({points, static_cast<std::size_t>(n)}, n, box);
-  if (!std::isfinite(step_x) || !std::isfinite(step_y) || step_x == 0 || step_y == 0 ||
-      ((box[1].x - box[0].x) / step_x + 2) * ((box[1].y - box[0].y) / step_y + 2) > kTileLimit)
-    return;
+  if (!std::isfinite(step_x) || !std::isfinite(step_y) || step_x == 0 || step_y == 0) return;
+  // Tiles times the shape's points stay within the work of one tiled fill: a polygon far larger
+  // than the picture draws none.
+  const double tiles = ((box[1].x - box[0].x) / step_x + 2) * ((box[1].y - box[0].y) / step_y + 2);
+  const TilePieces budget(emu.fills);
+  const auto each = static_cast<std::int64_t>(shape.points.size());
+  if (!(tiles <= static_cast<double>(budget.most_tiles(each)))) return;
+  budget.take(static_cast<std::int64_t>(tiles), each);
   Point r{emu.attributes.fill.reference.x, emu.attributes.fill.reference.y, 0};
   xf_transform_points(emu, &r, 1, XfPointKind::kPoint);
 
@@ -250,10 +253,18 @@ void fill_picture_hatch(EmulationState& emu, std::int32_t n, const Point* points
   };
   const double x0 = box[0].x - phase(tw, r.x);
   const double y0 = box[0].y - phase(th, r.y);
-  std::int64_t j = 0;
-  for (double y = y0; y < box[1].y + step_y; y += step_y, ++j) {
+  // Rows and columns are counted, not stepped: far from the origin a step may be too small to
+  // move a coordinate at all.
+  const auto count = [](double from, double to, double step) {
+    return saturate<std::int64_t>(std::ceil((to - from) / step));
+  };
+  const std::int64_t rows = count(y0, box[1].y + step_y, step_y);
+  const std::int64_t columns = count(x0, box[1].x + step_x, step_x);
+  for (std::int64_t j = 0; j < rows; ++j) {
+    const double y = y0 + static_cast<double>(j) * step_y;
     const double shift = j % 2 == 1 ? -step_x / shape.stagger : 0;
-    for (double x = x0; x < box[1].x + step_x; x += step_x) {
+    for (std::int64_t i = 0; i < columns; ++i) {
+      const double x = x0 + static_cast<double>(i) * step_x;
       std::size_t start = 0;
       for (std::size_t i = 0; i < shape.points.size(); ++i) {
         if (shape.points[i].x != kEndMark) continue;

@@ -125,7 +125,21 @@ int disagreements(const metaink::testing::ClipState& clip, const std::vector<Pai
   return wrong;
 }
 
-// Replays the file and checks each page polygon against the steps before it.
+// Players read the far edges of a clip rectangle two ways: GDI leaves its right column and bottom
+// row out, others hold them as the last ones inside and so leave out one column and row fewer.
+// Clipping written as rows of rectangles must hold under both readings, or seams open between
+// the rows. This is the second reading of `s`.
+metaink::testing::ClipState with_far_edges_inside(metaink::testing::ClipState s) {
+  for (metaink::testing::ClipOperation& op : s.operations) {
+    if (op.kind == metaink::testing::ClipOperation::kPath) continue;
+    op.box.right -= 1;
+    op.box.bottom -= 1;
+  }
+  return s;
+}
+
+// Replays the file and checks each page polygon against the steps before it, under both
+// readings of the clip rectangles.
 void check(int kind, const std::vector<Step>& steps, const std::string& what) {
   const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
   const Metafile file = metaink::testing::must_read(draw(kind, steps));
@@ -144,10 +158,12 @@ void check(int kind, const std::vector<Step>& steps, const std::string& what) {
   for (const MetaRecord& record : file.records) {
     if (record.type == polygon && points_of(record, format)[0] == page_start) {
       active[steps[step].region] = steps[step].indicator;
-      const int wrong = disagreements(
-          replay.current, points_of(record, format), {&shapes.at(kRing), &shapes.at(kBar)},
-          [&](double x, double y) { return wanted(active, shapes, x, y); });
-      EXPECT_EQ(wrong, 0) << what << " after step " << step;
+      for (const auto& clip : {replay.current, with_far_edges_inside(replay.current)}) {
+        const int wrong =
+            disagreements(clip, points_of(record, format), {&shapes.at(kRing), &shapes.at(kBar)},
+                          [&](double x, double y) { return wanted(active, shapes, x, y); });
+        EXPECT_EQ(wrong, 0) << what << " after step " << step;
+      }
       ++step;
     }
     clip_step(replay, record, format);

@@ -418,6 +418,31 @@ TEST(PictureHatch, AHugeOrUndefinedReferencePointStillGivesTheGridAPhase) {
   EXPECT_EQ(*xs.begin(), -160);
 }
 
+// A picture hatch's work is its tiles times the points of its shape: shape 13 (112 points in
+// tiles of 127.5 x 63.5 in an extent of 1000) over a square 20 times the extent would send some
+// 4.7 million points and draws none; over the extent it draws every tile. A square so far from
+// the origin that a tile step no longer moves a coordinate still ends.
+TEST(PictureHatch, TilesTimesTheShapeStayWithinOneBudget) {
+  struct Case {
+    double extent, at, side;
+    std::size_t fewest, most;  // points sent
+  };
+  for (const Case c : {Case{1000, 0, 20000, 0, 0}, Case{1000, 0, 1000, 112 * 8 * 16, 112 * 10 * 18},
+                       Case{1e-7, 2e9, 5e-7, 0, 112 * 80 * 160}}) {
+    FillLayer l(c.extent, c.extent);
+    hatch(l.ctx, -36);
+    l.forget();
+    polygon(l.ctx, {{c.at, c.at},
+                    {c.at + c.side, c.at},
+                    {c.at + c.side, c.at + c.side},
+                    {c.at, c.at + c.side}});
+    std::size_t points = 0;
+    for (const auto& e : l.of(el::kPolyline)) points += points_of(e).size();
+    EXPECT_GE(points, c.fewest) << c.side;
+    EXPECT_LE(points, c.most) << c.side;
+  }
+}
+
 TEST(PictureHatch, APictureIndexFillsThroughTheClip) {
   FillLayer l(10000, 8000);
   hatch(l.ctx, -17);

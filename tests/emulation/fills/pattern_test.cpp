@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -155,6 +156,84 @@ TEST(PatternTiles, ADriverWithSegmentsGetsEachTilesMapInTheCopy) {
     for (int i = 0; i < 4; ++i) m.push_back(r.real());
     EXPECT_EQ(m, (std::vector<double>{1, 0.5, 0, 1}));
   }
+}
+
+// The most that filling one polygon may take: the fuzz targets' limit, which leaves room for a
+// sanitizer build on a busy machine (a release build takes a tenth of it).
+constexpr double kSeconds = 2;
+
+// Pattern 3 draws segment 5, whose box is `box`, in square cells of side `cell`; it fills the
+// 10000 x 4400 page, and the picture ends. The seconds that filling took.
+double fill_page(BindingContext* ctx, const CgiPoint box[2], int cell) {
+  CSetGeoPatDef(ctx, 3, 5, box);
+  const CgiPoint vectors[2] = {point(0, cell), point(cell, 0)};
+  CSetPatSize(ctx, vectors);
+  CSetFillIntStyle(ctx, 5);
+  CSetFillPatInd(ctx, 3);
+  const CgiPoint page[4] = {point(0, 0), point(10000, 0), point(10000, 4400), point(0, 4400)};
+  const auto start = std::chrono::steady_clock::now();
+  CPolygon(ctx, 4, page);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  C_EndPic(ctx);
+  C_CloseDevice(ctx);
+  return took.count();
+}
+
+// A pattern's work is its tiles times its drawing. Through the library's own driver, a drawing of
+// 50 strokes tiled every 31 units over a 10000 x 4400 polygon (some 46 000 tiles, 2.3 million
+// strokes) draws no tiles rather than tens of MB; a coarser lattice still draws every stroke
+// of every tile.
+TEST(PatternTiles, TilesTimesTheDrawingStayWithinOneBudget) {
+  constexpr int kStrokes = 50;
+  for (const int cell : {31, 620}) {
+    LayerImport im(kEmf);
+    ASSERT_EQ(im.init_status, 0);
+    open_picture_body(im.ctx, "pattern", 10000, 4400);
+    const CgiPoint box[2] = {point(0, 0), point(cell, cell)};
+    CBeginSeg(im.ctx, 5, box, "strokes");
+    for (int i = 0; i < kStrokes; ++i) {
+      const int x = cell * (i + 1) / (kStrokes + 1);
+      const CgiPoint stroke[2] = {point(x, 0), point(x, cell)};
+      CLine(im.ctx, 2, stroke);
+    }
+    CEndSeg(im.ctx);
+    const double took = fill_page(im.ctx, box, cell);
+    const testing::Metafile file = im.file();
+    const std::size_t strokes = file.count(87) + file.count(4);  // Polyline16, Polyline
+    EXPECT_LT(took, kSeconds) << cell;
+    EXPECT_LT(im.result().size(), std::size_t{4} << 20) << cell;
+    if (cell == 31) {
+      EXPECT_LT(strokes, std::size_t{kStrokes}) << cell;
+    } else {
+      // 17 columns and 8 rows of cells reach into the polygon.
+      EXPECT_GE(strokes, std::size_t{kStrokes} * 16 * 7) << cell;
+    }
+  }
+}
+
+// A fill inside a tile takes its work from the pattern's: a drawing of one hatched square, its
+// 300 or so hatch lines shrunk into cells of 62 units over a 10000 x 4400 polygon (some 11 000
+// tiles, 3.4 million lines, 120 MB and 3.4 s), stays within a few MB and the time limit.
+TEST(PatternTiles, AHatchInsideEachTileSharesThePatternsBudget) {
+  LayerImport im(kEmf);
+  ASSERT_EQ(im.init_status, 0);
+  open_picture_body(im.ctx, "pattern", 10000, 4400);
+  const CgiPoint box[2] = {point(0, 0), point(10000, 10000)};
+  // A hatch of the picture's own, which the layer draws line by line: across, 35 units apart.
+  const CgiValue direction[2] = {cgi_i16(1), cgi_i16(0)};
+  const CgiValue spacing[1] = {cgi_i16(35)};
+  const std::int32_t offset[1] = {0}, lines[1] = {1};
+  CgiHatchEntry line{};
+  line.first = 3, line.second = 1, line.index = 1;
+  CSetHatchStyleDef(im.ctx, 9, 1, direction, spacing, offset, 1, lines, &line);
+  CBeginSeg(im.ctx, 5, box, "hatched");
+  CSetFillIntStyle(im.ctx, 3);
+  CSetFillHatchInd(im.ctx, 9);
+  const CgiPoint square[4] = {point(0, 0), point(10000, 0), point(10000, 10000), point(0, 10000)};
+  CPolygon(im.ctx, 4, square);
+  CEndSeg(im.ctx);
+  EXPECT_LT(fill_page(im.ctx, box, 62), kSeconds);
+  EXPECT_LT(im.result().size(), std::size_t{16} << 20);
 }
 
 TEST(GradientInterior, ALinearGradientRunsAcrossTheBox) {
