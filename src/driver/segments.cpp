@@ -1,7 +1,6 @@
 // BEGIN SEGMENT, END SEGMENT and COPY SEGMENT as they reach the driver directly.
 #include "driver/segments.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "driver/handlers.h"
@@ -12,11 +11,8 @@ namespace metaink::driver {
 namespace {
 
 const Segment* find_segment(const SegmentState& s, std::uint32_t id) {
-  for (const SegmentList* list : {&s.outside, &s.inside}) {
-    const auto found = std::find_if(list->segments.begin(), list->segments.end(),
-                                    [id](const Segment& g) { return g.id == id; });
-    if (found != list->segments.end()) return &*found;
-  }
+  for (const SegmentList* list : {&s.outside, &s.inside})
+    if (const Segment* found = list->segments.find(id)) return found;
   return nullptr;
 }
 
@@ -60,7 +56,8 @@ void dd_begin_segment(Driver& d, const Element& e) {
   } else {
     return;
   }
-  list->segments.push_back({field_at<std::uint32_t>(e, kParameters), {}});
+  const auto id = field_at<std::uint32_t>(e, kParameters);
+  list->segments.append(id, {id, {}});
   list->open = list->segments.size() - 1;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/keyed_list.h"
+
 namespace metaink::driver {
 
 struct Segment {
@@ -18,8 +20,8 @@ struct Segment {
 inline constexpr std::size_t kNoOpenSegment = static_cast<std::size_t>(-1);
 
 struct SegmentList {
-  std::vector<Segment> segments;
-  std::size_t open = kNoOpenSegment;  // the segment whose element list is current
+  KeyedList<std::uint32_t, Segment> segments;  // by identifier, the first of each copied
+  std::size_t open = kNoOpenSegment;           // the segment whose element list is current
 };
 
 struct SegmentState {

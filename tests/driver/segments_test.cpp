@@ -1,6 +1,7 @@
 // Segments that reach the driver directly, and the replay of COPY SEGMENT.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "driver/import.h"
@@ -55,7 +56,7 @@ TEST(Segments, BeginAndEndNestInTheStateTheyWereBegunIn) {
   EXPECT_EQ(state_word(), driver::kStateSegmentInBody);
   // A segment already open takes no second one.
   CBeginSeg(im.ctx, 3, box, "nested");
-  EXPECT_EQ(driver::open_driver()->state.segments.inside.segments.size(), 1u);
+  EXPECT_EQ(driver::open_driver()->state.segments.inside.segments.items.size(), 1u);
   CEndSeg(im.ctx);
   EXPECT_EQ(state_word(), driver::kStatePictureBody);
   // Copies of the empty segments and of one never begun draw nothing and leave the
@@ -92,7 +93,8 @@ TEST(Segments, CopiesReplayTheStoredElementsUnderTheCopyTransformation) {
     const CgiPoint box[2] = {point(0, 0), point(1, 1)};
     CBeginSeg(im.ctx, 5, box, "kept");
     CEndSeg(im.ctx);
-    driver::open_driver()->state.segments.inside.segments[0].elements.push_back(stored_polyline());
+    driver::open_driver()->state.segments.inside.segments.items[0].elements.push_back(
+        stored_polyline());
     // Doubled about the origin and moved right by 300.
     const CgiValue matrix[4] = {cgi_f64(2), cgi_f64(0), cgi_f64(0), cgi_f64(2)};
     const CgiValue shift[2] = {cgi_i16(300), cgi_i16(0)};
@@ -110,6 +112,37 @@ TEST(Segments, CopiesReplayTheStoredElementsUnderTheCopyTransformation) {
   EXPECT_NEAR(lines[1][1].first - lines[1][0].first, 2 * (lines[0][1].first - lines[0][0].first),
               1);
   EXPECT_NEAR(lines[1][0].first - lines[0][0].first, 400 * scale, 1);
+}
+
+// A filter may begin segments by the thousand and copy them as often: each copy finds its
+// segment at the same cost however many there are; an identifier begun twice copies the first.
+TEST(Segments, ManySegmentsAreFoundWithoutSearchingThemAll) {
+  Import im(kEmf);
+  C_OpenDevice(im.ctx, "seg");
+  CSetIndPrec(im.ctx, 32);
+  C_BeginPic(im.ctx, "seg");
+  C_BeginPicBody(im.ctx);
+  constexpr int kSegments = 100000;
+  const CgiPoint box[2] = {point(0, 0), point(1, 1)};
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kSegments; ++i) {
+    CBeginSeg(im.ctx, i, box, "s");
+    CEndSeg(im.ctx);
+  }
+  CBeginSeg(im.ctx, kSegments - 1, box, "twice");
+  CEndSeg(im.ctx);
+  auto& segments = driver::open_driver()->state.segments.inside.segments.items;
+  ASSERT_EQ(segments.size(), kSegments + 1u);
+  segments[kSegments - 1].elements.push_back(stored_polyline());
+  const CgiValue matrix[4] = {cgi_f64(1), cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  const CgiValue shift[2] = {cgi_i16(0), cgi_i16(0)};
+  for (int i = 0; i < kSegments; ++i)
+    CCopySeg(im.ctx, static_cast<std::uint32_t>(kSegments - 1), matrix, shift, 1);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 3.0);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  EXPECT_EQ(must_read(im.result()).count(kEmfPolyline16), static_cast<std::size_t>(kSegments));
 }
 
 }  // namespace
