@@ -85,6 +85,52 @@ std::vector<std::uint8_t> stored_polyline() {
   return record;
 }
 
+// A stored COPY SEGMENT of `id` under the identity, without its transformation applied.
+std::vector<std::uint8_t> stored_copy(std::uint32_t id) {
+  constexpr std::size_t kParameters = 58;  // i32 id, 4 reals and 2 VDC values from 8, u16 flag
+  std::vector<std::uint8_t> record(element::kHeader32 + kParameters, 0);
+  ElementHeader32 header{};
+  header.code = element::kCopySegment;
+  header.length = kParameters;
+  std::memcpy(record.data(), &header, sizeof header);
+  std::memcpy(record.data() + element::kHeader32, &id, 4);
+  const double identity[4] = {1, 0, 0, 1};
+  std::memcpy(record.data() + element::kHeader32 + 8, identity, sizeof identity);
+  return record;
+}
+
+// A segment that copies a segment draws that one's elements in its place; one that copies
+// itself, at any depth, draws its own elements once for each copy asked from outside.
+TEST(Segments, ACopyWithinACopyDrawsTheInnerSegmentAndACycleEnds) {
+  struct Case {
+    std::vector<std::vector<std::uint32_t>> copies;  // the copies each segment holds, 1 and 2
+    std::size_t lines;                               // drawn by one copy of segment 1
+  };
+  const Case cases[] = {
+      {{{2}, {}}, 2},   // 1 copies 2, then draws its line: two lines
+      {{{1}, {}}, 1},   // 1 copies itself
+      {{{2}, {1}}, 2},  // 1 copies 2, which copies 1 again
+  };
+  for (const Case& c : cases) {
+    Import im(kEmf);
+    open_body(im);
+    const CgiPoint box[2] = {point(0, 0), point(1, 1)};
+    for (std::uint32_t id : {1u, 2u}) {
+      CBeginSeg(im.ctx, static_cast<std::int32_t>(id), box, "s");
+      CEndSeg(im.ctx);
+      auto& elements = driver::open_driver()->state.segments.inside.segments.items[id - 1].elements;
+      for (std::uint32_t copied : c.copies[id - 1]) elements.push_back(stored_copy(copied));
+      elements.push_back(stored_polyline());
+    }
+    const CgiValue matrix[4] = {cgi_f64(1), cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+    const CgiValue shift[2] = {cgi_i16(0), cgi_i16(0)};
+    EXPECT_EQ(CCopySeg(im.ctx, 1, matrix, shift, 0), 0);
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    EXPECT_EQ(must_read(im.result()).count(kEmfPolyline16), c.lines);
+  }
+}
+
 TEST(Segments, CopiesReplayTheStoredElementsUnderTheCopyTransformation) {
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> lines;
   for (std::uint16_t apply : {0, 1}) {
