@@ -19,8 +19,10 @@ constexpr std::uint32_t kEmfPolyline16 = 87;
 
 std::uint32_t state_word() { return driver::open_driver()->state.state_word; }
 
-void open_body(Import& im) {
+// A picture body of 1000 x 1000 VDC; indexes, segment identifiers among them, of `index_bits`.
+void open_body(Import& im, std::uint16_t index_bits = 16) {
   C_OpenDevice(im.ctx, "seg");
+  if (index_bits != 16) CSetIndPrec(im.ctx, index_bits);
   C_BeginPic(im.ctx, "seg");
   CSetColrSelMode(im.ctx, 1);
   const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
@@ -164,10 +166,7 @@ TEST(Segments, CopiesReplayTheStoredElementsUnderTheCopyTransformation) {
 // segment at the same cost however many there are; an identifier begun twice copies the first.
 TEST(Segments, ManySegmentsAreFoundWithoutSearchingThemAll) {
   Import im(kEmf);
-  C_OpenDevice(im.ctx, "seg");
-  CSetIndPrec(im.ctx, 32);
-  C_BeginPic(im.ctx, "seg");
-  C_BeginPicBody(im.ctx);
+  open_body(im, 32);
   constexpr int kSegments = 100000;
   const CgiPoint box[2] = {point(0, 0), point(1, 1)};
   const auto start = std::chrono::steady_clock::now();
