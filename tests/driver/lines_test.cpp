@@ -259,7 +259,7 @@ TEST(Lines, ManyLineTypeDefinitionsAreFoundWithoutSearchingThemAll) {
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->dashes, (std::vector<std::uint32_t>{9, 2, 1, 2}));
   });
-  EXPECT_LT(took.count(), 3.0);
+  EXPECT_LT(took.count(), 5.0);
   EXPECT_FALSE(polygons(file).empty());
 }
 

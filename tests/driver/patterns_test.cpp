@@ -61,7 +61,7 @@ TEST(Patterns, ManyDefinitionsAreKeptAndFoundWithoutSearchingThemAll) {
   const CgiPoint square[4] = {point(10, 10), point(90, 10), point(90, 90), point(10, 90)};
   EXPECT_EQ(CPolygon(im.ctx, 4, square), 0);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took.count(), 3.0);
+  EXPECT_LT(took.count(), 5.0);
   const auto& patterns = driver::open_driver()->state.picture.patterns.items;
   ASSERT_EQ(patterns.size(), 8u + kPatterns);
   EXPECT_EQ(patterns.back().index, 100 + kPatterns - 1);

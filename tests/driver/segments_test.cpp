@@ -167,7 +167,7 @@ TEST(Segments, CopiesReplayTheStoredElementsUnderTheCopyTransformation) {
 TEST(Segments, ManySegmentsAreFoundWithoutSearchingThemAll) {
   Import im(kEmf);
   open_body(im, 32);
-  constexpr int kSegments = 100000;
+  constexpr int kSegments = 150000;
   const CgiPoint box[2] = {point(0, 0), point(1, 1)};
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kSegments; ++i) {
@@ -184,7 +184,7 @@ TEST(Segments, ManySegmentsAreFoundWithoutSearchingThemAll) {
   for (int i = 0; i < kSegments; ++i)
     CCopySeg(im.ctx, static_cast<std::uint32_t>(kSegments - 1), matrix, shift, 1);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took.count(), 3.0);
+  EXPECT_LT(took.count(), 5.0);
   C_EndPic(im.ctx);
   C_CloseDevice(im.ctx);
   EXPECT_EQ(must_read(im.result()).count(kEmfPolyline16), static_cast<std::size_t>(kSegments));
