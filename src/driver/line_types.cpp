@@ -128,23 +128,19 @@ bool dd_solid_pen_is_native(const Driver& d, const DeviceLine& line) {
 LineTypeTable default_line_types() {
   LineTypeTable table;
   for (const BuiltInPattern& p : kBuiltInPatterns)
-    table.defs.push_back({p.type, kDashesOfWidth, {p.dashes.begin(), p.dashes.begin() + p.count}});
+    table.defs.append(p.type,
+                      {p.type, kDashesOfWidth, {p.dashes.begin(), p.dashes.begin() + p.count}});
   return table;
 }
 
 const LineTypeDef* find_line_type(const LineTypeTable& table, std::int32_t type) {
-  for (const LineTypeDef& def : table.defs)
-    if (def.type == type) return def.dashes.empty() ? nullptr : &def;
-  return nullptr;
+  const LineTypeDef* def = table.defs.find(type);
+  return def == nullptr || def->dashes.empty() ? nullptr : def;
 }
 
 void define_line_type(LineTypeTable& table, std::int32_t type, double repeat_length,
                       std::span<const std::uint32_t> dashes) {
-  auto it = std::find_if(table.defs.begin(), table.defs.end(),
-                         [type](const LineTypeDef& def) { return def.type == type; });
-  if (it == table.defs.end()) it = table.defs.insert(table.defs.end(), LineTypeDef{type, 0, {}});
-  it->repeat_length = repeat_length;
-  it->dashes.assign(dashes.begin(), dashes.end());
+  table.defs.put(type, {type, repeat_length, {dashes.begin(), dashes.end()}});
 }
 
 std::uint32_t pen_style_of_line_type(std::int32_t type) {

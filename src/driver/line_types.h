@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "driver/keyed_list.h"
 
 namespace metaink::driver {
 
@@ -88,7 +89,7 @@ inline constexpr double kDashesOfWidth = -1.0;
 
 // The dash patterns in the order they were defined; lives from driver open to close.
 struct LineTypeTable {
-  std::vector<LineTypeDef> defs;
+  KeyedList<std::int32_t, LineTypeDef> defs;  // by line type
 };
 
 // The built-in patterns that an open driver starts with.

@@ -365,13 +365,11 @@ const Pattern* pattern_of(Driver& d, std::int32_t index) {
   const auto& patterns = d.state.picture.patterns;
   if (patterns.empty()) return nullptr;
   const std::int32_t wanted = index == 0 ? 1 : index;
-  const auto it = std::find_if(patterns.begin(), patterns.end(),
-                               [wanted](const Pattern& p) { return p.index == wanted; });
-  if (it != patterns.end()) return &*it;
+  if (const Pattern* found = patterns.find(wanted)) return found;
   const std::uint64_t arguments[kMessageArguments] = {static_cast<std::uint64_t>(wanted)};
   if (send_message(d.state.host, kMissingPatternMessage, arguments) == kCancelled)
     push_error(d.state.errors, DriverError::kCancelled);
-  return &patterns.front();
+  return &patterns.items.front();
 }
 
 // The pattern as a bottom-up bitmap: rows bottom first, 24-bit cells as B, G, R, each row

@@ -58,14 +58,7 @@ void store_pattern(Driver& d, std::int32_t index, std::int32_t nx, std::int32_t 
     std::memcpy(p.rows.data() + row * static_cast<std::size_t>(y),
                 cells.data() + in_row * static_cast<std::size_t>(y), in_row);
   }
-  auto& patterns = d.state.picture.patterns;
-  const auto same = std::find_if(patterns.begin(), patterns.end(),
-                                 [index](const Pattern& q) { return q.index == index; });
-  if (same != patterns.end()) {
-    *same = std::move(p);
-  } else {
-    patterns.push_back(std::move(p));
-  }
+  d.state.picture.patterns.put(index, std::move(p));
   // A brush made from the old cells is made again at the next fill.
   AttributeLevel& level = current_level(d.context.levels);
   if (level.brush_hatch == index) level.brush_hatch = 0;

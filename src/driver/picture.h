@@ -13,6 +13,7 @@
 
 #include "base/geometry.h"
 #include "base/palette.h"
+#include "driver/keyed_list.h"
 
 namespace metaink::driver {
 
@@ -95,7 +96,7 @@ struct PictureState {
   std::array<std::uint8_t, 32> auxiliary_colour{};
   ColourIndexes colour_indexes = kNoColourIndexes;
   std::vector<CharacterSetEntry> character_sets;  // at most kListCapacity
-  std::vector<Pattern> patterns;                  // in the order they were defined
+  KeyedList<std::int32_t, Pattern> patterns;      // by index, in the order they were defined
 };
 
 }  // namespace metaink::driver

@@ -1,7 +1,6 @@
 // BEGIN SEGMENT, END SEGMENT and COPY SEGMENT as they reach the driver directly.
 #include "driver/segments.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "driver/handlers.h"
@@ -11,13 +10,17 @@
 namespace metaink::driver {
 namespace {
 
-const Segment* find_segment(const SegmentState& s, std::uint32_t id) {
-  for (const SegmentList* list : {&s.outside, &s.inside}) {
-    const auto found = std::find_if(list->segments.begin(), list->segments.end(),
-                                    [id](const Segment& g) { return g.id == id; });
-    if (found != list->segments.end()) return &*found;
-  }
-  return nullptr;
+// The list and position of the first segment `id`: a position, because the replay may begin
+// segments of its own, which move the list's records.
+struct SegmentAt {
+  SegmentList* list = nullptr;
+  std::size_t at = 0;
+};
+SegmentAt find_segment(SegmentState& s, std::uint32_t id) {
+  for (SegmentList* list : {&s.outside, &s.inside})
+    if (const Segment* found = list->segments.find(id))
+      return {list, static_cast<std::size_t>(found - list->segments.items.data())};
+  return {};
 }
 
 // The copy transformation (x' = a x + c y + e, y' = b x + d y + f in VDC) applied before the
@@ -60,7 +63,8 @@ void dd_begin_segment(Driver& d, const Element& e) {
   } else {
     return;
   }
-  list->segments.push_back({field_at<std::uint32_t>(e, kParameters), {}});
+  const auto id = field_at<std::uint32_t>(e, kParameters);
+  list->segments.append(id, {id, {}});
   list->open = list->segments.size() - 1;
 }
 
@@ -85,18 +89,22 @@ void dd_copy_segment(Driver& d, const Element& e) {
   const double tx = r.vdc();
   const double ty = r.vdc();
   const bool transform = r.word() != 0;
-  const Segment* segment = find_segment(d.state.segments, id);
-  if (segment == nullptr) return;
+  const SegmentAt found = find_segment(d.state.segments, id);
+  // A segment that copies itself, directly or through others, is drawn once at each copy asked
+  // from outside its replay: the copy within would never end.
+  if (found.list == nullptr || found.list->segments.items[found.at].replaying) return;
   if (transform) {
     dd_push_xform(d.state.transform);
     compose_copy(d.state.transform, m, tx, ty);
   }
-  // Each element is replayed from a copy, so that its handler may write its reply over it.
-  std::vector<std::uint8_t>& scratch = d.state.segments.replay;
-  for (const std::vector<std::uint8_t>& stored : segment->elements) {
-    scratch.assign(stored.begin(), stored.end());
-    dd_entry32(0, DRIVER_OP_ELEMENT, scratch.data(), static_cast<std::uint32_t>(scratch.size()));
+  found.list->segments.items[found.at].replaying = true;
+  // Each element is replayed from a copy of its own, so that its handler may write its reply
+  // over it and a copy within it does not take the record from under it.
+  for (std::size_t i = 0; i < found.list->segments.items[found.at].elements.size(); ++i) {
+    std::vector<std::uint8_t> record = found.list->segments.items[found.at].elements[i];
+    dd_entry32(0, DRIVER_OP_ELEMENT, record.data(), static_cast<std::uint32_t>(record.size()));
   }
+  found.list->segments.items[found.at].replaying = false;
   if (transform) dd_pop_xform(d.state.transform);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -234,6 +235,32 @@ TEST(ExactLines, TheDashesOfOneLineAreBoundedAndTheRestIsSolid) {
   ASSERT_EQ(last.size(), 2u);
   EXPECT_EQ(last.back().first, pieces.front().front().first);
   EXPECT_GT(std::abs(last.back().first - last.front().first), 9000);
+}
+
+// A filter may define line types by the thousand: each definition and each line finds its
+// pattern at the same cost however many came before.
+TEST(Lines, ManyLineTypeDefinitionsAreFoundWithoutSearchingThemAll) {
+  constexpr int kTypes = 200000;
+  std::chrono::duration<double> took{};
+  const Metafile file = picture(kEmf, [&](BindingContext* ctx, double) {
+    const auto start = std::chrono::steady_clock::now();
+    CSetIndPrec(ctx, 32);
+    const std::int32_t dashes[2] = {4, 3};
+    for (int i = 0; i < kTypes; ++i) CSetLineEdgeTypeDef(ctx, 1000 + i, cgi_f64(-1), 2, dashes);
+    // The last one defined again as a pattern of its own, and lines of it.
+    const std::int32_t own[4] = {9, 2, 1, 2};
+    CSetLineEdgeTypeDef(ctx, 1000 + kTypes - 1, cgi_f64(-1), 4, own);
+    CSetLineType(ctx, 1000 + kTypes - 1);
+    const CgiPoint line[2] = {point(100, 100), point(900, 100)};
+    for (int i = 0; i < 100; ++i) CLine(ctx, 2, line);
+    took = std::chrono::steady_clock::now() - start;
+    const driver::LineTypeDef* def =
+        driver::find_line_type(driver::open_driver()->state.line_types, 1000 + kTypes - 1);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->dashes, (std::vector<std::uint32_t>{9, 2, 1, 2}));
+  });
+  EXPECT_LT(took.count(), 5.0);
+  EXPECT_FALSE(polygons(file).empty());
 }
 
 TEST(Lines, AnOpaquePictureShowsTheAuxiliaryColourInDashedGapsOnce) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 
 #include "driver/import.h"
 #include "driver/state.h"
@@ -20,7 +21,7 @@ TEST(Patterns, PicturesStartWithEightRisingGreysAndDefinitionsReplaceInPlace) {
   C_OpenDevice(im.ctx, "x");
   C_BeginPic(im.ctx, "x");
   C_BeginPicBody(im.ctx);
-  const auto& patterns = driver::open_driver()->state.picture.patterns;
+  const auto& patterns = driver::open_driver()->state.picture.patterns.items;
   ASSERT_EQ(patterns.size(), 8u);
   for (std::size_t k = 1; k < patterns.size(); ++k) {
     EXPECT_EQ(patterns[k].index, static_cast<std::int32_t>(k + 1));
@@ -36,6 +37,35 @@ TEST(Patterns, PicturesStartWithEightRisingGreysAndDefinitionsReplaceInPlace) {
   // A depth that no bitmap has is refused.
   EXPECT_EQ(CSetPatTable(im.ctx, 21, 3, 2, 3, cells), DRIVER_ERROR_WRITE);
   EXPECT_EQ(patterns.size(), 9u);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+}
+
+// A picture may define patterns by the thousand: each definition and each fill finds its
+// pattern at the same cost however many came before.
+TEST(Patterns, ManyDefinitionsAreKeptAndFoundWithoutSearchingThemAll) {
+  Import im(kStandardWmf);
+  C_OpenDevice(im.ctx, "x");
+  CSetIndPrec(im.ctx, 32);
+  C_BeginPic(im.ctx, "x");
+  C_BeginPicBody(im.ctx);
+  constexpr int kPatterns = 200000;
+  const std::uint8_t grey[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+  const std::uint8_t full[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPatterns; ++i) CSetPatTable(im.ctx, 100 + i, 8, 8, 0, grey);
+  // The last one defined again, and a fill with it.
+  EXPECT_EQ(CSetPatTable(im.ctx, 100 + kPatterns - 1, 8, 8, 0, full), 0);
+  CSetFillIntStyle(im.ctx, CGI_INTERIOR_PATTERN);
+  CSetFillPatInd(im.ctx, 100 + kPatterns - 1);
+  const CgiPoint square[4] = {point(10, 10), point(90, 10), point(90, 90), point(10, 90)};
+  EXPECT_EQ(CPolygon(im.ctx, 4, square), 0);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 5.0);
+  const auto& patterns = driver::open_driver()->state.picture.patterns.items;
+  ASSERT_EQ(patterns.size(), 8u + kPatterns);
+  EXPECT_EQ(patterns.back().index, 100 + kPatterns - 1);
+  EXPECT_EQ(cells_on(patterns.back()), 64u);
   C_EndPic(im.ctx);
   C_CloseDevice(im.ctx);
 }

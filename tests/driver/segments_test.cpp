@@ -1,6 +1,7 @@
 // Segments that reach the driver directly, and the replay of COPY SEGMENT.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "driver/import.h"
@@ -18,8 +19,10 @@ constexpr std::uint32_t kEmfPolyline16 = 87;
 
 std::uint32_t state_word() { return driver::open_driver()->state.state_word; }
 
-void open_body(Import& im) {
+// A picture body of 1000 x 1000 VDC; indexes, segment identifiers among them, of `index_bits`.
+void open_body(Import& im, std::uint16_t index_bits = 16) {
   C_OpenDevice(im.ctx, "seg");
+  if (index_bits != 16) CSetIndPrec(im.ctx, index_bits);
   C_BeginPic(im.ctx, "seg");
   CSetColrSelMode(im.ctx, 1);
   const CgiPoint extent[2] = {point(0, 0), point(1000, 1000)};
@@ -55,7 +58,7 @@ TEST(Segments, BeginAndEndNestInTheStateTheyWereBegunIn) {
   EXPECT_EQ(state_word(), driver::kStateSegmentInBody);
   // A segment already open takes no second one.
   CBeginSeg(im.ctx, 3, box, "nested");
-  EXPECT_EQ(driver::open_driver()->state.segments.inside.segments.size(), 1u);
+  EXPECT_EQ(driver::open_driver()->state.segments.inside.segments.items.size(), 1u);
   CEndSeg(im.ctx);
   EXPECT_EQ(state_word(), driver::kStatePictureBody);
   // Copies of the empty segments and of one never begun draw nothing and leave the
@@ -84,6 +87,52 @@ std::vector<std::uint8_t> stored_polyline() {
   return record;
 }
 
+// A stored COPY SEGMENT of `id` under the identity, without its transformation applied.
+std::vector<std::uint8_t> stored_copy(std::uint32_t id) {
+  constexpr std::size_t kParameters = 58;  // i32 id, 4 reals and 2 VDC values from 8, u16 flag
+  std::vector<std::uint8_t> record(element::kHeader32 + kParameters, 0);
+  ElementHeader32 header{};
+  header.code = element::kCopySegment;
+  header.length = kParameters;
+  std::memcpy(record.data(), &header, sizeof header);
+  std::memcpy(record.data() + element::kHeader32, &id, 4);
+  const double identity[4] = {1, 0, 0, 1};
+  std::memcpy(record.data() + element::kHeader32 + 8, identity, sizeof identity);
+  return record;
+}
+
+// A segment that copies a segment draws that one's elements in its place; one that copies
+// itself, at any depth, draws its own elements once for each copy asked from outside.
+TEST(Segments, ACopyWithinACopyDrawsTheInnerSegmentAndACycleEnds) {
+  struct Case {
+    std::vector<std::vector<std::uint32_t>> copies;  // the copies each segment holds, 1 and 2
+    std::size_t lines;                               // drawn by one copy of segment 1
+  };
+  const Case cases[] = {
+      {{{2}, {}}, 2},   // 1 copies 2, then draws its line: two lines
+      {{{1}, {}}, 1},   // 1 copies itself
+      {{{2}, {1}}, 2},  // 1 copies 2, which copies 1 again
+  };
+  for (const Case& c : cases) {
+    Import im(kEmf);
+    open_body(im);
+    const CgiPoint box[2] = {point(0, 0), point(1, 1)};
+    for (std::uint32_t id : {1u, 2u}) {
+      CBeginSeg(im.ctx, static_cast<std::int32_t>(id), box, "s");
+      CEndSeg(im.ctx);
+      auto& elements = driver::open_driver()->state.segments.inside.segments.items[id - 1].elements;
+      for (std::uint32_t copied : c.copies[id - 1]) elements.push_back(stored_copy(copied));
+      elements.push_back(stored_polyline());
+    }
+    const CgiValue matrix[4] = {cgi_f64(1), cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+    const CgiValue shift[2] = {cgi_i16(0), cgi_i16(0)};
+    EXPECT_EQ(CCopySeg(im.ctx, 1, matrix, shift, 0), 0);
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    EXPECT_EQ(must_read(im.result()).count(kEmfPolyline16), c.lines);
+  }
+}
+
 TEST(Segments, CopiesReplayTheStoredElementsUnderTheCopyTransformation) {
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> lines;
   for (std::uint16_t apply : {0, 1}) {
@@ -92,7 +141,8 @@ TEST(Segments, CopiesReplayTheStoredElementsUnderTheCopyTransformation) {
     const CgiPoint box[2] = {point(0, 0), point(1, 1)};
     CBeginSeg(im.ctx, 5, box, "kept");
     CEndSeg(im.ctx);
-    driver::open_driver()->state.segments.inside.segments[0].elements.push_back(stored_polyline());
+    driver::open_driver()->state.segments.inside.segments.items[0].elements.push_back(
+        stored_polyline());
     // Doubled about the origin and moved right by 300.
     const CgiValue matrix[4] = {cgi_f64(2), cgi_f64(0), cgi_f64(0), cgi_f64(2)};
     const CgiValue shift[2] = {cgi_i16(300), cgi_i16(0)};
@@ -110,6 +160,34 @@ TEST(Segments, CopiesReplayTheStoredElementsUnderTheCopyTransformation) {
   EXPECT_NEAR(lines[1][1].first - lines[1][0].first, 2 * (lines[0][1].first - lines[0][0].first),
               1);
   EXPECT_NEAR(lines[1][0].first - lines[0][0].first, 400 * scale, 1);
+}
+
+// A filter may begin segments by the thousand and copy them as often: each copy finds its
+// segment at the same cost however many there are; an identifier begun twice copies the first.
+TEST(Segments, ManySegmentsAreFoundWithoutSearchingThemAll) {
+  Import im(kEmf);
+  open_body(im, 32);
+  constexpr int kSegments = 150000;
+  const CgiPoint box[2] = {point(0, 0), point(1, 1)};
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kSegments; ++i) {
+    CBeginSeg(im.ctx, i, box, "s");
+    CEndSeg(im.ctx);
+  }
+  CBeginSeg(im.ctx, kSegments - 1, box, "twice");
+  CEndSeg(im.ctx);
+  auto& segments = driver::open_driver()->state.segments.inside.segments.items;
+  ASSERT_EQ(segments.size(), kSegments + 1u);
+  segments[kSegments - 1].elements.push_back(stored_polyline());
+  const CgiValue matrix[4] = {cgi_f64(1), cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+  const CgiValue shift[2] = {cgi_i16(0), cgi_i16(0)};
+  for (int i = 0; i < kSegments; ++i)
+    CCopySeg(im.ctx, static_cast<std::uint32_t>(kSegments - 1), matrix, shift, 1);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 5.0);
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  EXPECT_EQ(must_read(im.result()).count(kEmfPolyline16), static_cast<std::size_t>(kSegments));
 }
 
 }  // namespace
