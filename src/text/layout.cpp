@@ -178,7 +178,7 @@ struct Measurer {
 // The first tab stop beyond `u`, or null.
 const TabStop* next_tab(const ParagraphAttributes& p, double u) {
   const TabStop* best = nullptr;
-  for (const TabStop& t : p.tabs)
+  for (const TabStop& t : txt_marks(p).tabs)
     if (t.position > u && (best == nullptr || t.position < best->position)) best = &t;
   return best;
 }
@@ -283,7 +283,7 @@ std::string txt_block_format_number(const BulletDef& bullet, std::int32_t n) {
 
 std::string txt_block_number_string(const ParagraphAttributes& p, std::int32_t level) {
   if (level < 0 || level >= static_cast<std::int32_t>(kBulletLevels)) return {};
-  const BulletDef& b = p.bullets[static_cast<std::size_t>(level)];
+  const BulletDef& b = txt_marks(p).bullets[static_cast<std::size_t>(level)];
   if (b.kind != kBulletNumber) return {};
   const std::int64_t counter = p.counters[static_cast<std::size_t>(level)];
   const std::int64_t step = b.count_down ? -std::int64_t{b.increment} : b.increment;
@@ -354,7 +354,7 @@ void txt_block_layout(EmulationState& emu) {
     limit = region_width(b.regions[region]) - p.right_indent;
     pen = paragraph_start ? p.first_indent : p.left_indent;
     if (paragraph_start && p.bullet_level >= 0) {
-      const BulletDef& d = p.bullets[static_cast<std::size_t>(p.bullet_level)];
+      const BulletDef& d = txt_marks(p).bullets[static_cast<std::size_t>(p.bullet_level)];
       const std::string text =
           d.kind == kBulletNumber ? txt_block_number_string(p, p.bullet_level) : d.characters;
       double width = 0;
@@ -362,7 +362,7 @@ void txt_block_layout(EmulationState& emu) {
         const text::FontAttributes font = text::font_parse_name(txt_font_name_for_parsing(d.font));
         RunAttributes look = b.runs.front().look;
         look.height = d.height;
-        look.charset = p.bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
+        look.charset = txt_marks(p).bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
         const TextSize s = txt_measure_run(emu, font, look_of(look), text);
         width = m.vertical ? stacked_length(text, look) : s.width;
         line.height = s.height;
@@ -786,7 +786,7 @@ void txt_block_layout(EmulationState& emu) {
       a.colour = bullet->colour;
       a.extended.underline_mode = bullet->underline;
       a.extended.underline_colour = bullet->underline_colour;
-      a.charset = p.bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
+      a.charset = txt_marks(p).bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
       send_at(r, ln.bullet_u + along + shift_u + offset, bullet_w, a, ln.bullet, 1, true);
     }
     emu_apply_text_align(emu, align);
