@@ -29,7 +29,11 @@ constexpr std::int32_t kJustify = 3, kJustifyAll = 4;  // line horizontal alignm
 constexpr double kFitTolerance = 1e-9;         // VDC: a word that ends at the line's end still fits
 constexpr std::uint16_t kWrapNever = 2;        // the current word wrap: lines end only at breaks
 constexpr std::uint16_t kRegionWrapNever = 1;  // the same, given for the first region
-constexpr std::uint16_t kWrapOverflow = 3;     // words are never broken between characters
+// Repeats of one tab's leader: more than the widest page holds at any readable size. A region
+// that a filter makes far wider than its picture would otherwise fill one text with millions of
+// characters; beyond this the leader stops short of the tab.
+constexpr std::size_t kMaxLeaderRepeats = 2048;
+constexpr std::uint16_t kWrapOverflow = 3;  // words are never broken between characters
 constexpr std::uint16_t kAlignNormal = 0, kAlignLeft = 1, kAlignCentre = 2, kAlignRight = 3,
                         kAlignTop = 1, kAlignCap = 2, kAlignBase = 4, kAlignBottom = 5,
                         kAlignContinuous = 6;
@@ -453,7 +457,8 @@ void txt_block_layout(EmulationState& emu) {
             tab == nullptr || tab->leader.empty() ? 0 : m.size(leader_run, tab->leader).width;
         if (leader_width > 0) {
           const double gap = std::min(pen - before, region_width(b.regions[region]));
-          const auto count = std::max<std::size_t>(1, saturate<std::size_t>(gap / leader_width));
+          const auto count = std::clamp<std::size_t>(saturate<std::size_t>(gap / leader_width), 1,
+                                                     kMaxLeaderRepeats);
           std::string& text = leaders.emplace_back();
           for (std::size_t k = 0; k < count; ++k) text += tab->leader;
           placed.push_back({leader_run, text, before, 0, placed.size() == line.first});
