@@ -196,7 +196,7 @@ void emu_bt_word_wrap(EmulationState& emu, const EmuElement& e) {
 
 void emu_bt_tabs(EmulationState& emu, const EmuElement& e) {
   if (!take(emu, e) || !in_phase(emu, kPhaseBetweenParagraphs)) return;
-  std::vector<TabStop>& tabs = block(emu).paragraph.tabs;
+  std::vector<TabStop>& tabs = txt_edit_marks(block(emu).paragraph).tabs;
   Fields f = fields_of(e);
   const std::size_t entries = e.parameters().size() / kTabEntryBytes;
   for (std::size_t i = 0; i < entries; ++i) {
@@ -224,7 +224,7 @@ void emu_bt_tabs(EmulationState& emu, const EmuElement& e) {
     const auto found = std::find_if(tabs.begin(), tabs.end(), same);
     if (found != tabs.end()) {
       *found = t;
-    } else {
+    } else if (tabs.size() < kMaxTabStops) {
       tabs.push_back(t);
     }
   }
@@ -341,7 +341,7 @@ void emu_bt_bullet(EmulationState& emu, const EmuElement& e) {
   if (!in_phase(emu, kPhaseBetweenParagraphs)) return;
   if (level >= static_cast<std::int32_t>(kBulletLevels)) return;
   d.characters = txt_convert_string(emu, bytes_of(d.characters), text::kTextSlot);
-  ParagraphAttributes& p = block(emu).paragraph;
+  ParagraphMarks& p = txt_edit_marks(block(emu).paragraph);
   const std::uint32_t charset = emu.text.conversions[text::kTextSlot].target;
   if (level < 0) {
     p.current_bullet = d;
@@ -529,6 +529,20 @@ FontRecord txt_block_convert_bullet(EmulationState& emu, const FontRecord& font)
   return out;
 }
 
+const ParagraphMarks& txt_marks(const ParagraphAttributes& p) {
+  static const ParagraphMarks kNone;
+  return p.marks ? *p.marks : kNone;
+}
+
+ParagraphMarks& txt_edit_marks(ParagraphAttributes& p) {
+  if (!p.marks) {
+    p.marks = std::make_shared<ParagraphMarks>();
+  } else if (p.marks.use_count() > 1) {
+    p.marks = std::make_shared<ParagraphMarks>(*p.marks);
+  }
+  return *p.marks;
+}
+
 void txt_block_add_para(EmulationState& emu) {
   BlockTextState& b = block(emu);
   b.paragraphs.push_back(b.paragraph);
@@ -539,7 +553,7 @@ void txt_block_free(EmulationState& emu) {
   b.regions.clear();
   b.paragraphs.clear();
   b.runs.clear();
-  b.paragraph.tabs.clear();
+  txt_edit_marks(b.paragraph).tabs.clear();
   b.paragraph.bullet_level = -1;
 }
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,6 +105,22 @@ struct RegionParameters {
 };
 enum Margin : std::size_t { kMarginTop = 0, kMarginBottom = 1, kMarginRight = 2, kMarginLeft = 3 };
 
+// A paragraph's tab stops and bullet definitions, which paragraphs mostly share: every collected
+// paragraph holds the marks in force when it began, and they are copied only when a tab or a
+// bullet changes, so that a text of many line feeds costs a pointer per paragraph rather than a
+// copy of every tab and bullet.
+struct ParagraphMarks {
+  std::vector<TabStop> tabs;  // at most kMaxTabStops
+  std::array<BulletDef, kBulletLevels> bullets{};
+  BulletDef current_bullet;
+  std::array<std::uint32_t, kBulletLevels> bullet_charsets{};
+  std::uint32_t current_bullet_charset = 0;
+};
+
+// Tab stops that one paragraph keeps; further stops are not added. Far more than a line holds
+// in practice, and it bounds the search that every tab character and every tab entry makes.
+inline constexpr std::size_t kMaxTabStops = 256;
+
 struct ParagraphAttributes {
   double space_before = 0;
   double space_after = 0;
@@ -111,13 +128,9 @@ struct ParagraphAttributes {
   double first_indent = 0;
   double left_indent = 0;
   double right_indent = 0;
-  std::vector<TabStop> tabs;
+  std::shared_ptr<ParagraphMarks> marks;  // shared with the paragraphs collected before
   std::int32_t bullet_level = -1;
   std::array<std::int32_t, kBulletLevels> counters{};
-  std::array<BulletDef, kBulletLevels> bullets{};
-  BulletDef current_bullet;
-  std::array<std::uint32_t, kBulletLevels> bullet_charsets{};
-  std::uint32_t current_bullet_charset = 0;
   std::int32_t line_vertical = 0;
   std::int32_t line_horizontal = 0;
   std::int32_t line_spacing_mode = 0;  // non-zero: a multiple of the line height
@@ -154,6 +167,11 @@ struct BlockTextState {
   MeasureCache measures;
   PendingText pending;  // the ordinary text being sent, for its end point
 };
+
+// The marks of a paragraph (none yet: no tab stops, no bullets).
+const ParagraphMarks& txt_marks(const ParagraphAttributes& p);
+// The marks of a paragraph for changing them: its own copy when they are shared.
+ParagraphMarks& txt_edit_marks(ParagraphAttributes& p);
 
 // The rows of the block-text elements, and of TEXT, APPEND TEXT and RECTANGLE while text is
 // collected (other times they go on to their own handlers).

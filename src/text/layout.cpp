@@ -29,7 +29,11 @@ constexpr std::int32_t kJustify = 3, kJustifyAll = 4;  // line horizontal alignm
 constexpr double kFitTolerance = 1e-9;         // VDC: a word that ends at the line's end still fits
 constexpr std::uint16_t kWrapNever = 2;        // the current word wrap: lines end only at breaks
 constexpr std::uint16_t kRegionWrapNever = 1;  // the same, given for the first region
-constexpr std::uint16_t kWrapOverflow = 3;     // words are never broken between characters
+// Repeats of one tab's leader: more than the widest page holds at any readable size. A region
+// that a filter makes far wider than its picture would otherwise fill one text with millions of
+// characters; beyond this the leader stops short of the tab.
+constexpr std::size_t kMaxLeaderRepeats = 2048;
+constexpr std::uint16_t kWrapOverflow = 3;  // words are never broken between characters
 constexpr std::uint16_t kAlignNormal = 0, kAlignLeft = 1, kAlignCentre = 2, kAlignRight = 3,
                         kAlignTop = 1, kAlignCap = 2, kAlignBase = 4, kAlignBottom = 5,
                         kAlignContinuous = 6;
@@ -178,7 +182,7 @@ struct Measurer {
 // The first tab stop beyond `u`, or null.
 const TabStop* next_tab(const ParagraphAttributes& p, double u) {
   const TabStop* best = nullptr;
-  for (const TabStop& t : p.tabs)
+  for (const TabStop& t : txt_marks(p).tabs)
     if (t.position > u && (best == nullptr || t.position < best->position)) best = &t;
   return best;
 }
@@ -283,7 +287,7 @@ std::string txt_block_format_number(const BulletDef& bullet, std::int32_t n) {
 
 std::string txt_block_number_string(const ParagraphAttributes& p, std::int32_t level) {
   if (level < 0 || level >= static_cast<std::int32_t>(kBulletLevels)) return {};
-  const BulletDef& b = p.bullets[static_cast<std::size_t>(level)];
+  const BulletDef& b = txt_marks(p).bullets[static_cast<std::size_t>(level)];
   if (b.kind != kBulletNumber) return {};
   const std::int64_t counter = p.counters[static_cast<std::size_t>(level)];
   const std::int64_t step = b.count_down ? -std::int64_t{b.increment} : b.increment;
@@ -354,7 +358,7 @@ void txt_block_layout(EmulationState& emu) {
     limit = region_width(b.regions[region]) - p.right_indent;
     pen = paragraph_start ? p.first_indent : p.left_indent;
     if (paragraph_start && p.bullet_level >= 0) {
-      const BulletDef& d = p.bullets[static_cast<std::size_t>(p.bullet_level)];
+      const BulletDef& d = txt_marks(p).bullets[static_cast<std::size_t>(p.bullet_level)];
       const std::string text =
           d.kind == kBulletNumber ? txt_block_number_string(p, p.bullet_level) : d.characters;
       double width = 0;
@@ -362,7 +366,7 @@ void txt_block_layout(EmulationState& emu) {
         const text::FontAttributes font = text::font_parse_name(txt_font_name_for_parsing(d.font));
         RunAttributes look = b.runs.front().look;
         look.height = d.height;
-        look.charset = p.bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
+        look.charset = txt_marks(p).bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
         const TextSize s = txt_measure_run(emu, font, look_of(look), text);
         width = m.vertical ? stacked_length(text, look) : s.width;
         line.height = s.height;
@@ -453,7 +457,8 @@ void txt_block_layout(EmulationState& emu) {
             tab == nullptr || tab->leader.empty() ? 0 : m.size(leader_run, tab->leader).width;
         if (leader_width > 0) {
           const double gap = std::min(pen - before, region_width(b.regions[region]));
-          const auto count = std::max<std::size_t>(1, saturate<std::size_t>(gap / leader_width));
+          const auto count = std::clamp<std::size_t>(saturate<std::size_t>(gap / leader_width), 1,
+                                                     kMaxLeaderRepeats);
           std::string& text = leaders.emplace_back();
           for (std::size_t k = 0; k < count; ++k) text += tab->leader;
           placed.push_back({leader_run, text, before, 0, placed.size() == line.first});
@@ -786,7 +791,7 @@ void txt_block_layout(EmulationState& emu) {
       a.colour = bullet->colour;
       a.extended.underline_mode = bullet->underline;
       a.extended.underline_colour = bullet->underline_colour;
-      a.charset = p.bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
+      a.charset = txt_marks(p).bullet_charsets[static_cast<std::size_t>(p.bullet_level)];
       send_at(r, ln.bullet_u + along + shift_u + offset, bullet_w, a, ln.bullet, 1, true);
     }
     emu_apply_text_align(emu, align);

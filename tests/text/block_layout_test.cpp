@@ -458,12 +458,12 @@ TEST(BlockLayout, NumbersStandByTheirAlignmentAndAFinalLineFeedAddsNone) {
 // A word after a tab that does not fit between the tab and the region's end starts the next
 // line; a leader never runs beyond the region, wherever the tab stands.
 TEST(BlockLayout, AWordAfterATabWrapsAndALeaderStaysInsideTheRegion) {
-  const auto tabbed = [](double position, bool wrap, const std::string& text) {
+  const auto tabbed = [](double position, bool wrap, const std::string& text, double right = 500) {
     LayerOnRecorder l(no_block_text);
     body(l.ctx);
     Block b;
     b.corners[0][0] = 100;
-    b.corners[1][0] = 500;
+    b.corners[1][0] = right;
     region(l.ctx, b);
     CgiTab tab{};
     tab.kind = 2;
@@ -500,6 +500,17 @@ TEST(BlockLayout, AWordAfterATabWrapsAndALeaderStaysInsideTheRegion) {
   EXPECT_TRUE(word);
   EXPECT_GT(longest, 10u);
   EXPECT_LT(longest, 400u);  // a full stop is wider than a VDC unit
+
+  // A region a million times wider than the picture: the leader stops short of its tab (it was
+  // 90 million full stops in one text), and the word still stands at the tab.
+  longest = 0;
+  double at = 0;
+  for (const Piece& p : tabbed(5e8, false, "Short\tword", 1e9)) {
+    longest = std::max(longest, p.text.size());
+    if (p.text == "word") at = p.x;
+  }
+  EXPECT_EQ(at, 100 + 5e8);
+  EXPECT_LT(longest, 10000u);
 }
 
 }  // namespace

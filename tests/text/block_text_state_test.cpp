@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,9 +57,9 @@ TEST(BlockTextState, AttributesCountOnlyInTheirPhase) {
   EXPECT_EQ(b.paragraph.first_indent, 0);
   EXPECT_EQ(b.region.word_wrap, 3);
   EXPECT_EQ(b.paragraph.bullet_level, -1);
-  ASSERT_EQ(b.paragraph.tabs.size(), 1u);
-  EXPECT_EQ(b.paragraph.tabs[0].kind, emulation::kTabRight);
-  EXPECT_EQ(b.paragraph.tabs[0].position, 20);
+  ASSERT_EQ(emulation::txt_marks(b.paragraph).tabs.size(), 1u);
+  EXPECT_EQ(emulation::txt_marks(b.paragraph).tabs[0].kind, emulation::kTabRight);
+  EXPECT_EQ(emulation::txt_marks(b.paragraph).tabs[0].position, 20);
   // Nothing of block text reached the driver.
   for (const element::Code c : l.sent()) EXPECT_TRUE(c < 1360 || c > 1384) << c;
   EXPECT_FALSE(l.sent(element::kBeginBlockTextRegion));
@@ -67,6 +68,37 @@ TEST(BlockTextState, AttributesCountOnlyInTheirPhase) {
   EXPECT_EQ(b.phase, emulation::kPhaseIdle);
   EXPECT_TRUE(b.runs.empty() && b.regions.empty() && b.paragraphs.empty());
   EXPECT_TRUE(l.sent(element::kText));
+}
+
+// Tab stops and line feeds cost in proportion to their elements: one PARAGRAPH TABS of 200 000
+// stops and 131 070 paragraphs under them are collected at once (each stop was looked for among
+// all before it, and each paragraph copied every stop and bullet: seconds and gigabytes), and
+// a tab in the last paragraph still goes to the first stop.
+TEST(BlockTextState, ManyTabStopsAndParagraphsCostInProportionToTheirElements) {
+  LayerOnRecorder l(no_block_text);
+  body(l.ctx);
+  C_BeginBlockTextRegion(l.ctx, 0);
+  const CgiPoint corners[2] = {pt(100, 900), pt(900, 100)};
+  QUEN_CRect(l.ctx, corners);
+  C_EndBlockTextRegion(l.ctx);
+  std::vector<CgiTab> tabs(200000);
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    tabs[i].kind = 2;
+    tabs[i].position = cgi_f64(1 + static_cast<double>(i) * 0.001);
+  }
+  const std::string feeds(65535, '\n');
+  const auto start = std::chrono::steady_clock::now();
+  C_SetBlockTextParaTabs(l.ctx, static_cast<std::int32_t>(tabs.size()), tabs.data());
+  for (int piece = 0; piece < 2; ++piece) C__BlockText(l.ctx, 0, feeds.data(), 65535);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 1.0);
+  EXPECT_EQ(l.emu().text.block.paragraphs.size(), 131070u);
+  l.forget();
+  C__BlockText(l.ctx, 1, "\tx", 2);
+  const auto texts = l.of(element::kText);
+  ASSERT_FALSE(texts.empty());
+  auto r = texts.back().reader();
+  EXPECT_NEAR(r.vdc(), 101, 1e-9);
 }
 
 TEST(BlockTextState, ADriverWithBlockTextGetsTheElements) {
