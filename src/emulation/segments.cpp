@@ -154,16 +154,25 @@ void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
       if (!core.picture_segments) core.picture_segments = std::make_unique<SegmentList>();
       list = core.picture_segments.get();
     }
-    // A segment of the same identifier is replaced; the index tells without a pass whether
-    // there is one, so that beginning a new segment costs the same however many there are.
-    const auto& replaying = emu.replay.replaying;
-    if (index_of(index_for(emu, list), *list).position.contains(id)) {
-      std::erase_if(*list, [&](const std::unique_ptr<Segment>& s) {
-        return s->id == id &&
-               std::find(replaying.begin(), replaying.end(), s.get()) == replaying.end();
-      });
-    }
+    // A segment of the same identifier is replaced: the index finds it and the last segment
+    // of the list takes its place (the order of the list means nothing), so that beginning a
+    // segment costs the same however many there are.
     SegmentIndex& index = index_of(index_for(emu, list), *list);
+    const auto& replaying = emu.replay.replaying;
+    if (const auto found = index.position.find(id); found != index.position.end()) {
+      const std::size_t at = found->second;
+      if (std::find(replaying.begin(), replaying.end(), (*list)[at].get()) == replaying.end()) {
+        index.position.erase(found);
+        if (at + 1 != list->size()) {
+          (*list)[at] = std::move(list->back());
+          const auto moved = index.position.find((*list)[at]->id);
+          if (moved != index.position.end() && moved->second + 1 == list->size())
+            moved->second = at;
+        }
+        list->pop_back();
+        --index.size;
+      }
+    }
     auto segment = std::make_unique<Segment>();
     segment->id = id;
     Segment* current = segment.get();

@@ -2,6 +2,7 @@
 // copy's transformation, or passed on to a driver that keeps its own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -168,6 +169,32 @@ TEST(LayerSegments, ARecordingReplacesTheSegmentOfItsIdAndUnknownIdsDrawNothing)
   double x = 0;
   std::memcpy(&x, polygons[0].data(), sizeof x);  // the first point
   EXPECT_EQ(x, 50.0);
+}
+
+// Recording a segment again costs the same however many segments there are, and each copy
+// draws the last recording of its id.
+TEST(LayerSegments, RecordingManySegmentsAgainTakesTimeInProportion) {
+  WatchedLayer l(without_segments);
+  open_body(l.ctx);
+  constexpr int kSegments = 20000;
+  const auto start = std::chrono::steady_clock::now();
+  for (double shift : {0.0, 0.5}) {
+    for (int i = 0; i < kSegments; ++i) {
+      const int id = shift == 0 ? i : kSegments - 1 - i;
+      begin_segment(l.ctx, id);
+      square(l.ctx, id + shift, 0, 1);
+      CEndSeg(l.ctx);
+    }
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 2.0);
+  for (const int id : {0, 1, kSegments / 2, kSegments - 1}) {
+    copy(l.ctx, static_cast<std::uint32_t>(id), 1, 1, 0, 0, 0);
+    double x = 0;
+    std::memcpy(&x, l.sent(el::kPolygon).back().data(), sizeof x);
+    EXPECT_EQ(x, id + 0.5) << id;
+  }
+  EXPECT_EQ(l.sent(el::kPolygon).size(), 4u);
 }
 
 TEST(LayerSegments, ADriverWithSegmentsGetsThemAsTheyCame) {
