@@ -218,7 +218,12 @@ struct CoreState {
   SegmentList metafile_segments;
   Segment* metafile_store = nullptr;  // the segment being recorded at metafile level
   std::unique_ptr<SegmentList> picture_segments;
-  Segment* picture_store = nullptr;   // the segment being recorded inside the picture
+  Segment* picture_store = nullptr;  // the segment being recorded inside the picture
+  // The items ever stored in segments, and what the outermost copy being replayed may still
+  // send: copies nested in copies multiply, and their work is held in proportion to what the
+  // client stored.
+  std::uint64_t segment_items_stored = 0;
+  std::uint64_t replay_records_left = 0;
   std::vector<Placement> placements;  // embedded pictures, innermost first
 };
 

@@ -98,8 +98,16 @@ void emu_set_prot_region_ind(EmulationState& emu, const EmuElement& e) {
   // Its id is free for a fill clip again.
   if (id < static_cast<std::uint32_t>(emu.fills.lowest_free))
     emu.fills.lowest_free = static_cast<std::int32_t>(id);
-  std::erase_if(d.regions,
-                [region](const std::unique_ptr<ProtRegionRecord>& r) { return r.get() == region; });
+  // The record gives up its elements at once and leaves the list together with the others
+  // discarded since, once they outnumber the regions kept: each discard costs the same however
+  // many regions there are.
+  region->elements = {};
+  if (d.regions.size() - d.region_of.size() > d.region_of.size()) {
+    std::erase_if(d.regions, [&d](const std::unique_ptr<ProtRegionRecord>& r) {
+      const auto kept = d.region_of.find(r->id);
+      return kept == d.region_of.end() || kept->second != r.get();
+    });
+  }
 }
 
 void emu_begin_patch_def(EmulationState& emu, const EmuElement& e) {

@@ -82,6 +82,7 @@ std::uint32_t append_with_bulk(EmulationState& emu, SegmentStore& store, const E
   }
   put_item(store, e.record);
   if (!cells.empty()) put_item(store, cells);
+  ++emu.core.segment_items_stored;
   return 0;
 }
 
@@ -128,6 +129,7 @@ bool seg_store_append(EmulationState& emu, SegmentStore& store,
     return false;
   }
   put_item(store, bytes);
+  ++emu.core.segment_items_stored;
   return true;
 }
 

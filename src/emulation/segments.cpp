@@ -28,8 +28,16 @@ constexpr std::uint32_t kItemAlignment = 8;
 constexpr std::int32_t kOneBitPrecision = -32768;
 // The largest block of cells a record may pass by reference.
 constexpr std::uint64_t kMaxBulk = 0x7FFFFFFF;
-// Capability of the segments that BACKGROUND STYLE redraws.
 constexpr std::size_t kMatrixValues = 16;
+// Copies nest (a segment copies others, a pattern's tile fills with another pattern), each
+// level on the stack: a copy nested deeper than this draws nothing.
+constexpr std::size_t kMaxReplayDepth = 32;
+// Nested copies multiply: in a chain of segments that each copy the one before twice, every
+// link doubles the work. One outermost copy, with all it nests, sends at most kReplayFloor
+// records and kReplayPerStoredItem more for each item stored in segments so far; the rest is
+// not drawn.
+constexpr std::uint64_t kReplayFloor = 1u << 18;
+constexpr std::uint64_t kReplayPerStoredItem = 64;
 
 struct BulkLayout {
   element::Code code;
@@ -89,7 +97,12 @@ bool segments_native(const EmulationState& emu) {
 // Replays `segment` unless it is already being replayed; the caller brackets it.
 void replay_guarded(EmulationState& emu, const Segment& segment) {
   auto& replaying = emu.replay.replaying;
-  if (std::find(replaying.begin(), replaying.end(), &segment) != replaying.end()) return;
+  if (replaying.size() >= kMaxReplayDepth ||
+      std::find(replaying.begin(), replaying.end(), &segment) != replaying.end())
+    return;
+  if (replaying.empty())
+    emu.core.replay_records_left =
+        kReplayFloor + kReplayPerStoredItem * emu.core.segment_items_stored;
   replaying.push_back(&segment);
   seg_replay_store(emu, segment.store);
   replaying.pop_back();
@@ -141,16 +154,25 @@ void emu_begin_seg(EmulationState& emu, const EmuElement& e) {
       if (!core.picture_segments) core.picture_segments = std::make_unique<SegmentList>();
       list = core.picture_segments.get();
     }
-    // A segment of the same identifier is replaced; the index tells without a pass whether
-    // there is one, so that beginning a new segment costs the same however many there are.
-    const auto& replaying = emu.replay.replaying;
-    if (index_of(index_for(emu, list), *list).position.contains(id)) {
-      std::erase_if(*list, [&](const std::unique_ptr<Segment>& s) {
-        return s->id == id &&
-               std::find(replaying.begin(), replaying.end(), s.get()) == replaying.end();
-      });
-    }
+    // A segment of the same identifier is replaced: the index finds it and the last segment
+    // of the list takes its place (the order of the list means nothing), so that beginning a
+    // segment costs the same however many there are.
     SegmentIndex& index = index_of(index_for(emu, list), *list);
+    const auto& replaying = emu.replay.replaying;
+    if (const auto found = index.position.find(id); found != index.position.end()) {
+      const std::size_t at = found->second;
+      if (std::find(replaying.begin(), replaying.end(), (*list)[at].get()) == replaying.end()) {
+        index.position.erase(found);
+        if (at + 1 != list->size()) {
+          (*list)[at] = std::move(list->back());
+          const auto moved = index.position.find((*list)[at]->id);
+          if (moved != index.position.end() && moved->second + 1 == list->size())
+            moved->second = at;
+        }
+        list->pop_back();
+        --index.size;
+      }
+    }
     auto segment = std::make_unique<Segment>();
     segment->id = id;
     Segment* current = segment.get();
@@ -308,6 +330,8 @@ void seg_replay_store(EmulationState& emu, const SegmentStore& store) {
   }
   std::uint64_t at = 0;
   for (std::uint32_t item = 0; item < store.items; ++item) {
+    if (emu.core.replay_records_left == 0) return;
+    --emu.core.replay_records_left;
     if (at + element::kHeader32 > items.size()) return;
     std::uint8_t* record = items.data() + at;
     const std::uint64_t size =

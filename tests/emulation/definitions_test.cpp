@@ -2,6 +2,8 @@
 // driver that has them, kept by the layer for one that lacks them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "emulation/records.h"
 #include "emulation/replay.h"
 #include "emulation/watched_layer.h"
@@ -99,6 +101,26 @@ TEST(LayerDefinitions, ARegionTheDriverLacksIsRecordedAndDiscardedByItsIndicator
   CEndProtRegion(l.ctx);
   EXPECT_TRUE(d.region_of.at(6)->elements.empty());
   EXPECT_TRUE(l.sent().empty());
+}
+
+// Each discard costs the same however many regions the layer keeps: a filter may define and
+// discard as many as it likes.
+TEST(LayerDefinitions, DiscardingManyRegionsTakesTimeInProportion) {
+  LayerOnRecorder l(without_regions);
+  open_body(l.ctx);
+  constexpr std::int32_t kRegions = 100000;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::int32_t i = 0; i < kRegions; ++i) {
+    CBegProtRegion(l.ctx, i);
+    CEndProtRegion(l.ctx);
+  }
+  for (std::int32_t i = 0; i < kRegions; i += 2) CSetProtRegionInd(l.ctx, i, 2);
+  for (std::int32_t i = 1; i < kRegions; i += 2) CSetProtRegionInd(l.ctx, i, 3);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 2.0);
+  const auto& d = l.emu().replay.definitions;
+  EXPECT_TRUE(d.region_of.empty());
+  EXPECT_TRUE(d.regions.empty());
 }
 
 TEST(LayerDefinitions, ADriverWithRegionsGetsThemAndTheLayersRecordStaysEmpty) {

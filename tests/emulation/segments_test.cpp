@@ -2,6 +2,7 @@
 // copy's transformation, or passed on to a driver that keeps its own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +15,7 @@ namespace {
 namespace el = metaink::element;
 
 constexpr std::size_t kNoRetainedSegments = 48;
+constexpr std::uint32_t kEmrPolyline16 = 87;
 
 void square(BindingContext* ctx, double x, double y, double side) {
   const CgiPoint ring[4] = {real_point(x, y), real_point(x + side, y),
@@ -169,6 +171,32 @@ TEST(LayerSegments, ARecordingReplacesTheSegmentOfItsIdAndUnknownIdsDrawNothing)
   EXPECT_EQ(x, 50.0);
 }
 
+// Recording a segment again costs the same however many segments there are, and each copy
+// draws the last recording of its id.
+TEST(LayerSegments, RecordingManySegmentsAgainTakesTimeInProportion) {
+  WatchedLayer l(without_segments);
+  open_body(l.ctx);
+  constexpr int kSegments = 20000;
+  const auto start = std::chrono::steady_clock::now();
+  for (double shift : {0.0, 0.5}) {
+    for (int i = 0; i < kSegments; ++i) {
+      const int id = shift == 0 ? i : kSegments - 1 - i;
+      begin_segment(l.ctx, id);
+      square(l.ctx, id + shift, 0, 1);
+      CEndSeg(l.ctx);
+    }
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 2.0);
+  for (const int id : {0, 1, kSegments / 2, kSegments - 1}) {
+    copy(l.ctx, static_cast<std::uint32_t>(id), 1, 1, 0, 0, 0);
+    double x = 0;
+    std::memcpy(&x, l.sent(el::kPolygon).back().data(), sizeof x);
+    EXPECT_EQ(x, id + 0.5) << id;
+  }
+  EXPECT_EQ(l.sent(el::kPolygon).size(), 4u);
+}
+
 TEST(LayerSegments, ADriverWithSegmentsGetsThemAsTheyCame) {
   WatchedLayer l;
   open_body(l.ctx);
@@ -245,6 +273,44 @@ TEST(LayerSegments, RetainedSegmentsAreRedrawnOnlyForADriverOfDirectColour) {
     EXPECT_EQ(all_sent(l, el::kPolygon).size(), c.copies) << c.selection;
     C_EndPic(l.ctx);
     C_CloseDevice(l.ctx);
+  }
+}
+
+// Segments that copy segments nest on the stack, and each link of a chain that copies the one
+// before twice doubles the work: a chain too deep for the stack, or one whose copies would
+// outgrow any picture, ends with what fits, with the library's own driver too.
+TEST(LayerSegments, CopiesNestedTooDeepOrTooOftenEndWithWhatFits) {
+  const struct {
+    int links;
+    int copies_per_link;
+    std::size_t most_lines;  // 0: the chain is drawn whole, one line per path
+  } kCases[] = {{20, 1, 0}, {8, 2, 0}, {5000, 1, 1}, {60, 2, 1u << 21}};
+  for (const auto& c : kCases) {
+    LayerImport l(kEmf);
+    open_body(l.ctx);
+    const CgiPoint corners[2] = {real_point(0, 0), real_point(100, 100)};
+    CBeginSeg(l.ctx, 1, corners, "s");
+    const CgiPoint stroke[2] = {real_point(10, 10), real_point(90, 90)};
+    CLine(l.ctx, 2, stroke);
+    CEndSeg(l.ctx);
+    for (int k = 2; k <= c.links; ++k) {
+      CBeginSeg(l.ctx, k, corners, "s");
+      for (int i = 0; i < c.copies_per_link; ++i) copy(l.ctx, k - 1, 1, 1, 0, 0, 0);
+      CEndSeg(l.ctx);
+    }
+    copy(l.ctx, static_cast<std::uint32_t>(c.links), 1, 1, 0, 0, 0);
+    C_EndPic(l.ctx);
+    C_CloseDevice(l.ctx);
+    const testing::Metafile file = l.file();
+    std::size_t lines = 0;
+    for (const auto& r : file.records) lines += r.type == kEmrPolyline16 ? 1 : 0;
+    if (c.most_lines == 0) {
+      std::size_t paths = 1;
+      for (int k = 1; k < c.links; ++k) paths *= static_cast<std::size_t>(c.copies_per_link);
+      EXPECT_EQ(lines, paths) << c.links << " links of " << c.copies_per_link;
+    } else {
+      EXPECT_LE(lines, c.most_lines) << c.links << " links of " << c.copies_per_link;
+    }
   }
 }
 
