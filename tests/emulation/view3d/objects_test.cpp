@@ -255,6 +255,8 @@ TEST(LayerSurfaces, InconsistentSurfacesDrawNothing) {
       {"an order above the points", 5, {}, 0, 2, 0, 0},
       {"weights neither none nor one a point", 4, {}, 15, 2, 0, 0},
       {"rulings past any net", 4, {}, 0, 30000, 0, 300},
+      // 3996 x 3996 refined points: half a gigabyte of net for 1600 curves of 4000 points.
+      {"rulings past the memory of a net", 4, {}, 0, 800, 0, 300},
   };
   for (const auto& c : cases) {
     KeptView l({});
