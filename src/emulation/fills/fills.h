@@ -75,7 +75,6 @@ struct FillState {
   std::vector<Point> marker;
   std::vector<PathPoint> marker3d;             // one list of a 3-D marker, in design units
   std::vector<WarpPatch> warps;                // the warp stack: the last pushed last
-  std::vector<Point> warp_grid;                // the control grid of one warp, row after row
   std::vector<std::int32_t> patterns_drawing;  // pattern indexes being tiled, innermost last
   // Where each pattern index lies in the kept geometric pattern definitions, for the definitions
   // it was built from (they are replaced in place or appended, never removed).
