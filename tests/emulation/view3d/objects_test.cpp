@@ -168,6 +168,17 @@ TEST(LayerObjectFaces, NewFaceEndsAFaceOfACollectedFaceSet) {
   EXPECT_FALSE(l.sent(element::kNewFace));
 }
 
+// A ruled surface between two circles about the z axis: radius 300 at z = 300 and radius 150
+// at z = 150.
+void frustum(const KeptView& l) {
+  C_BeginObject3D(l.ctx, 9);
+  for (const double r : {300.0, 150.0}) {
+    const CgiPoint3 e[3] = {p3(0, 0, r), p3(r, 0, r), p3(0, r, r)};
+    C_Ellip3D(l.ctx, &e[0], e + 1);
+  }
+  C_EndObject3D(l.ctx);
+}
+
 // A frustum's rims and rulings meet under a translation that the layer applies: the ellipses
 // go through it once.
 TEST(LayerRuledSurfaces, RimsAndRulingsMoveTogether) {
@@ -179,12 +190,7 @@ TEST(LayerRuledSurfaces, RimsAndRulingsMoveTogether) {
     const CgiValue by[3] = {cgi_f64(100), cgi_f64(30), cgi_f64(0)};
     C_SetTranTranslation3D(l.ctx, by, 0);
     l.forget();
-    C_BeginObject3D(l.ctx, 9);
-    for (const double r : {300.0, 150.0}) {
-      const CgiPoint3 e[3] = {p3(0, 0, r), p3(r, 0, r), p3(0, r, r)};
-      C_Ellip3D(l.ctx, &e[0], e + 1);
-    }
-    C_EndObject3D(l.ctx);
+    frustum(l);
     // The rims are ellipses that the interior style fills (a cylinder's lids), seen along z
     // about the moved centre; then one ruling from each of 5 points (the last on the first)
     // unless the rulings were never set.
@@ -219,12 +225,7 @@ TEST(LayerRuledSurfaces, RulingCountsGrowUpToTheArcLimit) {
     CSetLineWidth(l.ctx, cgi_f64(0));
     C_SetRulings(l.ctx, u, 2);
     l.forget();
-    C_BeginObject3D(l.ctx, 9);
-    for (const double r : {300.0, 150.0}) {
-      const CgiPoint3 e[3] = {p3(0, 0, r), p3(r, 0, r), p3(0, r, r)};
-      C_Ellip3D(l.ctx, &e[0], e + 1);
-    }
-    C_EndObject3D(l.ctx);
+    frustum(l);
     const double segments = std::min(std::round(2 * std::numbers::pi / (6.28 / u)), kBufferMaximum);
     const std::size_t lines = all_points(l, element::kPolyline).size();
     EXPECT_EQ(lines, static_cast<std::size_t>(segments) + 1) << u;
