@@ -80,7 +80,7 @@ void emu_attr_release(EmulationState& emu) {
   ExtensionState& x = a.extension;
   std::vector<ObjectRun>{}.swap(x.runs);
   std::vector<double>{}.swap(x.knots);
-  std::vector<ViewStatus>{}.swap(x.views);
+  std::unordered_map<std::uint32_t, std::uint16_t>{}.swap(x.views);
   a.cells = CellState{};
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace metaink::emulation {
@@ -246,16 +247,11 @@ struct SurfaceBlock {
   std::array<SurfaceDirection, 2> directions{};
 };
 
-// The status of a view as the 3-D view descriptions register it.
-struct ViewStatus {
-  std::uint32_t id = 0;
-  std::uint16_t status = 0;
-};
-
 struct ExtensionState {
   Vector2 current;  // the current point, after the transformation stack
   std::uint16_t current_mode = 0;
-  std::vector<ViewStatus> views;
+  // The status of each view id that a 3-D view description registered, found by its id.
+  std::unordered_map<std::uint32_t, std::uint16_t> views;
   std::uint32_t extrusion_on = 0;
   double extrusion[3] = {0, 0, 0};
   std::int32_t mesh_rows = 0, mesh_columns = 0;

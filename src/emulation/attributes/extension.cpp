@@ -107,8 +107,8 @@ void set_view_status(EmulationState& emu, const EmuElement& e) {
     if (out != nullptr) C_SetViewStatus(out, out_index(*out, id), status);
     return;
   }
-  for (ViewStatus& view : ext(emu).views)
-    if (view.id == static_cast<std::uint32_t>(id)) view.status = status;
+  const auto view = ext(emu).views.find(static_cast<std::uint32_t>(id));
+  if (view != ext(emu).views.end()) view->second = status;
 }
 
 void set_extrusion(EmulationState& emu, const EmuElement& e) {

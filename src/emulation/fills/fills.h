@@ -76,7 +76,6 @@ struct FillState {
   std::vector<Point> marker;
   std::vector<PathPoint> marker3d;             // one list of a 3-D marker, in design units
   std::vector<WarpPatch> warps;                // the warp stack: the last pushed last
-  std::vector<Point> warp_grid;                // the control grid of one warp, row after row
   std::vector<std::int32_t> patterns_drawing;  // pattern indexes being tiled, innermost last
   // The work that the outermost pattern or picture hatch being drawn has left, for itself and
   // for the fills inside its tiles, in pieces; -1 while none is drawn.

@@ -4,6 +4,7 @@
 // allocates nothing per point.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "emulation/geometry/work.h"
@@ -44,45 +45,53 @@ double local(double v, double a, double b) {
   return std::clamp(t, 0.0, 1.0);
 }
 
-// The control grid of the patch, R rows of K points; false when it is no warp: another kind,
-// degrees other than 2 and 3, too few rows or points, or a row shorter than the first.
-bool load_grid(EmulationState& emu, const WarpPatch& p, std::int32_t& rows, std::int32_t& k) {
+// The size of the patch's control grid, R rows of K points, read from the recorded rows in
+// place; false when it is no warp: another kind, degrees other than 2 and 3, too few rows or
+// points, or a row shorter than the first. Only each row's count is read, so a warp costs each
+// drawn list the number of rows, not the size of the grid.
+bool grid_size(const WarpPatch& p, std::int32_t& rows, std::int32_t& k) {
   if (p.kind != kWarpingPatch || p.rows == nullptr || (p.m != 2 && p.m != 3) ||
       (p.n != 2 && p.n != 3))
     return false;
   const auto& records = *p.rows;
+  if (records.size() < static_cast<std::size_t>(p.m) + 1 ||
+      records.size() > static_cast<std::size_t>(INT32_MAX))
+    return false;
   rows = static_cast<std::int32_t>(records.size());
-  if (rows < p.m + 1) return false;
   std::uint32_t count = 0;
   const auto row_count = [](const std::vector<std::uint8_t>& r, std::uint32_t& c) {
     if (r.size() < kRecordHeader + kRowHeader) return false;
     std::memcpy(&c, r.data() + kRecordHeader + 4, 4);
     return (r.size() - kRecordHeader - kRowHeader) / kPointBytes >= c;
   };
-  if (!row_count(records[0], count) || count < static_cast<std::uint32_t>(p.n) + 1) return false;
+  if (!row_count(records[0], count) || count < static_cast<std::uint32_t>(p.n) + 1 ||
+      count > static_cast<std::uint32_t>(INT32_MAX))
+    return false;
   k = static_cast<std::int32_t>(count);
-  std::vector<Point>& grid = emu.fills.warp_grid;
-  if (!geo_fit(emu, grid, static_cast<std::size_t>(rows) * count)) return false;
-  for (std::int32_t j = 0; j < rows; ++j) {
+  for (const auto& r : records) {
     std::uint32_t c = 0;
-    if (!row_count(records[j], c) || c < count) return false;
-    const std::uint8_t* at = records[j].data() + kRecordHeader + kRowHeader;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      Point& g = grid[static_cast<std::size_t>(j) * count + i];
-      std::memcpy(&g.x, at + i * kPointBytes, 8);
-      std::memcpy(&g.y, at + i * kPointBytes + 8, 8);
-    }
+    if (!row_count(r, c) || c < count) return false;
   }
   return true;
 }
 
+// Point i of recorded row r (x and y).
+Point grid_point(const std::vector<std::uint8_t>& r, std::size_t i) {
+  Point g{};
+  const std::uint8_t* at = r.data() + kRecordHeader + kRowHeader + i * kPointBytes;
+  std::memcpy(&g.x, at, 8);
+  std::memcpy(&g.y, at + 8, 8);
+  return g;
+}
+
 }  // namespace
 
-void geo_warp_patch(EmulationState& emu, const WarpPatch& p, std::int32_t n, Point* points) {
+void geo_warp_patch(EmulationState&, const WarpPatch& p, std::int32_t n, Point* points) {
   std::int32_t rows = 0, k = 0;
-  if (!load_grid(emu, p, rows, k)) return;
+  if (!grid_size(p, rows, k)) return;
+  const auto& records = *p.rows;
   const std::int32_t across = (rows - 1) / p.m, along = (k - 1) / p.n;
-  const Point* grid = emu.fills.warp_grid.data();
+  Point control[kMaxDegree + 1][kMaxDegree + 1];
   const Point* row_starts[kMaxDegree + 1];
   for (std::int32_t i = 0; i < n; ++i) {
     Point& q = points[i];
@@ -91,8 +100,12 @@ void geo_warp_patch(EmulationState& emu, const WarpPatch& p, std::int32_t n, Poi
     const std::int32_t b = std::min(static_cast<std::int32_t>(u * along + kPatchNudge), along - 1);
     const std::int32_t a =
         std::min(static_cast<std::int32_t>(v * across + kPatchNudge), across - 1);
-    for (std::int32_t j = 0; j <= p.m; ++j)
-      row_starts[j] = grid + static_cast<std::size_t>(a * p.m + j) * k + b * p.n;
+    for (std::int32_t j = 0; j <= p.m; ++j) {
+      const auto& row = records[static_cast<std::size_t>(a) * p.m + j];
+      for (std::int32_t c = 0; c <= p.n; ++c)
+        control[j][c] = grid_point(row, static_cast<std::size_t>(b) * p.n + c);
+      row_starts[j] = control[j];
+    }
     geo_warp_eval(u * along - b, v * across - a, p.m, p.n, row_starts, q);
   }
 }

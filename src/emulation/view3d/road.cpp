@@ -52,11 +52,14 @@ void send_visible(EmulationState& emu, std::int32_t n, Point* p) {
 
 double length3(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
 
-// Segments of a turn of `sweep` radians of a curve of radius r: by the step, or by the device.
+// Segments of a turn of `sweep` radians of a curve of radius r: by the step, or by the device;
+// at least 2 and at most what the 2-D arcs take, however small a step the file asks for.
 std::int32_t segments(const EmulationState& emu, double sweep, double r, double step) {
-  if (step > 0)
-    return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(sweep / step)));
-  return emu_curve_segments(emu, sweep * r);
+  const double most = std::max<double>(emu.geometry.arc_limit, 2);
+  const double count = step > 0 ? binding::round_half_away(sweep / step)
+                                : static_cast<double>(emu_curve_segments(emu, sweep * r));
+  if (!(count > 2)) return 2;
+  return static_cast<std::int32_t>(std::min(count, most));
 }
 
 // Appends Z + a cos t + b sin t for k + 1 values of t from t0 through `sweep`.

@@ -132,10 +132,12 @@ void emu_end_view_description(EmulationState& emu, const EmuElement& e) {
   }
   if (view.kind != kDrawingView) return;
   // SET VIEW STATUS finds the view by its id among the statuses that the attributes keep.
-  std::vector<ViewStatus>& statuses = emu.attributes.extension.views;
-  const bool known = std::any_of(statuses.begin(), statuses.end(),
-                                 [&view](const ViewStatus& s) { return s.id == view.id; });
-  if (!known && !geo_push(emu, statuses, ViewStatus{view.id, 0})) return;
+  try {
+    emu.attributes.extension.views.try_emplace(view.id, std::uint16_t{0});
+  } catch (const std::bad_alloc&) {
+    emu_raise(emu, kErrorNoMemory);
+    return;
+  }
   // The next description starts from a fresh record; VDC EXTENT 3-D given before it stays.
   // Growing the records moves them, so the extent is taken first.
   const std::array<PathPoint, 2> extent = view.extent;
@@ -188,9 +190,9 @@ void v3d_keep_vdc_extent(EmulationState& emu, const EmuElement& e) {
 
 bool v3d_view_drawn(const EmulationState& emu, const ViewRecord& view) {
   if (!view.usable) return false;
-  for (const ViewStatus& s : emu.attributes.extension.views)
-    if (s.id == view.id) return s.status == kViewOn;
-  return false;
+  const auto& statuses = emu.attributes.extension.views;
+  const auto s = statuses.find(view.id);
+  return s != statuses.end() && s->second == kViewOn;
 }
 
 std::int32_t v3d_first_view(const EmulationState& emu) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -332,6 +333,33 @@ TEST(Warps, AHatchFarLargerThanTheExtentIsCutIntoABoundedNumberOfPiecesInAll) {
   EXPECT_GT(lines, 1000u);  // 125 lines a thousand units: the whole square is hatched
   EXPECT_LE(points, (std::size_t{1} << 20) + 3 * lines);
   EXPECT_EQ(l.of(el::kPolygon).size(), 2u);  // the clip and the square's edge
+}
+
+// Seconds to draw many short lines under a warp of a regular side x side grid.
+double lines_under_a_warp(int side) {
+  FillLayer l(100, 100);
+  push_warp(l.emu(), 1, regular(side, side));
+  const auto start = std::chrono::steady_clock::now();
+  constexpr int kLines = 20000;
+  for (int i = 0; i < kLines; ++i) {
+    const CgiPoint p[2] = {at(i % 100, 1), at(i % 100, 1.5)};
+    CLine(l.ctx, 2, p);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(l.of(el::kPolyline).size(), std::size_t{kLines}) << side;
+  return seconds;
+}
+
+// A line moves through the few control points of its patch: a grid of forty thousand points
+// costs each drawn list about what one of nine does (copying the grid for every list took a
+// hundred times as long).
+TEST(Warps, ALargeGridCostsEachLineOnlyItsPatch) {
+  double small = lines_under_a_warp(3);
+  for (int i = 0; i < 2; ++i) small = std::min(small, lines_under_a_warp(3));
+  const double large = lines_under_a_warp(201);
+  EXPECT_LT(large, 30 * small) << small << " s with 9 control points, " << large << " s with "
+                               << 201 * 201;
 }
 
 }  // namespace

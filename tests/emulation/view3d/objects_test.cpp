@@ -2,7 +2,9 @@
 // records that group, hide and widen the outline, NEW FACE between faces, and ruled surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "emulation/view3d/kept_view.h"
@@ -166,6 +168,17 @@ TEST(LayerObjectFaces, NewFaceEndsAFaceOfACollectedFaceSet) {
   EXPECT_FALSE(l.sent(element::kNewFace));
 }
 
+// A ruled surface between two circles about the z axis: radius 300 at z = 300 and radius 150
+// at z = 150.
+void frustum(const KeptView& l) {
+  C_BeginObject3D(l.ctx, 9);
+  for (const double r : {300.0, 150.0}) {
+    const CgiPoint3 e[3] = {p3(0, 0, r), p3(r, 0, r), p3(0, r, r)};
+    C_Ellip3D(l.ctx, &e[0], e + 1);
+  }
+  C_EndObject3D(l.ctx);
+}
+
 // A frustum's rims and rulings meet under a translation that the layer applies: the ellipses
 // go through it once.
 TEST(LayerRuledSurfaces, RimsAndRulingsMoveTogether) {
@@ -177,12 +190,7 @@ TEST(LayerRuledSurfaces, RimsAndRulingsMoveTogether) {
     const CgiValue by[3] = {cgi_f64(100), cgi_f64(30), cgi_f64(0)};
     C_SetTranTranslation3D(l.ctx, by, 0);
     l.forget();
-    C_BeginObject3D(l.ctx, 9);
-    for (const double r : {300.0, 150.0}) {
-      const CgiPoint3 e[3] = {p3(0, 0, r), p3(r, 0, r), p3(0, r, r)};
-      C_Ellip3D(l.ctx, &e[0], e + 1);
-    }
-    C_EndObject3D(l.ctx);
+    frustum(l);
     // The rims are ellipses that the interior style fills (a cylinder's lids), seen along z
     // about the moved centre; then one ruling from each of 5 points (the last on the first)
     // unless the rulings were never set.
@@ -202,6 +210,27 @@ TEST(LayerRuledSurfaces, RimsAndRulingsMoveTogether) {
       EXPECT_NEAR(radius(line[0]), 300, 1e-9);
       EXPECT_NEAR(radius(line[1]), 150, 1e-9);
     }
+  }
+}
+
+// The rulings start at the points of the first rim flattened with a step of 6.28 / u radians,
+// whose count is capped at the 2-D arc's buffer maximum (32767 / 24 - 3 = 1362 segments): a
+// file's count draws no more than that, and more rulings never draw fewer lines.
+TEST(LayerRuledSurfaces, RulingCountsGrowUpToTheArcLimit) {
+  constexpr double kBufferMaximum = 32767 / 24 - 3;
+  std::size_t before = 0;
+  for (const std::int32_t u : {2, 5, 900, 1361, 1362, 1400, 100000, 2147483647}) {
+    KeptView l([](RecordingDriver&) {});
+    CSetIntPrec(l.ctx, 32);
+    CSetLineWidth(l.ctx, cgi_f64(0));
+    C_SetRulings(l.ctx, u, 2);
+    l.forget();
+    frustum(l);
+    const double segments = std::min(std::round(2 * std::numbers::pi / (6.28 / u)), kBufferMaximum);
+    const std::size_t lines = all_points(l, element::kPolyline).size();
+    EXPECT_EQ(lines, static_cast<std::size_t>(segments) + 1) << u;
+    EXPECT_GE(lines, before) << u;
+    before = lines;
   }
 }
 
@@ -227,6 +256,8 @@ TEST(LayerSurfaces, InconsistentSurfacesDrawNothing) {
       {"an order above the points", 5, {}, 0, 2, 0, 0},
       {"weights neither none nor one a point", 4, {}, 15, 2, 0, 0},
       {"rulings past any net", 4, {}, 0, 30000, 0, 300},
+      // 3996 x 3996 refined points: half a gigabyte of net for 1600 curves of 4000 points.
+      {"rulings past the memory of a net", 4, {}, 0, 800, 0, 300},
   };
   for (const auto& c : cases) {
     KeptView l({});

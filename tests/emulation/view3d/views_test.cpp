@@ -2,7 +2,9 @@
 // the library's own driver, which has no 3-D, and passed on to a driver that has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -275,6 +277,50 @@ TEST(LayerViews, NoDrawnViewDrawsNothingAndAZeroNormalViewDrawsNothing) {
     EXPECT_TRUE(d.lines.empty()) << views.size();
     EXPECT_TRUE(d.polygons.empty()) << views.size();
   }
+}
+
+}  // namespace
+}  // namespace metaink::test
+
+namespace metaink::test {
+namespace {
+
+// Describes n drawing views, switches each on or off, and draws one 3-D line; the seconds taken.
+double many_views(int n) {
+  const auto start = std::chrono::steady_clock::now();
+  LayerOnRecorder l([](RecordingDriver& d) { d.capabilities[76] = 0; });
+  C_OpenDevice(l.ctx, "views");
+  CSetVDCType(l.ctx, 1);
+  C_BeginPic(l.ctx, "views");
+  for (int i = 0; i < n; ++i) {
+    C_BeginViewDescription(l.ctx, i, 1);
+    const CgiPoint3 reference = {cgi_f64(0), cgi_f64(0), cgi_f64(0)};
+    const CgiValue normal[3] = {cgi_f64(0), cgi_f64(0), cgi_f64(1)};
+    const CgiValue up[3] = {cgi_f64(0), cgi_f64(1), cgi_f64(0)};
+    C_SetViewOrientation(l.ctx, &reference, normal, up);
+    C_EndViewDescription(l.ctx);
+  }
+  C_BeginPicBody(l.ctx);
+  for (int i = 0; i < n; ++i) C_SetViewStatus(l.ctx, i, i == n - 1 ? 1 : 0);
+  CSetLineWidth(l.ctx, cgi_f64(0));
+  l.forget();
+  const CgiPoint3 line[2] = {{cgi_f64(0), cgi_f64(0), cgi_f64(0)},
+                             {cgi_f64(10), cgi_f64(10), cgi_f64(0)}};
+  C_Line3D(l.ctx, 2, line);
+  EXPECT_EQ(l.of(element::kPolyline).size(), 1u) << n;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each view description, each SET VIEW STATUS and each drawn primitive finds a view's status in
+// time that does not grow with the number of views: eight times the views take about eight
+// times as long (a search of every status for every view would take sixty-four).
+TEST(LayerViews, WorkGrowsLinearlyWithTheNumberOfViews) {
+  constexpr int kViews = 4000;
+  double small = many_views(kViews);
+  for (int i = 0; i < 2; ++i) small = std::min(small, many_views(kViews));
+  const double large = many_views(8 * kViews);
+  EXPECT_LT(large, 24 * small) << small << " s for " << kViews << " views, " << large << " s for "
+                               << 8 * kViews;
 }
 
 }  // namespace
