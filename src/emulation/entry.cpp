@@ -7,6 +7,7 @@
 // spools, pattern tiles) come through the same entry.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "emulation/geometry/inserts.h"
 #include "emulation/replay.h"
 #include "emulation/state.h"
+#include "text/measure.h"
+#include "text/pending_text.h"
 
 namespace metaink::emulation {
 namespace {
@@ -66,7 +69,29 @@ std::vector<std::uint8_t> reply_of_short_driver(binding::Context& out, element::
   return reply;
 }
 
-// Sends the record unchanged on the output context and keeps the driver's reply.
+// The font metrics of the text attributes in force as the layer measures a space over the
+// picture's VDC extent, in the order of the driver's reply; the cap advance, which the driver
+// takes from the character height, from that height. All 0 when no face can be had.
+std::array<double, kFontMetricValues> measured_font_metrics(EmulationState& emu) {
+  PendingText pending;
+  const double origin[2] = {0, 0};
+  txt_buffer_append(emu, pending, origin, origin, 1, " ");
+  TextBox box;
+  if (pending.records.empty() || txt_extent_box(emu, pending, box) != 0) return {};
+  const PendingTextRecord& r = pending.records.front();
+  std::array<double, kFontMetricValues> metrics = r.metrics;
+  const double scale = txt_measuring_scale(emu);
+  metrics[1] = std::round(std::fabs(r.height) * scale * kCapOfEm) / scale;
+  return metrics;
+}
+
+// Sends the record unchanged on the output context and keeps the driver's reply. A driver that
+// leaves the inquiry alone (a driver of the 32-bit protocol then leaves the header that asked,
+// one of the 16-bit protocol answers nothing) gets a zeroed reply, so that the client never
+// reads its own request as the answer. In the extent pass the driver has been sent nothing of
+// the picture yet, and the layer keeps the text attributes as it measures: font metrics are then
+// the layer's own measure. A client sees through capability entry 51 (0 while the layer spools)
+// that the picture has not reached the driver yet.
 void pass_inquiry(EmulationState& emu, const EmuElement& e) {
   binding::Context& out = *emu.core.output;
   const auto params = e.parameters();
@@ -76,16 +101,27 @@ void pass_inquiry(EmulationState& emu, const EmuElement& e) {
   out.slots.end(out);
   if (out.record == nullptr) return;
   auto& scratch = emu.core.scratch;
+  std::vector<std::uint8_t> reply;
+  bool answered = true;
   if (out.protocol != binding::Protocol::k32) {
-    const std::vector<std::uint8_t> reply = reply_of_short_driver(out, e.code);
-    const std::size_t n = std::min(scratch.size(), reply.size());
-    std::copy_n(reply.begin(), n, scratch.begin());
-    emu.core.reply_size = static_cast<std::uint32_t>(n);
-    return;
+    reply = reply_of_short_driver(out, e.code);
+    answered = std::any_of(reply.begin(), reply.end(), [](std::uint8_t b) { return b != 0; });
+  } else {
+    // A driver of the 32-bit protocol writes its answer over the record.
+    reply.assign(out.record, out.record + out.capacity);
+    answered = load<std::int32_t>(out.record) != static_cast<std::int16_t>(e.code) ||
+               load<std::uint32_t>(out.record + element::kLengthOffset32) != params.size();
   }
-  // A driver of the 32-bit protocol writes its answer over the record.
-  const std::size_t n = std::min(scratch.size(), out.capacity);
-  std::memcpy(scratch.data(), out.record, n);
+  if (!answered) {
+    std::fill(reply.begin(), reply.end(), 0);
+    if (e.code == element::kFontMetrics && emu.extent.measuring) {
+      const auto metrics = measured_font_metrics(emu);
+      reply.resize(std::max(reply.size(), sizeof metrics));
+      std::memcpy(reply.data(), metrics.data(), sizeof metrics);
+    }
+  }
+  const std::size_t n = std::min(scratch.size(), reply.size());
+  std::copy_n(reply.begin(), n, scratch.begin());
   emu.core.reply_size = static_cast<std::uint32_t>(n);
 }
 
@@ -239,6 +275,12 @@ bool is_immediate_inquiry(element::Code code) {
          std::end(kImmediateInquiries);
 }
 
+// Elements that a client may read a reply from but that no handler of the layer answers: the
+// origin inquiry and an escape with a reply. They read zeros, never their own request.
+bool reads_reply(element::Code code) {
+  return code == element::kOrigin || code == element::kEscape;
+}
+
 // Copies an inquiry's reply over the record that asked. The reply may outgrow its request only
 // in the front context's own buffer; a record that a replay or a store holds is `size` bytes.
 void copy_reply(EmulationState& emu, std::uint8_t* bytes, std::uint32_t size) {
@@ -289,6 +331,11 @@ std::uint32_t emu_entry32(std::uint64_t handle, std::int16_t operation, void* re
     emu_raise(emu, kErrorNoMemory);
   }
   if (immediate) emu.core.spool_mode = spool_mode;
+  if (emu.core.reply_size == 0 && reads_reply(e.code)) {
+    const std::size_t n = std::min<std::size_t>(size, emu.core.scratch.size());
+    std::fill_n(emu.core.scratch.begin(), n, 0);
+    emu.core.reply_size = static_cast<std::uint32_t>(n);
+  }
   const std::uint32_t result = status_of(emu);
   copy_reply(emu, bytes, size);
   // A replayed record reports into the element that replays it.

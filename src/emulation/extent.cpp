@@ -388,6 +388,11 @@ bool ends_block_text(const EmuElement& e) {
   }
 }
 
+// A picture of the client's own metafile, not one that an import nests inside a body.
+bool outer_picture(const EmulationState& emu) {
+  return !emu.extent.inserted_3d && emu.replay.spool.pictures_open <= 1;
+}
+
 bool is_text_element(el::Code code) {
   return code == el::kText || code == el::kAppendText ||
          (code >= el::kCharacterExpansionFactor && code <= el::kCharacterSetIndex) ||
@@ -441,6 +446,14 @@ std::uint32_t ext_process_element(EmulationState& emu, const EmuElement& e) {
       return 0;
     case el::kEndMetafile:
       x.skipping = x.inserted_3d = false;
+      return 0;
+    case el::kBeginPicture:
+      // The pass measures each picture's text in the attributes the picture starts from, as
+      // live drawing does.
+      if (outer_picture(emu)) emu_picture_defaults(emu);
+      return 0;
+    case el::kBeginPictureBody:
+      if (outer_picture(emu)) emu_attr_body_defaults(emu);
       return 0;
     case el::kEndPicture:
       if (!x.inserted_3d) end_picture(emu);

@@ -106,6 +106,10 @@ void ext_add_points(EmulationState& emu, std::span<const PathPoint> points, bool
 // The replay begins (or the spool ends without one): the layer's transformations as the pass
 // found them, and the segment records freed. The picture boxes stay for the replay.
 void ext_end_pass(EmulationState& emu);
+// The attributes and control values that each outer BEGIN PICTURE starts from; the pass, which
+// only spools BEGIN PICTURE, starts the pictures it measures from them too.
+void emu_picture_defaults(EmulationState& emu);
+
 // Before a replayed outer BEGIN PICTURE BODY: the next picture box as the VDC extent, with the
 // device viewport following it.
 void ext_fit_picture(EmulationState& emu);

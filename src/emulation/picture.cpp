@@ -11,6 +11,7 @@
 #include "binding/families.h"
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
+#include "emulation/extent.h"
 #include "emulation/geometry/inserts.h"
 #include "emulation/replay.h"
 #include "emulation/state.h"
@@ -111,13 +112,7 @@ void begin_picture(EmulationState& emu, const EmuElement& e) {
   push_picture_mode(core);
   if ((core.mode & kModeMetafile) == 0) return;
   core.mode = kModePicture;
-  // Each outer picture starts from the same attributes and control values as the driver's.
-  emu_attr_defaults(emu);
-  DescriptorState& d = emu.descriptors;
-  d.transparency = kAttributeDefaults.transparency;
-  d.clip_indicator = kAttributeDefaults.clip_indicator;
-  d.clip_rectangle[0] = emu_vdc_corner(d, 0);
-  d.clip_rectangle[1] = emu_vdc_corner(d, 1);
+  emu_picture_defaults(emu);
   if (rec_record_or_process(emu, e, kStoreMetafileSegment) == 0) return;
   core.picture_segments = std::make_unique<SegmentList>();
   core.picture_store = nullptr;
@@ -131,6 +126,7 @@ void begin_picture_body(EmulationState& emu, const EmuElement& e) {
   if (core.mode != kModePicture) return;
   if (rec_record_or_process(emu, e, kStoreMost) == 0) return;
   core.mode = kModePictureBody;
+  emu_attr_body_defaults(emu);
   fill_hatch_def_defaults(emu);
   emu_pin_picture_descriptors(emu);
   C_BeginPicBody(core.output);
@@ -167,6 +163,16 @@ constexpr EmuRow kRows[] = {
 }  // namespace
 
 std::span<const EmuRow> emu_rows_picture() { return kRows; }
+
+void emu_picture_defaults(EmulationState& emu) {
+  // Each outer picture starts from the same attributes and control values as the driver's.
+  emu_attr_defaults(emu);
+  DescriptorState& d = emu.descriptors;
+  d.transparency = kAttributeDefaults.transparency;
+  d.clip_indicator = kAttributeDefaults.clip_indicator;
+  d.clip_rectangle[0] = emu_vdc_corner(d, 0);
+  d.clip_rectangle[1] = emu_vdc_corner(d, 1);
+}
 
 void emu_pin_metafile_descriptors(EmulationState& emu) {
   binding::Context* out = emu.core.output;

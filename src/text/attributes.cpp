@@ -460,7 +460,9 @@ void emu_apply_character_set(EmulationState& emu, std::uint32_t mask, std::int16
                                  : s == 2 ? kCapabilityNameSets
                                           : kCapabilityTextSets;
   const std::uint32_t supported = front ? binding::capability(*front, capability) : 0;
-  emu.text.slots_set |= kSlotSetBits[s];
+  // A set taken while the picture is only spooled reaches the driver at the replay: until then
+  // the slot is not set up, so that the replayed BEGIN PICTURE still sends its default first.
+  if (!spooling(emu)) emu.text.slots_set |= kSlotSetBits[s];
   conversion.source = mask;
   conversion.table = nullptr;
   conversion.unmapped = false;

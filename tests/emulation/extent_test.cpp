@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emulation/geometry/geo_support.h"
+#include "text/charsets.h"
 
 namespace metaink::test {
 namespace {
@@ -484,6 +485,39 @@ TEST(ExtentPass, EachPictureCoversWhatWasMeasuredBeforeIt) {
   ASSERT_EQ(all.size(), 2u);
   expect_extent(all[0], grown(0, 0, 10, 10), "first");
   expect_extent(all[1], grown(0, 0, 110, 120), "second");
+}
+
+// A picture without 3-D points keeps its own extent in the pass, so the pass writes the file
+// the direct road writes: its text, in the character sets the client set in mid-picture and in
+// the defaults each picture starts from, its second picture's text in its own height.
+TEST(ExtentPass, A2DMetafileComesOutAsWithoutThePass) {
+  const auto file_of = [](bool pass) {
+    LayerImport import(kEmf);
+    BindingContext* ctx = import.ctx;
+    C_OpenDevice(ctx, "m");
+    if (pass) C_InitBuffering(ctx, 1);
+    CSetVDCType(ctx, 1);
+    for (int picture = 0; picture < 2; ++picture) {
+      C_BeginPic(ctx, "p");
+      const CgiPoint extent[2] = {at(0, 0), at(1000, 1000)};
+      CSetVDCExtent(ctx, extent);
+      C_BeginPicBody(ctx);
+      const CgiPoint first = at(100, 100), second = at(100, 300);
+      // Two characters in the picture's default set, one in the set taken after them.
+      CText(ctx, &first, 1, "\x82\xA0");
+      if (picture == 0) {
+        C_SetCharacterSet(ctx, text::kCharsetShiftJis, 1);
+        CText(ctx, &second, 1, "\x82\xA0");
+        CSetCharHt(ctx, cgi_f64(60));
+      }
+      C_EndPic(ctx);
+    }
+    C_CloseDevice(ctx);
+    return import.result();
+  };
+  const Bytes direct = file_of(false);
+  EXPECT_FALSE(direct.empty());
+  EXPECT_EQ(file_of(true), direct);
 }
 
 TEST(ExtentPass, OnlyTheFirstInitBufferingOfOneStartsThePass) {

@@ -2,6 +2,7 @@
 // metafile after them whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -63,43 +64,123 @@ std::vector<double> inquire_all(BindingContext* ctx, std::size_t metrics) {
   return answers;
 }
 
-// A metafile of two pictures with the inquiries in the first body, through the library's own
-// driver; with `pass`, inside the extent pass. The driver answers font metrics only in a body,
-// which in the pass it has not yet been told of: they are left out.
-std::vector<double> answers_through_own_driver(bool pass, std::size_t& polygons) {
+// What a metafile of two pictures through the library's own driver answered: every inquiry in
+// the first body, the font metrics of the second (after the first set a height of its own), and
+// the spooling entry of the front's capabilities inside the body and after the file.
+struct OwnDriverAnswers {
+  std::vector<double> first, second_metrics;
+  std::uint32_t spooling_in_body = 0, spooling_after = 0;
+  std::size_t polygons = 0;
+};
+
+constexpr std::size_t kMetrics = 11;
+constexpr std::size_t kCapSpooling = 51;
+
+// With `pass`, inside the extent pass.
+OwnDriverAnswers answers_through_own_driver(bool pass) {
   LayerImport import(kEmf);
   BindingContext* ctx = import.ctx;
   EXPECT_EQ(C_OpenDevice(ctx, "m"), 0);
   if (pass) C_InitBuffering(ctx, 1);
   CSetVDCType(ctx, 1);
-  std::vector<double> answers;
+  OwnDriverAnswers a;
   for (int picture = 0; picture < 2; ++picture) {
     begin_body(ctx);
-    if (picture == 0) answers = inquire_all(ctx, 0);
+    if (picture == 0) {
+      a.first = inquire_all(ctx, kMetrics);
+      C_InqSupport(ctx, kCapSpooling, &a.spooling_in_body);
+      CSetCharHt(ctx, cgi_f64(40));
+    } else {
+      CgiValue metrics[kMetrics] = {};
+      CInqFontMetrics(ctx, metrics);
+      for (const CgiValue& m : metrics) a.second_metrics.push_back(m.f64);
+    }
     CSetFillIntStyle(ctx, 1);
     const CgiPoint ring[3] = {real_point(0, 0), real_point(500, 0), real_point(0, 500)};
     CPolygon(ctx, 3, ring);
     C_EndPic(ctx);
   }
   C_CloseDevice(ctx);
+  C_InqSupport(ctx, kCapSpooling, &a.spooling_after);
   const testing::Metafile file = import.file();
-  polygons = file.count(kEmrPolygon) + file.count(kEmrPolygon16);
-  return answers;
+  a.polygons = file.count(kEmrPolygon) + file.count(kEmrPolygon16);
+  return a;
+}
+
+// Within the rounding of the two measures: the driver's faces at its device scale, the layer's
+// at its own (a 20000th of the picture's longer side).
+void expect_metrics_near(const std::vector<double>& got, const std::vector<double>& wanted,
+                         const char* what) {
+  ASSERT_EQ(got.size(), wanted.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], wanted[i], 0.1) << what << i;
 }
 
 TEST(SpooledInquiries, TheExtentPassAnswersAsTheDirectRoadAndTheFileCloses) {
-  std::size_t direct_polygons = 0, pass_polygons = 0;
-  const std::vector<double> direct = answers_through_own_driver(false, direct_polygons);
-  const std::vector<double> pass = answers_through_own_driver(true, pass_polygons);
-  ASSERT_EQ(direct.size(), pass.size());
-  for (std::size_t i = 0; i < direct.size(); ++i) EXPECT_EQ(pass[i], direct[i]) << i;
-  // The direct road's own answers: the position set, a text of some width, an empty stack.
-  EXPECT_EQ(direct[0], 10);
-  EXPECT_EQ(direct[1], 20);
-  EXPECT_GT(direct[10] - direct[8], 100);
-  EXPECT_EQ(direct[direct.size() - 3], 0);
-  EXPECT_EQ(direct_polygons, 2u);
-  EXPECT_EQ(pass_polygons, 2u);
+  const OwnDriverAnswers direct = answers_through_own_driver(false);
+  const OwnDriverAnswers pass = answers_through_own_driver(true);
+  // The font metrics follow the other answers in the first body.
+  constexpr std::size_t kMetricsAt = 16;
+  ASSERT_EQ(direct.first.size(), pass.first.size());
+  for (std::size_t i = 0; i < direct.first.size(); ++i) {
+    if (i >= kMetricsAt && i < kMetricsAt + kMetrics) continue;
+    EXPECT_EQ(pass.first[i], direct.first[i]) << i;
+  }
+  // The driver has seen nothing of a picture in the pass: the layer measures, and says through
+  // its spooling entry that the picture is held back.
+  const auto metrics_of = [&](const std::vector<double>& answers) {
+    return std::vector<double>(answers.begin() + kMetricsAt,
+                               answers.begin() + kMetricsAt + kMetrics);
+  };
+  expect_metrics_near(metrics_of(pass.first), metrics_of(direct.first), "first picture ");
+  expect_metrics_near(pass.second_metrics, direct.second_metrics, "second picture ");
+  EXPECT_EQ(pass.spooling_in_body, 0u);
+  EXPECT_EQ(direct.spooling_in_body, 0xFFFFFFFFu);
+  EXPECT_EQ(pass.spooling_after, 0xFFFFFFFFu);
+  // The direct road's own answers: the position set, a text of some width, the default height's
+  // ascent (a 100th of the extent) and the second picture's the same, an empty stack.
+  EXPECT_EQ(direct.first[0], 10);
+  EXPECT_EQ(direct.first[1], 20);
+  EXPECT_GT(direct.first[10] - direct.first[8], 100);
+  EXPECT_GT(direct.first[kMetricsAt], 10);
+  EXPECT_LT(direct.first[kMetricsAt], 20);
+  EXPECT_EQ(direct.second_metrics, metrics_of(direct.first));
+  EXPECT_EQ(direct.first[direct.first.size() - 3], 0);
+  EXPECT_EQ(direct.polygons, 2u);
+  EXPECT_EQ(pass.polygons, 2u);
+}
+
+// Inquiries that nobody answers read zeros, never the request that asked: the origin and an
+// escape with a reply, which the layer does not answer, and font metrics and the error stack
+// from a driver that ignores them; live, and in a spooled body.
+TEST(SpooledInquiries, AnUnansweredInquiryReadsZeros) {
+  for (int spooled = 0; spooled < 2; ++spooled) {
+    LayerOnRecorder l([&](RecordingDriver& d) {
+      if (spooled) d.capabilities[kCapColourSelection] = 0;
+    });
+    C_OpenDevice(l.ctx, "m");
+    CSetVDCType(l.ctx, 1);
+    begin_body(l.ctx);
+    CgiValue origin[2] = {cgi_f64(7), cgi_f64(7)};
+    C_InqOrigin(l.ctx, origin);
+    EXPECT_EQ(origin[0].f64, 0) << spooled;
+    EXPECT_EQ(origin[1].f64, 0) << spooled;
+    std::uint8_t escaped[8];
+    std::memset(escaped, 0xAA, sizeof escaped);
+    CGetEsc(l.ctx, -6, 0, nullptr, sizeof escaped, escaped);
+    EXPECT_EQ(std::count(std::begin(escaped), std::end(escaped), 0), 8) << spooled;
+    std::int32_t count = -1, overflow = -1;
+    std::uint32_t top = 1;
+    CInqErrorStack(l.ctx, &count, &top, &overflow);
+    EXPECT_EQ(count, 0) << spooled;
+    EXPECT_EQ(top, 0u) << spooled;
+    CgiValue metrics[kMetrics];
+    std::fill(std::begin(metrics), std::end(metrics), cgi_f64(7));
+    CInqFontMetrics(l.ctx, metrics);
+    for (const CgiValue& m : metrics) EXPECT_EQ(m.f64, 0) << spooled;
+    C_EndPic(l.ctx);
+    C_CloseDevice(l.ctx);
+    EXPECT_TRUE(l.sent(el::kEndMetafile)) << spooled;
+  }
 }
 
 // A driver of index colour answers font metrics and the error stack itself; of the metrics the

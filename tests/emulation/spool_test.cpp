@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "emulation/records.h"
 #include "emulation/watched_layer.h"
 #include "platform/platform.h"
+#include "text/charsets.h"
 
 namespace metaink::test {
 namespace {
@@ -475,6 +477,32 @@ TEST(Spooling, AnImportThatStopsInMidPictureLeavesTheOuterFileWhole) {
     EXPECT_EQ(count(el::kEndMetafile), 1) << road.name;
     EXPECT_EQ(temp.files(), 0u) << road.name;
   }
+}
+
+// The character sets a driver hears in a picture: the default of each slot that BEGIN PICTURE
+// sets up, then the client's, spooled or not; a set the client took in the spooled picture
+// does not keep the replayed picture from setting up the slot first.
+TEST(Spooling, ASpooledPictureSetsUpItsCharacterSetsFirst) {
+  const auto sets_heard = [](const std::function<void(RecordingDriver&)>& setup) {
+    LayerOnRecorder l(setup);
+    open_body(l.ctx);
+    C_SetCharacterSet(l.ctx, text::kCharsetShiftJis, 1);
+    C_EndPic(l.ctx);
+    C_CloseDevice(l.ctx);
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> heard;
+    for (const RecordedElement* e : all_sent(l, el::kCharacterSet)) {
+      auto r = e->reader();
+      const std::uint32_t set = r.u32();
+      heard.emplace_back(set, r.word());
+    }
+    return heard;
+  };
+  const auto direct = sets_heard({});
+  ASSERT_EQ(direct.size(), 4u);
+  EXPECT_EQ(direct[0], std::make_pair(text::kCharsetAnsi, std::uint16_t{1}));
+  EXPECT_EQ(direct[3].second, 1u);
+  EXPECT_EQ(sets_heard(fonts_by_index), direct);
+  EXPECT_EQ(sets_heard(colours_by_index), direct);
 }
 
 TEST(Spooling, AFailingFileGivesStatus303AndLeavesNoFile) {

@@ -66,11 +66,19 @@ void emu_attr_defaults(EmulationState& emu) {
   }
   t.current.orientation = {{d.up_x, d.up_y}, {d.base_x, d.base_y}};
   t.current.path = d.text_path;
-  t.current.height = d.character_height_fraction * longer_side(emu.descriptors.vdc_extent);
+  t.current.height = t.default_height =
+      d.character_height_fraction * longer_side(emu.descriptors.vdc_extent);
 
   a.ranges = IndexRanges{};
   emu.core.fill_style = d.interior_style;
   emu.core.hatch_index = d.hatch_index;
+}
+
+void emu_attr_body_defaults(EmulationState& emu) {
+  TextArea& t = emu.attributes.text;
+  if (t.current.height != t.default_height) return;
+  t.current.height = t.default_height =
+      kAttributeDefaults.character_height_fraction * longer_side(emu.descriptors.vdc_extent);
 }
 
 void emu_attr_release(EmulationState& emu) {

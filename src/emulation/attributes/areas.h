@@ -155,6 +155,9 @@ struct TextArea {
   std::uint32_t spacing_selector = 0;
   std::uint32_t colour_selector = 0;
   std::uint32_t charset_selector = 0;
+  // The character height a picture starts with, a fraction of its VDC extent: while the text
+  // height is this value no CHARACTER HEIGHT has replaced it.
+  double default_height = 0;
 };
 
 // A 24-byte point as the layer keeps it: the flag is POLYGON SET's edge flag.
@@ -328,6 +331,9 @@ TextArea& emu_text_area(EmulationState& emu);
 // character height taken from the longer side of the VDC extent. Called at set-up and at each
 // outer BEGIN PICTURE; the stacks, gradient stops and pattern cells are kept.
 void emu_attr_defaults(EmulationState& emu);
+// BEGIN PICTURE BODY: the picture's VDC extent is known, and the default character height
+// follows it, as the driver's does, unless a CHARACTER HEIGHT has come.
+void emu_attr_body_defaults(EmulationState& emu);
 // Frees what the attribute state owns (stacks, gradient stops, runs, knots, pattern cells).
 void emu_attr_release(EmulationState& emu);
 
