@@ -242,8 +242,14 @@ std::uint16_t put_u32s(Context& c, std::int32_t n, const void* values) {
   return 0;
 }
 
-std::uint16_t begin_reply32(Context& c, element::Code) {
+// The driver writes its answer over the record that asked. One that leaves the inquiry alone
+// leaves the request's own code and length in the header: the caller then reads zeros, never
+// its request as the answer.
+std::uint16_t begin_reply32(Context& c, element::Code code) {
   c.read_cursor = 0;
+  if (c.record != nullptr && load<std::int32_t>(c.record) == static_cast<std::int16_t>(code) &&
+      load<std::uint32_t>(c.record + element::kLengthOffset32) == c.length)
+    c.read_cursor = c.record_size;
   return 0;
 }
 

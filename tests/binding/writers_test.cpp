@@ -205,6 +205,24 @@ TEST(Writers, SixteenBitInquiryReadsTheReplyAfterTheElement) {
   EXPECT_EQ(a.driver->operations.back(), DRIVER_OP_REPLY);
 }
 
+// A driver that leaves an inquiry alone leaves the request in the buffer; the caller reads
+// zeros, never its own request's code, length or parameters as the answer.
+TEST(Writers, AnInquiryTheDriverLeavesAloneReadsZeros) {
+  for (const bool long_protocol : {true, false}) {
+    Attached a(long_protocol);
+    std::int32_t count = -1, overflow = -1;
+    std::uint32_t top = 1;
+    CInqErrorStack(a.ctx, &count, &top, &overflow);
+    EXPECT_EQ(count, 0) << long_protocol;
+    EXPECT_EQ(top, 0u) << long_protocol;
+    EXPECT_EQ(overflow, 0) << long_protocol;
+    CgiValue metrics[11];  // integer VDC at 16 bits, the default
+    for (CgiValue& m : metrics) m.i16 = 7;
+    CInqFontMetrics(a.ctx, metrics);
+    for (const CgiValue& m : metrics) EXPECT_EQ(m.i16, 0) << long_protocol;
+  }
+}
+
 // The layer hands its points over as doubles; they must reach the driver exactly as the list
 // converted to the caller's form and written by the points writer would, in every form.
 TEST(Writers, LayerPointsAreWrittenAsTheirListInTheCallersForm) {
