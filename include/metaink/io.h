@@ -374,8 +374,9 @@ typedef struct IOFormatRegion {
 #define VLS_FORMAT_EMPTY 0xFFFE      /* vlsAddIOFormat: not even one Shrink code */
 
 /* Puts a format library on `file`, positioned at `region`'s start (or left where it is), reads
- * stopping at its limit. A file open for writing is extended with zeros up to the limit. An
- * older library on the file is removed first. 0, or VLS_FORMAT_NO_LIBRARY. */
+ * stopping at its limit. A file open for writing is extended with zeros up to a limit below 2^31
+ * (a memory file's block grows to it; a disk file gets only its last byte written, the system
+ * fills the gap). An older library on the file is removed first. 0, or VLS_FORMAT_NO_LIBRARY. */
 int32_t vlsNewIOFormatLib(VlsFile* file, const IOFormatRegion* region);
 
 /* Removes every layer and the library; the file has its own procedure back, positioned where
