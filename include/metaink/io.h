@@ -97,9 +97,10 @@ int32_t vlsRead(VlsFile* file, void* destination, int32_t count);
  * error, -1 on error or for a negative count. */
 int32_t vlsWrite(VlsFile* file, const void* source, int32_t count);
 
-/* Origin 0 from the start, 1 from the current position, 2 from the end. The new position in
- * bytes, or -1 (nothing changed) for another origin, a position before the start or beyond 2^31,
- * or beyond the end of a file opened read-only. A writable memory file sought beyond its block
+/* Origin 0 from the start, 1 from the current position, 2 from the end (the offset added to the
+ * end, so a positive one lies beyond it). The new position in bytes, or -1 (nothing changed) for
+ * another origin, a position before the start or beyond 2^31, or beyond the end of a file opened
+ * read-only. A writable memory file sought beyond its block
  * grows to the offset plus its growth step; sought from its end it does not grow, and a later
  * write grows it. */
 int32_t vlsSeek(VlsFile* file, int32_t offset, uint32_t origin);
@@ -373,8 +374,9 @@ typedef struct IOFormatRegion {
 #define VLS_FORMAT_EMPTY 0xFFFE      /* vlsAddIOFormat: not even one Shrink code */
 
 /* Puts a format library on `file`, positioned at `region`'s start (or left where it is), reads
- * stopping at its limit. A file open for writing is extended with zeros up to the limit. An
- * older library on the file is removed first. 0, or VLS_FORMAT_NO_LIBRARY. */
+ * stopping at its limit. A file open for writing is extended with zeros up to a limit below 2^31
+ * (a memory file's block grows to it; a disk file gets only its last byte written, the system
+ * fills the gap). An older library on the file is removed first. 0, or VLS_FORMAT_NO_LIBRARY. */
 int32_t vlsNewIOFormatLib(VlsFile* file, const IOFormatRegion* region);
 
 /* Removes every layer and the library; the file has its own procedure back, positioned where

@@ -275,6 +275,12 @@ int32_t vlsSeek(VlsFile* file, int32_t offset, uint32_t origin) {
   if (origin == kFromCurrent && offset == 0) return static_cast<int32_t>(current);
   if (origin > kFromEnd) return -1;
   if (origin == kFromEnd) {
+    // The offset counts forward from the end, so any positive one lies beyond it, which a file
+    // opened read-only refuses as it does from the start.
+    if (offset > 0 && !writable(*file)) {
+      file->last_error = -1;
+      return -1;
+    }
     if (!file->is_memory()) return system_seek(*file, offset, kFromEnd);
     // From the end of a memory file's data: no bound above, and the block does not grow.
     const int64_t at = static_cast<int64_t>(file->last_valid) + 1 + offset;

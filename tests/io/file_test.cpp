@@ -274,7 +274,9 @@ TEST(BufferedFile, SeeksThatWouldLeaveTheFileChangeNothing) {
     std::int32_t result;
   } const cases[] = {
       {disk, 100, 0, 100}, {disk, 101, 0, -1}, {disk, -1, 0, -1},          {disk, 5, 3, -1},
-      {memory, 3, 0, 3},   {memory, 4, 0, -1}, {memory, -4, 2, -1},        {memory, -3, 2, 0},
+      {disk, 0, 2, 100},   {disk, 10, 2, -1},  {disk, INT32_MAX, 2, -1},   {disk, -100, 2, 0},
+      {disk, 90, 1, 90},   {disk, 11, 1, -1},  {memory, 3, 0, 3},          {memory, 4, 0, -1},
+      {memory, -4, 2, -1}, {memory, -3, 2, 0}, {memory, 1, 2, -1},         {memory, 0, 2, 3},
       {memory, 9, 7, -1},  {memory, 2, 0, 2},  {memory, INT32_MAX, 1, -1},
   };
   for (const Case& c : cases) {

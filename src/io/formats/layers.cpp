@@ -243,6 +243,24 @@ std::uint32_t standing(const Layer& layer) {
   return layer.format == nullptr ? layer.region.relative_position : layer.region.logical_position;
 }
 
+// Extends a file from its end `end` with zero bytes up to `limit`. Only the last byte is
+// written: a disk file's system and a memory file's growth give zeros for the gap, so the work
+// does not grow with the limit. A caller's procedure that cannot be sought past its end is
+// given the zeros themselves, in pieces.
+void extend_with_zeros(VlsFile& file, std::int32_t end, std::int32_t limit) {
+  static constexpr std::array<std::uint8_t, 1024> kZeros{};
+  if (vlsSeek(&file, limit - 1, kFromStart) == limit - 1) {
+    vlsWrite(&file, kZeros.data(), 1);
+    return;
+  }
+  if (file.procedure == nullptr || vlsSeek(&file, end, kFromStart) != end) return;
+  for (std::int32_t left = limit - end; left > 0;) {
+    const auto piece = static_cast<std::int32_t>(std::min<std::size_t>(left, kZeros.size()));
+    if (vlsWrite(&file, kZeros.data(), piece) != piece) return;
+    left -= piece;
+  }
+}
+
 // Positions the library's base on the region: at its start, or where the file stands when it
 // has none (the start is then 0). A file open for writing is extended with zeros up to the
 // limit; others are never written, and their reads end at their real end.
@@ -265,16 +283,11 @@ void rebase(Library& library, const IOFormatRegion* region) {
     base.region = r;
     return;
   }
-  if (r.limit != kNoOffset && writable(*file)) {
+  // A limit from 2^31 on is past any offset of a file, so there is nothing to extend to.
+  if (r.limit != kNoOffset && r.limit <= INT32_MAX && writable(*file)) {
     const std::int32_t end = vlsSeek(file, 0, kFromEnd);
     if (end >= 0 && static_cast<std::uint32_t>(end) < r.limit) {
-      static constexpr std::array<std::uint8_t, 1024> kZeros{};
-      std::uint32_t left = r.limit - static_cast<std::uint32_t>(end);
-      while (left > 0) {
-        const auto piece = static_cast<std::int32_t>(std::min<std::uint32_t>(left, kZeros.size()));
-        if (vlsWrite(file, kZeros.data(), piece) != piece) break;
-        left -= static_cast<std::uint32_t>(piece);
-      }
+      extend_with_zeros(*file, end, static_cast<std::int32_t>(r.limit));
     }
     here = vlsSeek(file, here, kFromStart);
   }

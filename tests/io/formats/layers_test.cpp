@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -77,6 +79,56 @@ TEST(FormatLayers, ALimitBeyondTheEndNeverWritesAFileBeingRead) {
   ASSERT_EQ(vlsNewIOFormatLib(file, nullptr), 0);
   EXPECT_EQ(read_rest(file, 7), Bytes(data.begin() + 250, data.end()));
   EXPECT_EQ(vlsClose(file), 0);
+}
+
+// A writable file is extended with zeros up to the limit, in a time that does not grow with it;
+// a limit from 2^31 on lies past any offset and extends nothing.
+TEST(FormatLayers, AWritableFileReachesItsLimitWithZerosAtOnce) {
+  const Bytes data = codecs::testing::sample_data(300);
+  struct Case {
+    std::uint32_t limit;
+    std::int64_t length;  // of the file afterwards
+  } const cases[] = {{1000, 1000}, {0x7FFFFFF0, 0x7FFFFFF0}, {0x80000000, 300}, {0xFFFFFFF0, 300}};
+  for (const Case& c : cases) {
+    const TempFile temp(data);
+    VlsFile* file = temp.open(VLS_MODE_READ_WRITE);
+    IOFormatRegion region{};
+    region.start = 200;
+    region.limit = c.limit;
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(vlsNewIOFormatLib(file, &region), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1)) << c.limit;
+    Bytes want(data.begin() + 200, data.end());
+    want.resize(static_cast<std::size_t>(std::min<std::int64_t>(150, c.length - 200)), 0);
+    Bytes got(150);
+    ASSERT_EQ(vlsRead(file, got.data(), 150), static_cast<std::int32_t>(want.size())) << c.limit;
+    got.resize(want.size());
+    EXPECT_EQ(got, want) << c.limit;
+    EXPECT_EQ(vlsDelIOFormatLib(file), 0);
+    EXPECT_EQ(vlsSeek(file, 0, 2), c.length) << c.limit;
+    std::uint8_t last = 0xEE;
+    ASSERT_EQ(vlsSeek(file, static_cast<std::int32_t>(c.length - 1), 0), c.length - 1);
+    EXPECT_EQ(vlsRead(file, &last, 1), 1);
+    EXPECT_EQ(last, c.length > 300 ? 0 : data.back()) << c.limit;
+    EXPECT_EQ(vlsClose(file), 0);
+  }
+  // A memory file grows to the limit with zeros, and not for a limit past every offset.
+  for (const std::uint32_t limit : {5000u, 0xFFFFFFF0u}) {
+    VlsFile* memory = vlsOpenMemFile(VLS_MODE_CREATE | VLS_MODE_READ_WRITE);
+    ASSERT_EQ(vlsWrite(memory, data.data(), 300), 300);
+    IOFormatRegion region{};
+    region.start = 100;
+    region.limit = limit;
+    ASSERT_EQ(vlsNewIOFormatLib(memory, &region), 0);
+    EXPECT_EQ(vlsDelIOFormatLib(memory), 0);
+    const std::int32_t length = limit > 5000 ? 300 : 5000;
+    ASSERT_EQ(vlsSeek(memory, 0, 2), length) << limit;
+    ASSERT_EQ(vlsSeek(memory, 0, 0), 0);
+    Bytes want = data;
+    want.resize(static_cast<std::size_t>(length), 0);
+    EXPECT_EQ(read_rest(memory, 4096), want) << limit;
+    EXPECT_EQ(vlsCloseandDelete(memory, nullptr), 0);
+  }
 }
 
 TEST(FormatLayers, DeflateLayerReadsSeeksAndRestartsAlike) {
