@@ -282,20 +282,50 @@ Reach reach(DevicePoint o, DevicePoint p) {
           std::hypot(o.x - p.x, o.y - p.y)};
 }
 
-void elliptical_bands(const MultiFrame& f, std::size_t n, const Area& box, bool emf,
-                      const BandSink& bands) {
+// The points that the bands of one gradient fill may write in all. The ramp's steps come from
+// the filter's values, and each elliptical band is a whole flattened outline, so a gradient
+// whose bands would write more is drawn in fewer, wider bands instead.
+constexpr std::size_t kBandPointBudget = std::size_t{1} << 20;
+
+// How many of `n` bands whose outlines hold up to `points` points each stay within the budget:
+// n unless the gradient is huge, and never fewer than two.
+std::size_t bands_in_budget(std::size_t n, std::size_t points) {
+  return std::min(n, std::max<std::size_t>(2, kBandPointBudget / std::max<std::size_t>(points, 1)));
+}
+
+// The ramp step of band j of `drawn` bands spread over a ramp of n steps: the first and the last
+// steps stay, those between are taken evenly.
+std::size_t spread_step(std::size_t j, std::size_t drawn, std::size_t n) {
+  if (drawn == n || drawn < 2) return j;
+  return static_cast<std::size_t>(std::llround(static_cast<double>(j) * static_cast<double>(n - 1) /
+                                               static_cast<double>(drawn - 1)));
+}
+
+void elliptical_bands(const MultiFrame& f, std::size_t steps, const Area& box, bool emf,
+                      const BandSink& sink) {
   const Reach rb = reach(f.centre, f.ref_b), ra = reach(f.centre, f.ref_a);
   const double db = std::ceil(rb.distance), da = std::ceil(ra.distance);
-  const double count = static_cast<double>(n);
-  std::vector<Point> outer = box_outline(box);
-  if (emf) add_band(bands, 0, outer);
-  for (std::size_t k = 0; k < n; ++k) {
-    const double left = 1 - static_cast<double>(k + 1) / count;
+  auto ellipse = [&](double left) {
     const DevicePoint p = {f.centre.x - db * left * std::cos(rb.angle),
                            f.centre.y - db * left * std::sin(rb.angle)};
     const DevicePoint q = {f.centre.x - da * left * std::cos(ra.angle),
                            f.centre.y - da * left * std::sin(ra.angle)};
-    std::vector<Point> next = ellipse_outline(f.centre, p, q);
+    return ellipse_outline(f.centre, p, q);
+  };
+  // The full-size ellipse holds the most points that any band's outline can. A WMF band is two
+  // outlines, and the fill paints its bands twice.
+  const std::size_t per_band = emf ? 1 : 4;
+  std::size_t n = steps;
+  if (steps * kArcCapacity * per_band > kBandPointBudget)
+    n = bands_in_budget(steps, ellipse(1).size() * per_band);
+  const BandSink bands = [&](std::size_t band, std::span<const Point> points) {
+    sink(spread_step(band, n, steps), points);
+  };
+  const double count = static_cast<double>(n);
+  std::vector<Point> outer = box_outline(box);
+  if (emf) add_band(bands, 0, outer);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::vector<Point> next = ellipse(1 - static_cast<double>(k + 1) / count);
     if (emf) {
       // Each ellipse over the ones before it, in the colour of the ring that it starts.
       if (k + 1 < n) add_band(bands, k + 1, next);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "driver/drawing/gradients.h"
 #include "driver/drawing/playback.h"
@@ -456,6 +457,45 @@ TEST(Gradients, StopsThatRiseAgainMakeNoMoreThanTheRampsSteps) {
   EXPECT_EQ(ramp.back().r, 0);
   // The memory it took: what one rise holds, not 2000 rises of 32767 steps each.
   EXPECT_LE(ramp.capacity(), 2 * kMostSteps);
+}
+
+// Thousands of stops ask for the ramp's most steps, and an elliptical band is a whole flattened
+// outline: the bands of one fill that would write millions of points are drawn fewer and wider,
+// every style within a bounded file, still running from the first stop's colour to the last's.
+TEST(Gradients, AGradientOfThousandsOfStopsIsDrawnInABoundedFile) {
+  constexpr int kStops = 4000;
+  std::vector<CgiValue> stops;
+  std::vector<CgiColour> colours;
+  for (int i = 0; i <= kStops; ++i) {
+    if (i > 0) stops.push_back(cgi_f64(static_cast<double>(i) / kStops));
+    const auto v = static_cast<std::uint32_t>(255 * i / kStops);
+    colours.push_back(rgb(255 - v, 0, v));
+  }
+  for (const std::uint16_t style : {1, 2, 3, 4}) {
+    for (const int kind : {kStandardWmf, kEmf}) {
+      const Metafile file = picture(kind, [&](BindingContext* ctx) {
+        C_SetGradientDescription(ctx, 0, kStops, stops.data(), colours.data(), 0);
+        C_SetGradientStyle(ctx, style, cgi_f64(1));
+        CSetFillIntStyle(ctx, 7);
+        const CgiPoint square[4] = {point(0, 0), point(kSide, 0), point(kSide, kSide),
+                                    point(0, kSide)};
+        CPolygon(ctx, 4, square);
+      });
+      // Where the last record starts: the file's length, but for a few bytes. The elliptical
+      // bands alone were some 58 MB in an EMF and 224 MB in a WMF.
+      EXPECT_LT(file.records.back().offset, std::size_t{16} << 20) << style << " " << kind;
+      std::vector<std::uint32_t> brushes;
+      for (const MetaRecord* r : file.all(kind == kEmf ? emf::kCreateBrush : wmf::kCreateBrush))
+        brushes.push_back(kind == kEmf ? r->u32(8) : r->u32(2));
+      ASSERT_GT(brushes.size(), 100u) << style << " " << kind;
+      // COLORREF 0x00bbggrr: the first stop's red and the last one's blue are both painted.
+      for (const std::uint32_t wanted : {0x0000FFu, 0xFF0000u}) {
+        const bool painted = std::any_of(brushes.begin(), brushes.end(),
+                                         [&](std::uint32_t c) { return (c & 0xFFFFFF) == wanted; });
+        EXPECT_TRUE(painted) << style << " " << kind << " " << std::hex << wanted;
+      }
+    }
+  }
 }
 
 }  // namespace
