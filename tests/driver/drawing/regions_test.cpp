@@ -61,13 +61,8 @@ struct Step {
 };
 
 // A picture of the page in direct colour with solid fills, up to its body.
-void begin(Import& im) {
-  C_OpenDevice(im.ctx, "regions");
-  C_BeginPic(im.ctx, "regions");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(kExtentX, kExtentY)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
+void begin(Import& im, int width = kExtentX, int height = kExtentY) {
+  open_picture_body(im.ctx, "regions", width, height);
   CSetFillIntStyle(im.ctx, 1);
 }
 
@@ -371,13 +366,7 @@ TEST(ProtectionRegions, ASawtoothOfThousandsOfTeethClipsWithinTheWorkBudget) {
   constexpr int kSide = 30000;
   for (const int teeth : {100, 1000, 4000}) {
     Import im(kStandardWmf);
-    C_OpenDevice(im.ctx, "sawtooth");
-    C_BeginPic(im.ctx, "sawtooth");
-    CSetColrSelMode(im.ctx, 1);
-    const CgiPoint extent[2] = {point(0, 0), point(kSide, kSide)};
-    CSetVDCExtent(im.ctx, extent);
-    C_BeginPicBody(im.ctx);
-    CSetFillIntStyle(im.ctx, 1);
+    begin(im, kSide, kSide);
     std::vector<CgiPoint> saw;
     for (int i = 0; i < teeth; ++i) {
       saw.push_back(point(i * kSide / teeth, 0));
