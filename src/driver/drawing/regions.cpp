@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <utility>
 
 #include "base/numeric.h"
@@ -86,10 +85,16 @@ struct Edge {
   std::int32_t top, bottom;  // rows [top, bottom)
 };
 
-// The even-odd inside of the outline, row by row over [top, bottom), each row sampled at its
-// centre; `row` receives the row and its spans.
-template <typename Row>
-void scan_rows(const Outline& o, std::int32_t top, std::int32_t bottom, Row row) {
+// The work of a WMF clip. A row costs one crossing per edge over it; past this many crossings
+// over the box the rows are taken in bands, each sampled at its centre, so that a region of
+// thousands of tall edges is drawn coarser rather than in a longer loop.
+constexpr std::uint64_t kMostCrossings = std::uint64_t{1} << 20;
+// The most rectangles one clip writes. Past it the bands are made taller until it holds or the
+// box is one band, whose spans are bounded by the outline's edges.
+constexpr std::size_t kMostClipRectangles = 16384;
+
+// The outline's edges that are not horizontal, by their top row.
+std::vector<Edge> edges_of(const Outline& o) {
   std::vector<Edge> edges;
   std::size_t start = 0;
   for (std::uint32_t n : o.counts) {
@@ -103,16 +108,27 @@ void scan_rows(const Outline& o, std::int32_t top, std::int32_t bottom, Row row)
     }
     start += n;
   }
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
+  std::stable_sort(edges.begin(), edges.end(),
+                   [](const Edge& a, const Edge& b) { return a.top < b.top; });
+  return edges;
+}
+
+// The even-odd inside of the outline over [top, bottom) in bands of `band` rows, each sampled
+// at its centre (a row's centre when `band` is 1); `row` receives the band's first row and its
+// spans, and returns false to stop.
+template <typename Row>
+void scan_rows(std::span<const Edge> edges, std::int32_t top, std::int32_t bottom,
+               std::int32_t band, Row row) {
   std::vector<const Edge*> active;
   std::vector<double> crossings;
   std::vector<Span> spans;
   std::size_t next = 0;
-  for (std::int32_t y = top; y < bottom; ++y) {
-    while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
-    std::erase_if(active, [y](const Edge* e) { return e->bottom <= y; });
+  for (std::int64_t y = top; y < bottom; y += band) {
+    const std::int64_t end = std::min<std::int64_t>(y + band, bottom);
+    const double centre = static_cast<double>(y + end) / 2;
+    while (next < edges.size() && edges[next].top <= centre) active.push_back(&edges[next++]);
+    std::erase_if(active, [centre](const Edge* e) { return e->bottom <= centre; });
     crossings.clear();
-    const double centre = y + 0.5;
     for (const Edge* e : active) crossings.push_back(e->x0 + (centre - e->y0) * e->slope);
     std::sort(crossings.begin(), crossings.end());
     spans.clear();
@@ -121,66 +137,92 @@ void scan_rows(const Outline& o, std::int32_t top, std::int32_t bottom, Row row)
       const std::int32_t right = round_nearest(crossings[i + 1]);
       if (right > left) spans.push_back({left, right});
     }
-    row(y, spans);
+    if (!row(static_cast<std::int32_t>(y), spans)) return;
   }
 }
 
-// Writes one clip rectangle for each run of equal spans over consecutive rows. Players differ on
-// a rectangle's bottom edge: GDI leaves the bottom row out, others take it as the last row inside
-// and leave out one row fewer. Each rectangle therefore reaches one row past its run, so that
-// stacked runs overlap rather than leave a seam under the second reading; under the first the
-// overlap moves the outline by at most one unit, as rounding the crossings already does.
+// Collects one clip rectangle for each run of equal spans over consecutive rows. Players differ
+// on a rectangle's bottom edge: GDI leaves the bottom row out, others take it as the last row
+// inside and leave out one row fewer. Each rectangle therefore reaches one row past its run, so
+// that stacked runs overlap rather than leave a seam under the second reading; under the first
+// the overlap moves the outline by at most one unit, as rounding the crossings already does.
 struct Runs {
-  MetafileOutput* out;
-  std::map<Span, std::int32_t> open;  // span -> first row
+  // The open runs, sorted by span (the spans of a row are sorted and apart), with their first
+  // rows; the finished rectangles in the order they are written.
+  std::vector<std::pair<Span, std::int32_t>> open, now;
+  std::vector<Box> rectangles;
 
   void row(std::int32_t y, std::span<const Span> spans) {
-    std::map<Span, std::int32_t> now;
+    now.clear();
+    auto it = open.begin();
     for (const Span& s : spans) {
-      const auto it = open.find(s);
-      now[s] = it != open.end() ? it->second : y;
+      for (; it != open.end() && it->first < s; ++it) write(it->first, it->second, y);
+      if (it != open.end() && it->first == s) {
+        now.push_back(*it++);
+      } else {
+        now.push_back({s, y});
+      }
     }
-    for (const auto& [s, first] : open)
-      if (!now.contains(s)) write(s, first, y);
-    open = std::move(now);
+    for (; it != open.end(); ++it) write(it->first, it->second, y);
+    std::swap(open, now);
   }
   void finish(std::int32_t bottom) {
     for (const auto& [s, first] : open) write(s, first, bottom);
     open.clear();
   }
-  void write(const Span& s, std::int32_t first, std::int32_t end) const {
-    mf_exclude_cliprect(out, {s.first, first, s.second, end + 1});
+  void write(const Span& s, std::int32_t first, std::int32_t end) {
+    rectangles.push_back({s.first, first, s.second, end + 1});
   }
 };
+
+// The rectangles of a clip (the box's spans outside the region) or a shield (the spans inside
+// it), in bands of `band` rows; stops early once there are more than the cap.
+std::vector<Box> scan_rectangles(std::span<const Edge> edges, const Box& box, bool clip,
+                                 std::int32_t band) {
+  Runs runs;
+  std::vector<Span> outside;
+  scan_rows(edges, box.top, box.bottom, band, [&](std::int32_t y, std::span<const Span> inside) {
+    if (!clip) {
+      runs.row(y, inside);
+    } else {
+      outside.clear();
+      std::int32_t x = box.left;
+      for (const Span& s : inside) {
+        if (s.first > x) outside.push_back({x, s.first});
+        x = std::max(x, s.second);
+      }
+      if (box.right > x) outside.push_back({x, box.right});
+      runs.row(y, outside);
+    }
+    return runs.rectangles.size() <= kMostClipRectangles;
+  });
+  runs.finish(box.bottom);
+  return std::move(runs.rectangles);
+}
 
 // WMF: a clip keeps the box less the spans outside the region; a shield hides the spans
 // inside it.
 void write_wmf_clip(MetafileOutput* out, const Outline& o, bool clip) {
-  std::int32_t left = kDeviceHigh, top = kDeviceHigh, right = kDeviceLow, bottom = kDeviceLow;
+  Box box{kDeviceHigh, kDeviceHigh, kDeviceLow, kDeviceLow};
   for (const DevicePair& p : o.pairs) {
-    left = std::min(left, p.x);
-    top = std::min(top, p.y);
-    right = std::max(right, p.x);
-    bottom = std::max(bottom, p.y);
+    box.left = std::min(box.left, p.x);
+    box.top = std::min(box.top, p.y);
+    box.right = std::max(box.right, p.x);
+    box.bottom = std::max(box.bottom, p.y);
   }
-  if (clip) mf_intersect_cliprect(out, {left, top, right, bottom});
-  Runs runs{out, {}};
-  std::vector<Span> outside;
-  scan_rows(o, top, bottom, [&](std::int32_t y, std::span<const Span> inside) {
-    if (!clip) {
-      runs.row(y, inside);
-      return;
-    }
-    outside.clear();
-    std::int32_t x = left;
-    for (const Span& s : inside) {
-      if (s.first > x) outside.push_back({x, s.first});
-      x = std::max(x, s.second);
-    }
-    if (right > x) outside.push_back({x, right});
-    runs.row(y, outside);
-  });
-  runs.finish(bottom);
+  if (clip) mf_intersect_cliprect(out, box);
+  const std::vector<Edge> edges = edges_of(o);
+  std::uint64_t crossings = 0;
+  for (const Edge& e : edges) crossings += static_cast<std::uint64_t>(e.bottom - e.top);
+  const std::int64_t rows = std::int64_t{box.bottom} - box.top;
+  std::int64_t band = static_cast<std::int64_t>((crossings + kMostCrossings - 1) / kMostCrossings);
+  band = std::clamp<std::int64_t>(band, 1, std::max<std::int64_t>(rows, 1));
+  std::vector<Box> rectangles = scan_rectangles(edges, box, clip, static_cast<std::int32_t>(band));
+  while (rectangles.size() > kMostClipRectangles && band < rows) {
+    band = std::min(band * 2, rows);
+    rectangles = scan_rectangles(edges, box, clip, static_cast<std::int32_t>(band));
+  }
+  for (const Box& r : rectangles) mf_exclude_cliprect(out, r);
 }
 
 // The clipping of one region's outlines.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -60,13 +61,8 @@ struct Step {
 };
 
 // A picture of the page in direct colour with solid fills, up to its body.
-void begin(Import& im) {
-  C_OpenDevice(im.ctx, "regions");
-  C_BeginPic(im.ctx, "regions");
-  CSetColrSelMode(im.ctx, 1);
-  const CgiPoint extent[2] = {point(0, 0), point(kExtentX, kExtentY)};
-  CSetVDCExtent(im.ctx, extent);
-  C_BeginPicBody(im.ctx);
+void begin(Import& im, int width = kExtentX, int height = kExtentY) {
+  open_picture_body(im.ctx, "regions", width, height);
   CSetFillIntStyle(im.ctx, 1);
 }
 
@@ -358,6 +354,61 @@ TEST(ProtectionRegions, AShieldThatPaintsTheWindowPaintsItOnceBehindItsClipping)
       clip_step(replay, record, format);
     }
     EXPECT_TRUE(replay.saved.empty()) << kind;
+  }
+}
+
+// A sawtooth of `teeth` triangles standing on the bottom of a 30000 x 30000 page (2 teeth + 1
+// points) clips a polygon over the page in a standard WMF. Clipping it costs work in proportion
+// to its points: thousands of teeth take well under the two seconds of a fuzz input, and where
+// the teeth are wide enough to resolve, the page shows inside them and not between them under
+// both readings of the clip rectangles.
+TEST(ProtectionRegions, ASawtoothOfThousandsOfTeethClipsWithinTheWorkBudget) {
+  constexpr int kSide = 30000;
+  for (const int teeth : {100, 1000, 4000}) {
+    Import im(kStandardWmf);
+    begin(im, kSide, kSide);
+    std::vector<CgiPoint> saw;
+    for (int i = 0; i < teeth; ++i) {
+      saw.push_back(point(i * kSide / teeth, 0));
+      saw.push_back(point(i * kSide / teeth + kSide / (2 * teeth), kSide));
+    }
+    saw.push_back(point(kSide, 0));
+    const CgiPoint page[4] = {point(0, 0), point(kSide, 0), point(kSide, kSide), point(0, kSide)};
+    const auto start = std::chrono::steady_clock::now();
+    CBegProtRegion(im.ctx, kRing);
+    CPolygon(im.ctx, static_cast<int32_t>(saw.size()), saw.data());
+    CEndProtRegion(im.ctx);
+    EXPECT_EQ(CSetProtRegionInd(im.ctx, kRing, kClip), 0) << teeth;
+    CPolygon(im.ctx, 4, page);
+    C_EndPic(im.ctx);
+    C_CloseDevice(im.ctx);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 2.0) << teeth;
+    const Bytes bytes = im.result();
+    EXPECT_LT(bytes.size(), std::size_t{4} << 20) << teeth;
+    const Metafile file = metaink::testing::must_read(bytes);
+    ClipReplay replay;
+    int checked = 0;
+    for (const MetaRecord& record : file.records) {
+      if (record.type == kWmfPolygon && teeth == 100) {
+        const std::vector<Pair> corners = points_of(record, Format::kWmf);
+        for (const auto& clip : {replay.current, with_far_edges_inside(replay.current)}) {
+          const auto seen = [&](double x, double y) {
+            return visible(clip,
+                           corners[0].first + (corners[2].first - corners[0].first) * x / kSide,
+                           corners[0].second + (corners[2].second - corners[0].second) * y / kSide);
+          };
+          for (int i = 1; i < teeth; ++i) {
+            const double tooth = i * kSide / teeth;
+            EXPECT_TRUE(seen(tooth + kSide / (2.0 * teeth), kSide / 2.0)) << i;
+            EXPECT_FALSE(seen(tooth, kSide / 2.0)) << i;
+          }
+        }
+        ++checked;
+      }
+      clip_step(replay, record, Format::kWmf);
+    }
+    EXPECT_EQ(checked, teeth == 100 ? 1 : 0);
   }
 }
 
