@@ -25,6 +25,14 @@ constexpr std::int32_t kRgbPrecision = 24;
 constexpr std::uint16_t kTransparencyOff = 0;
 constexpr std::int32_t kSolidLineType = 1;
 constexpr std::uint32_t kMissingPatternMessage = 163;
+// The most bitmap bytes that one metafile's pattern brushes may hold. Every fill that selects a
+// pattern again after another brush writes the whole bitmap anew, so a large pattern alternated
+// with another would grow the file by its size with each fill; beyond this budget a pattern
+// fill is drawn coarser, with a solid brush of the pattern's mean colour.
+constexpr std::uint64_t kPatternBrushBudget = std::uint64_t{16} << 20;
+// The most cells on a side that the mean colour of a pattern samples, so that each coarse fill
+// costs the same whatever the pattern's size.
+constexpr std::int32_t kMeanSamples = 64;
 
 // The metafile hatch style (0 horizontal, 1 vertical, 2 forward diagonal, 3 backward diagonal,
 // 4 cross, 5 diagonal cross) of each hatch index from kFirstHatch to kLastHatch; the picture's
@@ -377,7 +385,10 @@ const Pattern* pattern_of(Driver& d, std::int32_t index) {
 // entries that COLOUR TABLE defined. The defined table, not the current one: a pattern's cells
 // name the filter's entries, and entry 0 is theirs even where the background keeps it for lines
 // and fills.
-void select_pattern_brush(Driver& d, const Pattern& p) {
+// False, with nothing written, when the bitmap would take the metafile's pattern brushes past
+// their budget.
+bool select_pattern_brush(Driver& d, const Pattern& p) {
+  MetafileOutput* out = d.context.output.get();
   BitmapHeader header;
   header.width = p.nx;
   header.height = p.ny;
@@ -386,7 +397,11 @@ void select_pattern_brush(Driver& d, const Pattern& p) {
   const std::size_t in_row = p.rows.size() / static_cast<std::size_t>(p.ny);
   const std::size_t cells_row =
       (static_cast<std::size_t>(p.nx) * header.bit_count + 7) / kBitsPerByte;
-  if (out_row == 0 || in_row < cells_row) return;
+  if (out_row == 0 || in_row < cells_row) return true;
+  const std::uint64_t size = std::uint64_t{out_row} * static_cast<std::uint64_t>(p.ny);
+  if (out == nullptr ||
+      size > kPatternBrushBudget - std::min(out->pattern_bytes, kPatternBrushBudget))
+    return false;
   std::vector<std::uint8_t> bits(std::size_t{out_row} * static_cast<std::size_t>(p.ny), 0);
   for (std::int32_t y = 0; y < p.ny; ++y) {
     const std::uint8_t* from = p.rows.data() + in_row * static_cast<std::size_t>(p.ny - 1 - y);
@@ -401,10 +416,10 @@ void select_pattern_brush(Driver& d, const Pattern& p) {
   const std::size_t defined = std::min<std::size_t>(d.state.picture.defined_count, table.size());
   for (std::size_t i = 0; !mono && i < palette.size() && i < defined; ++i)
     palette[i] = std::uint32_t{table[i].r} << 16 | std::uint32_t{table[i].g} << 8 | table[i].b;
-  MetafileOutput* out = d.context.output.get();
   const auto brush =
       static_cast<std::uint32_t>(mf_create_pattern_brush(out, header, palette, bits, mono));
-  if (brush == 0) return;
+  if (brush == 0) return true;
+  out->pattern_bytes += size;
   AttributeLevel& level = current_level(d.context.levels);
   mf_select_object(out, brush);
   mf_delete_object(out, level.brush);
@@ -413,6 +428,65 @@ void select_pattern_brush(Driver& d, const Pattern& p) {
   level.brush_hatch = p.index;
   d.context.mono_brush = mono;
   d.context.colour_table_changed = false;
+  return true;
+}
+
+// The colour of one cell of the pattern, as its brush would paint it: a one-bit cell in the fill
+// or the auxiliary colour, an indexed cell from the defined table (black beyond it), 16- and
+// 32-bit cells as the bitmap holds them, 24-bit cells as R, G, B.
+Rgb pattern_cell(const Driver& d, const Pattern& p, std::size_t in_row, std::int32_t x,
+                 std::int32_t y) {
+  const std::uint8_t* row = p.rows.data() + in_row * static_cast<std::size_t>(y);
+  const auto cx = static_cast<std::size_t>(x);
+  const std::int32_t depth = std::max(p.precision, 1);
+  if (depth <= 8) {
+    const std::size_t bit = cx * static_cast<std::size_t>(depth);
+    const auto shift = static_cast<std::uint32_t>(8 - depth) - bit % 8;
+    const std::uint32_t value = (row[bit / 8] >> shift) & ((1u << depth) - 1);
+    if (p.precision == 0) {
+      const Colour c = value != 0 ? d.state.bundles.fill.colour
+                                  : colour_of_slot(d, d.state.picture.auxiliary_colour);
+      return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+              static_cast<std::uint8_t>(c >> 16)};
+    }
+    const auto& table = d.state.picture.defined_table;
+    const std::size_t defined = std::min<std::size_t>(d.state.picture.defined_count, table.size());
+    return value < defined ? table[value] : Rgb{};
+  }
+  if (depth == 16) {
+    const std::uint32_t v = row[cx * 2] | std::uint32_t{row[cx * 2 + 1]} << 8;
+    auto five = [](std::uint32_t c) { return static_cast<std::uint8_t>((c & 31) * 255 / 31); };
+    return {five(v >> 10), five(v >> 5), five(v)};
+  }
+  const std::uint8_t* c = row + cx * static_cast<std::size_t>(depth / 8);
+  if (depth == kRgbPrecision) return {c[0], c[1], c[2]};
+  return {c[2], c[1], c[0]};
+}
+
+// The mean colour of the pattern's cells, from at most kMeanSamples cells on a side spread
+// evenly over it.
+Colour pattern_mean(const Driver& d, const Pattern& p) {
+  const std::size_t in_row = p.rows.size() / static_cast<std::size_t>(std::max(p.ny, 1));
+  const std::size_t cells_row =
+      (static_cast<std::size_t>(p.nx) * static_cast<std::size_t>(std::max(p.precision, 1)) + 7) /
+      kBitsPerByte;
+  if (p.nx < 1 || p.ny < 1 || in_row < cells_row) return d.state.bundles.fill.colour;
+  const std::int32_t sx = std::min(p.nx, kMeanSamples);
+  const std::int32_t sy = std::min(p.ny, kMeanSamples);
+  std::uint64_t sum[3] = {0, 0, 0};
+  for (std::int32_t j = 0; j < sy; ++j) {
+    const auto y = static_cast<std::int32_t>(std::int64_t{j} * p.ny / sy);
+    for (std::int32_t i = 0; i < sx; ++i) {
+      const Rgb c =
+          pattern_cell(d, p, in_row, static_cast<std::int32_t>(std::int64_t{i} * p.nx / sx), y);
+      sum[0] += c.r;
+      sum[1] += c.g;
+      sum[2] += c.b;
+    }
+  }
+  const auto n = static_cast<std::uint64_t>(sx) * static_cast<std::uint64_t>(sy);
+  auto mean = [n](std::uint64_t total) { return static_cast<std::uint8_t>((total + n / 2) / n); };
+  return colour_of_rgb({mean(sum[0]), mean(sum[1]), mean(sum[2])});
 }
 
 // The first colour of a two-colour gradient unless its first word is zero; the first stop colour
@@ -444,7 +518,7 @@ FillBundle dd_effective_fill(const Driver& d) {
 }
 
 void dd_load_fill_attrs(Driver& d) {
-  const FillBundle fill = dd_effective_fill(d);
+  FillBundle fill = dd_effective_fill(d);
   if (fill.interior_style == kPattern) {
     const Pattern* p = pattern_of(d, fill.pattern);
     if (p == nullptr) {
@@ -452,10 +526,14 @@ void dd_load_fill_attrs(Driver& d) {
       return;
     }
     AttributeLevel& level = current_level(d.context.levels);
-    if (level.brush == 0 || level.brush_kind != kBrushPattern || level.brush_hatch != p->index ||
-        d.context.colour_table_changed)
-      select_pattern_brush(d, *p);
-    return;
+    if (level.brush != 0 && level.brush_kind == kBrushPattern && level.brush_hatch == p->index &&
+        !d.context.colour_table_changed)
+      return;
+    if (select_pattern_brush(d, *p)) return;
+    // Past the pattern budget: the pattern's mean colour, solid.
+    d.context.mono_brush = false;
+    fill.colour = pattern_mean(d, *p);
+    fill.interior_style = kSolid;
   }
   if (fill.interior_style != kSolid && fill.interior_style != kHatch) {
     select_stock_brush(d, kStockNullBrush);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@ namespace metaink::test {
 namespace {
 
 using metaink::testing::Metafile;
+using metaink::testing::MetaRecord;
 using metaink::testing::must_read;
 using metaink::testing::Pair;
 using metaink::testing::points_of;
@@ -396,6 +398,114 @@ TEST(Fills, ASubpolygonTooLongForAWmfCountIsRefusedNotCut) {
         EXPECT_EQ(status, 303) << which;
         EXPECT_EQ(file.count(kWmfPolyPolygon), 0u) << which;
       }
+    }
+  }
+}
+
+// A picture (mode `mode`, output kind `kind`) that defines patterns 20, solid red, and 21, solid
+// blue, of `side` x `side` 24-bit cells, and fills `fills` triangles with them by turns.
+Metafile alternated_patterns(int kind, std::uint16_t mode, int side, int fills) {
+  const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 3;
+  std::vector<std::uint8_t> red(cells, 0), blue(cells, 0);
+  for (std::size_t i = 0; i < cells; i += 3) {
+    red[i] = 255;
+    blue[i + 2] = 255;
+  }
+  return direct_picture(
+      kind, 1000,
+      [&](BindingContext* ctx) {
+        CSetPatTable(ctx, 20, side, side, 24, red.data());
+        CSetPatTable(ctx, 21, side, side, 24, blue.data());
+        CSetFillIntStyle(ctx, 2);
+        for (int i = 0; i < fills; ++i) {
+          CSetFillPatInd(ctx, 20 + (i & 1));
+          CPolygon(ctx, 3, kTriangle);
+        }
+      },
+      "", mode);
+}
+
+constexpr std::uint32_t kEmfPolygon16 = 86, kEmfCreateBrush = 39, kEmfPatternBrush = 94,
+                        kWmfPatternBrush = 0x0142;
+
+// Each fill that selects a pattern after another brush writes the pattern's bitmap anew. Two
+// large patterns alternated a thousand times stay within a fixed size: past the budget of 16 MB
+// of pattern bitmaps the fills still come, with a solid brush of the pattern's mean colour.
+TEST(Fills, AlternatedLargePatternsStayWithinTheirBudget) {
+  constexpr std::size_t kBudget = std::size_t{16} << 20, kSlack = std::size_t{1} << 20;
+  constexpr int kFills = 1000;
+  for (const std::uint16_t mode : {1, 0}) {
+    for (const int kind : {kStandardWmf, kEmf}) {
+      const auto start = std::chrono::steady_clock::now();
+      const Metafile file = alternated_patterns(kind, mode, 256, kFills);
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const bool emf = kind == kEmf;
+      const std::size_t bytes = emf ? file.emf.bytes : std::size_t{file.size_words} * 2;
+      EXPECT_LT(bytes, kBudget + kSlack) << mode << " " << kind;
+      EXPECT_LT(seconds, 1.0) << mode << " " << kind;
+      const auto polygons = file.all(emf ? kEmfPolygon16 : kWmfPolygon);
+      ASSERT_EQ(polygons.size(), std::size_t{kFills}) << mode << " " << kind;
+      // The last fill, with the blue pattern, paints with a solid blue brush made before it.
+      const MetaRecord* last = nullptr;
+      for (const auto* r : file.all(emf ? kEmfCreateBrush : kWmfCreateBrush))
+        if (r->offset < polygons.back()->offset) last = r;
+      ASSERT_NE(last, nullptr) << mode << " " << kind;
+      const std::uint32_t colour = emf ? last->u32(8) : last->u32(2);
+      EXPECT_EQ(colour & kRgbMask, 0xFF0000u) << mode << " " << kind;
+    }
+  }
+}
+
+// Modest patterns selected again after other brushes are written whole each time, as before.
+TEST(Fills, ModestPatternsUsedAgainAreWrittenWhole) {
+  for (const int kind : {kStandardWmf, kEmf}) {
+    const bool emf = kind == kEmf;
+    const Metafile file = alternated_patterns(kind, 1, 16, 6);
+    const auto brushes = file.all(emf ? kEmfPatternBrush : kWmfPatternBrush);
+    ASSERT_EQ(brushes.size(), 6u) << kind;
+    // 16 rows of 48 bytes after the 40-byte bitmap header.
+    for (const auto* brush : brushes) EXPECT_EQ(brush->size(), (emf ? 24u : 4u) + 40 + 16 * 48);
+  }
+}
+
+// A pattern whose bitmap alone passes the budget is drawn solid from its first fill, in the mean
+// of the colours its cells paint: table entries for indexed cells, the fill and auxiliary
+// colours for one-bit cells. Each pattern here is half one colour, half the other.
+TEST(Fills, APatternPastTheBudgetPaintsItsMeanColour) {
+  const struct {
+    int nx, ny, precision;
+    std::size_t row;  // bytes
+    std::uint8_t left, right;
+  } cases[] = {{4100, 4100, 8, 4100, 1, 2}, {32768, 4200, 0, 4096, 0xFF, 0}};
+  const CgiDirectColour table[3] = {{0, 0, 0}, {200, 40, 0}, {0, 40, 100}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> cells(c.row * static_cast<std::size_t>(c.ny), c.right);
+    for (std::size_t at = 0; at < cells.size(); at += c.row)
+      std::fill_n(cells.begin() + static_cast<std::ptrdiff_t>(at), c.row / 2, c.left);
+    for (const int kind : {kStandardWmf, kEmf}) {
+      const bool emf = kind == kEmf;
+      const Metafile file = picture(
+          [&](BindingContext* ctx) {
+            CSetColrTable(ctx, 0, 3, table);
+            const CgiColour fill = rgb(200, 40, 0), aux = rgb(0, 40, 100);
+            CSetFillColr(ctx, &fill);
+            CSetAuxColr(ctx, &aux);
+            CSetPatTable(ctx, 20, c.nx, c.ny, c.precision, cells.data());
+            CSetFillIntStyle(ctx, 2);
+            CSetFillPatInd(ctx, 20);
+            CPolygon(ctx, 3, kTriangle);
+          },
+          kind);
+      EXPECT_EQ(file.count(emf ? kEmfPatternBrush : kWmfPatternBrush), 0u) << c.precision;
+      const auto polygons = file.all(emf ? kEmfPolygon16 : kWmfPolygon);
+      ASSERT_EQ(polygons.size(), 1u) << c.precision << " " << kind;
+      const MetaRecord* last = nullptr;
+      for (const auto* r : file.all(emf ? kEmfCreateBrush : kWmfCreateBrush))
+        if (r->offset < polygons.back()->offset) last = r;
+      ASSERT_NE(last, nullptr) << c.precision << " " << kind;
+      EXPECT_EQ((emf ? last->u32(8) : last->u32(2)) & kRgbMask, 0x322864u)
+          << c.precision << " " << kind;
     }
   }
 }

@@ -78,6 +78,7 @@ struct MetafileOutput {
   ErrorState* errors = nullptr;      // where the writers report failures
   bool write_failed = false;         // a transfer fell short: the file lacks bytes it counts
   std::vector<std::uint8_t> record;  // the record being built, written in one transfer
+  std::uint64_t pattern_bytes = 0;   // the bitmap bytes of the pattern brushes written so far
 };
 
 inline bool is_emf(const MetafileOutput& out) { return out.format == MetafileFormat::kEmf; }
