@@ -302,8 +302,11 @@ void names_fold_as_the_format_folds() {
   EXPECT_EQ(vlsCloseStorage(root), 0);
   EXPECT_EQ(vlsClose(file), 0);
 
-  // Streams that another writer made, found by their names in either case.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "metaink-ole-names";
+  // Streams that another writer made, found by their names in either case. The folder is named
+  // after the temporary file, so that tests running at once never share it.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("metaink-ole-names-" + std::filesystem::path(temp.path).filename().string());
   std::filesystem::create_directories(dir);
   std::map<std::string, Bytes> made = {{"SummaryInformation", Bytes(300, 1)},
                                        {"WordDocument", Bytes(5000, 2)},
