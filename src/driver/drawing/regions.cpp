@@ -92,6 +92,13 @@ constexpr std::uint64_t kMostCrossings = std::uint64_t{1} << 20;
 // The most rectangles one clip writes. Past it the bands are made taller until it holds or the
 // box is one band, whose spans are bounded by the outline's edges.
 constexpr std::size_t kMostClipRectangles = 16384;
+// Switching an early region re-applies every active region after it, so many switches of many
+// large regions would write their outlines again each time. Past this much work in a picture
+// (points, crossings and clip rectangles) a clip region is applied as its bounding box and a
+// shield is left out: both hide no more than the region would, because drawing that the filter
+// meant to show is worse lost than drawing that a region would have hidden is shown. Past twice
+// this much, regions are left out altogether.
+constexpr std::uint64_t kMostRegionWork = std::uint64_t{1} << 20;
 
 // The outline's edges that are not horizontal, by their top row.
 std::vector<Edge> edges_of(const Outline& o) {
@@ -200,9 +207,8 @@ std::vector<Box> scan_rectangles(std::span<const Edge> edges, const Box& box, bo
   return std::move(runs.rectangles);
 }
 
-// WMF: a clip keeps the box less the spans outside the region; a shield hides the spans
-// inside it.
-void write_wmf_clip(MetafileOutput* out, const Outline& o, bool clip) {
+// The box of the outline's points.
+Box bounding_box(const Outline& o) {
   Box box{kDeviceHigh, kDeviceHigh, kDeviceLow, kDeviceLow};
   for (const DevicePair& p : o.pairs) {
     box.left = std::min(box.left, p.x);
@@ -210,6 +216,13 @@ void write_wmf_clip(MetafileOutput* out, const Outline& o, bool clip) {
     box.right = std::max(box.right, p.x);
     box.bottom = std::max(box.bottom, p.y);
   }
+  return box;
+}
+
+// WMF: a clip keeps the box less the spans outside the region; a shield hides the spans
+// inside it. Returns the work: the crossings scanned and the rectangles written.
+std::uint64_t write_wmf_clip(MetafileOutput* out, const Outline& o, bool clip) {
+  const Box box = bounding_box(o);
   if (clip) mf_intersect_cliprect(out, box);
   const std::vector<Edge> edges = edges_of(o);
   std::uint64_t crossings = 0;
@@ -223,22 +236,21 @@ void write_wmf_clip(MetafileOutput* out, const Outline& o, bool clip) {
     rectangles = scan_rectangles(edges, box, clip, static_cast<std::int32_t>(band));
   }
   for (const Box& r : rectangles) mf_exclude_cliprect(out, r);
+  return std::min(crossings, kMostCrossings) + rectangles.size();
 }
 
-// The clipping of one region's outlines.
-void write_clip(Driver& d, std::span<const Shape> shapes, bool clip) {
+// The clipping of one region's outlines; returns the work (points, crossings and records
+// written).
+std::uint64_t write_clip(Driver& d, std::span<const Shape> shapes, bool clip) {
   MetafileOutput* out = d.context.output.get();
-  if (writable(out) == nullptr) return;
+  if (writable(out) == nullptr) return 1;
   const Outline o = outline_of(shapes);
   if (o.counts.empty()) {
     // An empty region leaves nothing inside: a clip hides everything, a shield nothing.
     if (clip) mf_intersect_cliprect(out, {0, 0, 0, 0});
-    return;
+    return 1;
   }
-  if (!is_emf(*out)) {
-    write_wmf_clip(out, o, clip);
-    return;
-  }
+  if (!is_emf(*out)) return o.pairs.size() + write_wmf_clip(out, o, clip);
   // The outlines go into the path as bare geometry: no pen, brush or fill of the picture's. The
   // path clips by the alternate rule, as the scan conversion does; the region's level keeps it.
   AttributeLevel& level = current_level(d.context.levels);
@@ -252,6 +264,7 @@ void write_clip(Driver& d, std::span<const Shape> shapes, bool clip) {
   // Every clip is intersected with the clip in force, the first too: copying the path in place
   // would drop the picture's own clip rectangle.
   mf_select_clip_path(out, clip ? kClipAnd : kClipDifference);
+  return o.pairs.size() + 4;
 }
 
 // The points of the shapes with each one's end flagged, for the polygon-set slot.
@@ -287,16 +300,37 @@ void paint_device_window(Driver& d) {
             saturate<std::int32_t>(w.second.x + 0.5), saturate<std::int32_t>(w.second.y + 0.5)});
 }
 
-// Pushes a level and writes the region's clipping into it.
-void apply_level(Driver& d, ProtectionRegion& r) {
-  std::vector<AppliedRegion>& applied = d.state.regions.applied;
-  if (dd_push_level(d.context.levels, d.context.output.get(), d.state.errors) != 0) return;
-  applied.push_back({&r, d.context.levels.current});
-  write_clip(d, shapes_of(r.primitives), is_clip(r.indicator));
+// Pushes a level and writes the region's clipping into it, within the picture's work budget
+// (kMostRegionWork). Returns false once the budget leaves no room for any more regions.
+bool apply_level(Driver& d, ProtectionRegion& r) {
+  RegionState& s = d.state.regions;
+  if (s.work >= 2 * kMostRegionWork) return false;
+  const bool coarse = s.work >= kMostRegionWork;
+  if (coarse && !is_clip(r.indicator)) {
+    ++s.work;
+    return true;
+  }
+  if (dd_push_level(d.context.levels, d.context.output.get(), d.state.errors) != 0) return true;
+  s.applied.push_back({&r, d.context.levels.current});
+  s.work += 2;
+  if (!coarse) {
+    s.work += r.points + write_clip(d, shapes_of(r.primitives), is_clip(r.indicator));
+  } else {
+    // The box is found once; an empty region keeps its empty clip, which hides everything.
+    if (!r.box) {
+      s.work += r.points;
+      const Outline o = outline_of(shapes_of(r.primitives));
+      r.box = o.counts.empty() ? Box{0, 0, 0, 0} : bounding_box(o);
+    }
+    if (writable(d.context.output.get()) != nullptr)
+      mf_intersect_cliprect(d.context.output.get(), *r.box);
+    ++s.work;
+  }
   if (r.indicator == kRegionShieldPaintsWindow && !r.painted) {
     paint_device_window(d);
     r.painted = true;
   }
+  return true;
 }
 
 // Pops the levels of the regions from `order` on, in the list.
@@ -339,7 +373,7 @@ void dd_apply_prot_region(Driver& d, std::uint32_t id, std::uint32_t indicator) 
     r.painted = true;
   }
   for (auto it = s.active.lower_bound(r.order); it != s.active.end(); ++it)
-    apply_level(d, *it->second);
+    if (!apply_level(d, *it->second)) break;
 }
 
 void regions_end_picture(Driver& d) {
@@ -347,12 +381,15 @@ void regions_end_picture(Driver& d) {
   s.applied.clear();
   for (auto& [order, r] : s.active) r->indicator = kRegionOff;
   s.active.clear();
+  s.work = 0;
 }
 
 bool record_primitive(Driver& d, std::span<const Point> points, bool closes) {
   ProtectionRegion* r = d.state.regions.recording;
   if (r == nullptr || (d.state.state_word & kStateRecording) == 0) return false;
   r->primitives.push_back({{points.begin(), points.end()}});
+  r->points += points.size();
+  r->box.reset();
   if (closes) r->primitives.emplace_back();
   return true;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "driver/metafile/records.h"
 #include "driver/transform.h"
 
 namespace metaink::driver {
@@ -48,6 +49,8 @@ struct ProtectionRegion {
   bool painted = false;
   std::optional<PointTransform> saved;  // the transformation when the indicator was last set
   std::uint64_t order = 0;              // rises with each BEGIN: the list order
+  std::uint64_t points = 0;             // the recorded points
+  std::optional<Box> box;               // their bounding box, once a coarse clip needed it
 };
 
 // An active region that holds an attribute level, and the level it pushed.
@@ -64,6 +67,8 @@ struct RegionState {
   std::vector<AppliedRegion> applied;
   ProtectionRegion* recording = nullptr;  // the region being recorded, or null
   std::uint64_t next_order = 0;
+  // The work of applying regions in this picture: points, crossings and records written.
+  std::uint64_t work = 0;
 };
 
 bool region_active(std::uint32_t indicator);

@@ -362,6 +362,19 @@ TEST(ProtectionRegions, AShieldThatPaintsTheWindowPaintsItOnceBehindItsClipping)
 // to its points: thousands of teeth take well under the two seconds of a fuzz input, and where
 // the teeth are wide enough to resolve, the page shows inside them and not between them under
 // both readings of the clip rectangles.
+// Ends the picture and returns its file, which must have taken under two seconds since `start`
+// and be smaller than `most` bytes.
+Bytes end_within_budget(Import& im, std::chrono::steady_clock::time_point start, std::size_t most,
+                        int what) {
+  C_EndPic(im.ctx);
+  C_CloseDevice(im.ctx);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 2.0) << what;
+  Bytes bytes = im.result();
+  EXPECT_LT(bytes.size(), most) << what;
+  return bytes;
+}
+
 TEST(ProtectionRegions, ASawtoothOfThousandsOfTeethClipsWithinTheWorkBudget) {
   constexpr int kSide = 30000;
   for (const int teeth : {100, 1000, 4000}) {
@@ -380,13 +393,8 @@ TEST(ProtectionRegions, ASawtoothOfThousandsOfTeethClipsWithinTheWorkBudget) {
     CEndProtRegion(im.ctx);
     EXPECT_EQ(CSetProtRegionInd(im.ctx, kRing, kClip), 0) << teeth;
     CPolygon(im.ctx, 4, page);
-    C_EndPic(im.ctx);
-    C_CloseDevice(im.ctx);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 2.0) << teeth;
-    const Bytes bytes = im.result();
-    EXPECT_LT(bytes.size(), std::size_t{4} << 20) << teeth;
-    const Metafile file = metaink::testing::must_read(bytes);
+    const Metafile file =
+        metaink::testing::must_read(end_within_budget(im, start, std::size_t{4} << 20, teeth));
     ClipReplay replay;
     int checked = 0;
     for (const MetaRecord& record : file.records) {
@@ -409,6 +417,61 @@ TEST(ProtectionRegions, ASawtoothOfThousandsOfTeethClipsWithinTheWorkBudget) {
       clip_step(replay, record, Format::kWmf);
     }
     EXPECT_EQ(checked, teeth == 100 ? 1 : 0);
+  }
+}
+
+// Switching an early region on and off re-applies every active region after it. Many large
+// regions switched many times would write their outlines again each time: the writing is held
+// to a budget per picture, past which later regions hide no more than they would in full, so
+// that what lies inside all of them stays visible.
+TEST(ProtectionRegions, ManySwitchesOfAnEarlyRegionStayWithinTheWorkBudget) {
+  constexpr int kRegions = 100, kSides = 100, kSwitches = 400;
+  for (int kind : {kStandardWmf, kEmf}) {
+    const Format format = kind == kEmf ? Format::kEmf : Format::kWmf;
+    Import im(kind);
+    begin(im);
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 1; k <= kRegions; ++k) {
+      std::vector<CgiPoint> circle;
+      const double radius = 800 + 8 * k;
+      for (int i = 0; i < kSides; ++i) {
+        const double a = 2 * std::numbers::pi * i / kSides;
+        circle.push_back(point(static_cast<int>(std::lround(3000 + radius * std::cos(a))),
+                               static_cast<int>(std::lround(2000 + radius * std::sin(a)))));
+      }
+      CBegProtRegion(im.ctx, k);
+      CPolygon(im.ctx, kSides, circle.data());
+      CEndProtRegion(im.ctx);
+    }
+    for (int k = 1; k <= kRegions; ++k) EXPECT_EQ(CSetProtRegionInd(im.ctx, k, kClip), 0);
+    for (int i = 0; i < kSwitches; ++i) {
+      EXPECT_EQ(CSetProtRegionInd(im.ctx, 1, kOff), 0);
+      EXPECT_EQ(CSetProtRegionInd(im.ctx, 1, kClip), 0);
+    }
+    CPolygon(im.ctx, 4, kPage);
+    const Bytes bytes = end_within_budget(im, start, std::size_t{24} << 20, kind);
+    int pages = 0;
+    ClipReplay replay;
+    for (const MetaRecord& record : metaink::testing::must_read(bytes).records) {
+      if (record.type == (format == Format::kEmf ? kEmfPolygon16 : kWmfPolygon)) {
+        const std::vector<Pair> page = points_of(record, format);
+        const auto at = [&](double x, double y) {
+          return std::pair(page[0].first + (page[2].first - page[0].first) * x / kExtentX,
+                           page[0].second + (page[2].second - page[0].second) * y / kExtentY);
+        };
+        for (const auto& clip : {replay.current, with_far_edges_inside(replay.current)}) {
+          // Inside the smallest circle, which lies inside all of them.
+          for (const auto& [x, y] : {at(3000, 2000), at(3500, 2300), at(2300, 1800)})
+            EXPECT_TRUE(visible(clip, x, y)) << kind;
+          // Outside the largest circle.
+          const auto [x, y] = at(200, 200);
+          EXPECT_FALSE(visible(clip, x, y)) << kind;
+        }
+        ++pages;
+      }
+      clip_step(replay, record, format);
+    }
+    EXPECT_EQ(pages, 1) << kind;
   }
 }
 
