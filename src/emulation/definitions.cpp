@@ -29,11 +29,18 @@ bool patches_native(const EmulationState& emu) {
   return !emu_capability_missing(emu, kCapPatchDefinitions);
 }
 
-void recompute_warp_flag(EmulationState& emu) {
-  const auto& patches = emu.replay.definitions.patches;
-  emu.core.warp_active =
-      std::any_of(patches.begin(), patches.end(),
-                  [](const std::unique_ptr<PatchRecord>& p) { return p->state == kPatchInForce; });
+// Sweeps out the patches that no id names any more once they outnumber the named ones, so that
+// each definition and each pop costs the same however many patches there are. The patch being
+// recorded stays whatever its id.
+void sweep_patches(EmulationState& emu) {
+  DefinitionState& d = emu.replay.definitions;
+  if (d.patches.size() - d.patch_of.size() <= d.patch_of.size()) return;
+  std::erase_if(d.patches, [&](const std::unique_ptr<PatchRecord>& r) {
+    if (r == nullptr) return true;
+    if (emu.core.patch_recording == &r->elements) return false;
+    const auto named = d.patch_of.find(r->id);
+    return named == d.patch_of.end() || named->second != r.get();
+  });
 }
 
 void emu_begin_pattern(EmulationState& emu, const EmuElement& e) {
@@ -135,8 +142,12 @@ void emu_begin_patch_def(EmulationState& emu, const EmuElement& e) {
     patch->first = first;
     patch->second = second;
     patch->kind = kind;
-    emu.core.patch_recording = &patch->elements;
-    emu.replay.definitions.patches.push_back(std::move(patch));
+    DefinitionState& d = emu.replay.definitions;
+    d.patches.push_back(std::move(patch));
+    PatchRecord* kept = d.patches.back().get();
+    d.patch_of.try_emplace(id, kept);
+    emu.core.patch_recording = &kept->elements;
+    sweep_patches(emu);
   } catch (const std::bad_alloc&) {
     // Without a record the GENERALIZED DRAWING PRIMITIVEs of the definition are drawn.
     emu.core.patch_recording = nullptr;
@@ -165,12 +176,15 @@ void emu_set_patch_id(EmulationState& emu, const EmuElement& e) {
       C_SetPatchID(emu.core.output, static_cast<std::int32_t>(id), state);
     return;
   }
-  auto& patches = emu.replay.definitions.patches;
-  const auto found =
-      std::find_if(patches.begin(), patches.end(),
-                   [id](const std::unique_ptr<PatchRecord>& r) { return r->id == id; });
-  if (found != patches.end()) (*found)->state = state;
-  recompute_warp_flag(emu);
+  DefinitionState& d = emu.replay.definitions;
+  const auto found = d.patch_of.find(id);
+  if (found != d.patch_of.end()) {
+    PatchRecord& patch = *found->second;
+    if (patch.state == kPatchInForce) --d.patches_in_force;
+    patch.state = state;
+    if (patch.state == kPatchInForce) ++d.patches_in_force;
+  }
+  emu.core.warp_active = d.patches_in_force > 0;
 }
 
 void emu_push_tran_warp(EmulationState& emu, const EmuElement& e) {
@@ -200,15 +214,17 @@ void emu_pop_tran(EmulationState& emu, const EmuElement& e) {
   if (depth > 0) {
     const std::uint32_t id = d.warp_ids.back();
     d.warp_ids.pop_back();
-    for (auto it = d.patches.begin(); it != d.patches.end();) {
-      if ((*it)->id != id) {
-        ++it;
-        continue;
-      }
-      // A definition still open keeps receiving its elements, which are dropped with it.
-      if (emu.core.patch_recording == &(*it)->elements) d.orphan = std::move(*it);
-      it = d.patches.erase(it);
+    // Every patch of the id goes; a definition still open keeps receiving its elements, which
+    // are dropped with it. The one being recorded is the last begun.
+    const auto named = d.patch_of.find(id);
+    if (named != d.patch_of.end()) {
+      if (named->second->state == kPatchInForce) --d.patches_in_force;
+      d.patch_of.erase(named);
     }
+    if (!d.patches.empty() && d.patches.back() != nullptr && d.patches.back()->id == id &&
+        emu.core.patch_recording == &d.patches.back()->elements)
+      d.orphan = std::move(d.patches.back());
+    sweep_patches(emu);
   }
   if (depth <= 1) emu.core.warp_active = false;
 }

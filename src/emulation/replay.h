@@ -96,7 +96,12 @@ struct PatchRecord {
 struct DefinitionState {
   std::vector<std::unique_ptr<ProtRegionRecord>> regions;  // in the order they were opened
   std::unordered_map<std::uint32_t, ProtRegionRecord*> region_of;
-  std::vector<std::unique_ptr<PatchRecord>> patches;
+  std::vector<std::unique_ptr<PatchRecord>> patches;  // in the order they were begun
+  // The first patch of each id, the one that SET PATCH ID and the warps name; a record that is
+  // not here (a popped id's, or a later one of an id taken) is swept out with the others once
+  // they outnumber the ones here.
+  std::unordered_map<std::uint32_t, PatchRecord*> patch_of;
+  std::size_t patches_in_force = 0;  // of those in patch_of
   // A patch whose id was popped while it was still being defined: what follows until its END
   // PATCH DEFINITION goes here and is dropped with it.
   std::unique_ptr<PatchRecord> orphan;

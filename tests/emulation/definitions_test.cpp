@@ -172,6 +172,34 @@ TEST(LayerDefinitions, EmulatedPatchesKeepTheirPrimitivesAndDriveTheWarpFlag) {
   EXPECT_FALSE(l.emu().core.warp_active);
 }
 
+// Each patch definition, SET PATCH ID and pop costs the same however many patches the layer
+// keeps; the warp flag follows the patches in force all the way.
+TEST(LayerDefinitions, ManyPatchesTakeTimeInProportion) {
+  LayerOnRecorder l(without_patches);
+  open_body(l.ctx);
+  constexpr std::int32_t kPatches = 100000;
+  const auto& d = l.emu().replay.definitions;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::int32_t i = 0; i < kPatches; ++i) {
+    C_PushTranWarp(l.ctx, i);
+    begin_patch(l.ctx, i);
+    C_EndPatchDef(l.ctx);
+    C_SetPatchID(l.ctx, i, 1);
+  }
+  EXPECT_TRUE(l.emu().core.warp_active);
+  for (std::int32_t i = 0; i < kPatches; ++i) C_SetPatchID(l.ctx, i, 0);
+  EXPECT_FALSE(l.emu().core.warp_active);
+  C_SetPatchID(l.ctx, kPatches / 2, 1);
+  EXPECT_TRUE(l.emu().core.warp_active);
+  for (std::int32_t i = 0; i < kPatches; ++i) C_PopTran(l.ctx);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 2.0);
+  EXPECT_FALSE(l.emu().core.warp_active);
+  EXPECT_TRUE(d.patches.empty());
+  C_SetPatchID(l.ctx, kPatches / 2, 1);  // its patch went with its id
+  EXPECT_FALSE(l.emu().core.warp_active);
+}
+
 TEST(LayerDefinitions, APopInsideTheDefinitionOfItsIdDropsWhatFollows) {
   LayerOnRecorder l(without_patches);
   open_body(l.ctx);

@@ -128,10 +128,9 @@ void geo_warp_eval(double u, double v, std::int32_t m, std::int32_t n, const Poi
 void geo_warp_points(EmulationState& emu, std::int32_t n, Point* points) {
   const DefinitionState& d = emu.replay.definitions;
   for (auto id = d.warp_ids.rbegin(); id != d.warp_ids.rend(); ++id) {
-    const auto found = std::find_if(d.patches.begin(), d.patches.end(),
-                                    [&](const auto& patch) { return patch->id == *id; });
-    if (found == d.patches.end()) continue;
-    const PatchRecord& record = **found;
+    const auto found = d.patch_of.find(*id);
+    if (found == d.patch_of.end()) continue;
+    const PatchRecord& record = *found->second;
     WarpPatch p;
     p.id = static_cast<std::int32_t>(record.id);
     p.corners[0] = {record.corners[0].x, record.corners[0].y, 0};

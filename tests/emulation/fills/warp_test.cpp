@@ -90,6 +90,7 @@ void push_warp(em::EmulationState& emu, std::uint32_t id, const Grid& grid) {
   record->second = 2;
   record->kind = 1;
   record->elements = records(grid);
+  d.patch_of.try_emplace(id, record.get());
   d.patches.push_back(std::move(record));
   d.warp_ids.push_back(id);
   emu.core.warp_active = true;
