@@ -232,7 +232,9 @@ TEST(PatternTiles, AHatchInsideEachTileSharesThePatternsBudget) {
   const CgiPoint square[4] = {point(0, 0), point(10000, 0), point(10000, 10000), point(0, 10000)};
   CPolygon(im.ctx, 4, square);
   CEndSeg(im.ctx);
-  EXPECT_LT(fill_page(im.ctx, box, 62), kSeconds);
+  // The size tells the budget; the time only that it ends: a sanitizer build on a busy machine
+  // takes ten times a release build's quarter second here.
+  EXPECT_LT(fill_page(im.ctx, box, 62), 2 * kSeconds);
   EXPECT_LT(im.result().size(), std::size_t{16} << 20);
 }
 
