@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/budget.h"
 #include "base/numeric.h"
 #include "driver/drawing/line_ends.h"
 #include "driver/handlers.h"
@@ -44,7 +45,7 @@ constexpr std::int32_t kMaxBlendCount = 32767;
 // The points (or characters) that the copies of one blend may write in all: the count is one
 // value of the element, so a blend whose copies would write more is drawn coarser, every so
 // many copies, instead of in work that its element's size does not ask for.
-constexpr std::size_t kBlendBudget = std::size_t{1} << 20;
+constexpr std::size_t kBlendBudget = kPiecesOfOneElement;
 
 template <typename T>
 T field(const EffectState& s, std::size_t offset) {

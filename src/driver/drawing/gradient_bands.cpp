@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/budget.h"
 #include "driver/drawing/arcs.h"
 
 namespace metaink::driver {
@@ -285,7 +286,7 @@ Reach reach(DevicePoint o, DevicePoint p) {
 // The points that the bands of one gradient fill may write in all. The ramp's steps come from
 // the filter's values, and each elliptical band is a whole flattened outline, so a gradient
 // whose bands would write more is drawn in fewer, wider bands instead.
-constexpr std::size_t kBandPointBudget = std::size_t{1} << 20;
+constexpr std::size_t kBandPointBudget = kPiecesOfOneElement;
 
 // How many of `n` bands whose outlines hold up to `points` points each stay within the budget:
 // n unless the gradient is huge, and never fewer than two.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/budget.h"
 #include "base/numeric.h"
 #include "driver/drawing/handlers.h"
 #include "driver/metafile/records.h"
@@ -88,7 +89,7 @@ struct Edge {
 // The work of a WMF clip. A row costs one crossing per edge over it; past this many crossings
 // over the box the rows are taken in bands, each sampled at its centre, so that a region of
 // thousands of tall edges is drawn coarser rather than in a longer loop.
-constexpr std::uint64_t kMostCrossings = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMostCrossings = kPiecesOfOneElement;
 // The most rectangles one clip writes. Past it the bands are made taller until it holds or the
 // box is one band, whose spans are bounded by the outline's edges.
 constexpr std::size_t kMostClipRectangles = 16384;
@@ -98,7 +99,7 @@ constexpr std::size_t kMostClipRectangles = 16384;
 // shield is left out: both hide no more than the region would, because drawing that the filter
 // meant to show is worse lost than drawing that a region would have hidden is shown. Past twice
 // this much, regions are left out altogether.
-constexpr std::uint64_t kMostRegionWork = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMostRegionWork = kPiecesOfOneElement;
 
 // The outline's edges that are not horizontal, by their top row.
 std::vector<Edge> edges_of(const Outline& o) {

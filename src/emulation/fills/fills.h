@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/budget.h"
 #include "base/geometry.h"
 #include "emulation/attributes/areas.h"
 #include "emulation/fills/hatch_types.h"
@@ -90,7 +91,7 @@ struct FillState {
 // tiles: its tiles times the pieces each one draws, a piece being about one point. As many as
 // the points that a warp may cut one fill into; a tiled fill that would pass what is left draws
 // no tiles.
-inline constexpr std::int64_t kTilePieces = std::int64_t{1} << 20;
+inline constexpr std::int64_t kTilePieces = kPiecesOfOneElement;
 
 // Holds that work while the outermost tiled fill draws; one drawn inside it takes its share from
 // what the outer one has left.

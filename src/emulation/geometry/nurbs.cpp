@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "base/budget.h"
 #include "emulation/geometry/output.h"
 #include "emulation/state.h"
 #include "emulation/view3d/view3d.h"
@@ -272,7 +273,7 @@ using Homogeneous = std::array<double, 4>;  // (w x, w y, w z, w)
 // The most points of a refined net (32 bytes each, so 32 MB); a larger one is refused as memory
 // the layer cannot have. A net of about a thousand rows and columns draws two hundred curves of
 // a thousand points each way, far more than a picture shows.
-constexpr std::uint64_t kMostNetPoints = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMostNetPoints = kPiecesOfOneElement;
 // Curves of a surface are drawn from every c-th refined row: 4, or 1 for dense nets.
 constexpr std::int32_t kDenseLimit = 20;
 constexpr std::int32_t kLeastRefinement = 5;

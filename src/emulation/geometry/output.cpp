@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/budget.h"
 #include "base/numeric.h"
 #include "binding/element_io.h"
 #include "emulation/geometry/work.h"
@@ -24,7 +25,7 @@ constexpr double kOutcodeTolerance = 1e-5;
 // Rounds of the clip test: each moves one end onto a side, so four settle any segment.
 constexpr int kClipRounds = 4;
 // The points a warp's subdivision gives one outline at most, in all its edges.
-constexpr std::int64_t kMostSubdividedPoints = std::int64_t{1} << 20;
+constexpr std::int64_t kMostSubdividedPoints = kPiecesOfOneElement;
 
 bool closes(const Point& p) { return (p.flag & kPointClosesSubpolygon) != 0; }
 
