@@ -54,15 +54,15 @@ inline std::uint16_t load16(const std::uint8_t* at) {
 }
 
 // Runs one input through a context attached in `mode` (0 through the emulation layer, 1 to the
-// built-in driver directly), writing into memory; the finished metafile's bytes.
-inline std::vector<std::uint8_t> run_records(const std::uint8_t* data, std::size_t size,
-                                             std::uint16_t mode) {
-  std::vector<std::uint8_t> file;
-  if (size < 1) return file;
+// built-in driver directly), writing into memory, and hands each finished metafile's bytes to
+// `take` as it ends: the records may end the metafile and begin others.
+template <typename Take>
+void run_records(const std::uint8_t* data, std::size_t size, std::uint16_t mode, Take take) {
+  if (size < 1) return;
   const std::uint8_t choices = data[0];
   HostRecord host{};
   BindingContext* ctx = C_OpenCGI();
-  if (ctx == nullptr) return file;
+  if (ctx == nullptr) return;
   if (C_Init(ctx, "", "", mode, setup_for((choices & 1) != 0 ? 7 : 3), &host) == 0) {
     C_OpenDevice(ctx, "fuzz");
     CSetVDCType(ctx, (choices & 2) != 0 ? 1 : 0);
@@ -79,6 +79,10 @@ inline std::vector<std::uint8_t> run_records(const std::uint8_t* data, std::size
       ctx->slots.begin(*ctx, code);
       ctx->slots.raw(*ctx, static_cast<std::int32_t>(parameters.size()), parameters.data());
       ctx->slots.end(*ctx);
+      // While a metafile is written the handle is the block it grows in, which belongs to the
+      // library; a metafile handle there is a finished metafile, which the next BEGIN METAFILE
+      // would otherwise replace unread.
+      if (mi_metafile_kind(host.result_handle) != MI_METAFILE_NONE) take(take_result(host));
       at += length;
     }
     C_EndPic(ctx);
@@ -86,8 +90,16 @@ inline std::vector<std::uint8_t> run_records(const std::uint8_t* data, std::size
   }
   C_Term(ctx);
   C_CloseCGI(ctx);
-  file = take_result(host);
-  return file;
+  if (host.result_handle != 0) take(take_result(host));
+}
+
+// The bytes of all the metafiles that one input wrote, for the targets' output budget.
+inline std::size_t records_output_bytes(const std::uint8_t* data, std::size_t size,
+                                        std::uint16_t mode) {
+  std::size_t total = 0;
+  run_records(data, size, mode,
+              [&](const std::vector<std::uint8_t>& file) { total += file.size(); });
+  return total;
 }
 
 }  // namespace metaink::fuzz

@@ -4,7 +4,7 @@
 #include "element_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (metaink::fuzz::run_records(data, size, 0).size() > metaink::fuzz::kMostOutputBytes)
+  if (metaink::fuzz::records_output_bytes(data, size, 0) > metaink::fuzz::kMostOutputBytes)
     std::abort();
   return 0;
 }

@@ -41,9 +41,15 @@ void replay_records(const std::string& target, std::uint16_t mode) {
   ASSERT_FALSE(inputs.empty());
   for (const auto& input : inputs) {
     const Bytes bytes = contents(input);
-    const Bytes file = fuzz::run_records(bytes.data(), bytes.size(), mode);
-    const testing::ReadResult read = testing::read_metafile(file);
-    EXPECT_TRUE(read.file.has_value()) << input.filename() << ": " << read.error;
+    std::size_t files = 0, total = 0;
+    fuzz::run_records(bytes.data(), bytes.size(), mode, [&](const Bytes& file) {
+      ++files;
+      total += file.size();
+      const testing::ReadResult read = testing::read_metafile(file);
+      EXPECT_TRUE(read.file.has_value()) << input.filename() << " " << files << ": " << read.error;
+    });
+    EXPECT_GE(files, 1u) << input.filename();
+    EXPECT_LT(total, fuzz::kMostOutputBytes) << input.filename();
   }
 }
 
