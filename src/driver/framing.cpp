@@ -459,9 +459,36 @@ void begin_metafile(Driver& d) {
   }
 }
 
+namespace {
+
+// A picture still open when its metafile ends (a filter that stopped in mid-picture) is ended
+// as END PICTURE ends it, its open figure first: the player's saved state and clip are given
+// back at the picture's end, and what was drawn stays, in the file or in the picture's own
+// metafile that "Send Metafiles" hands over.
+void end_open_picture(Driver& d) {
+  DriverState& s = d.state;
+  constexpr std::uint32_t kInPicture = kStatePictureDescription | kStatePictureBody | kStateFigure |
+                                       kStateText | kStateSegmentInDescription |
+                                       kStateSegmentInBody;
+  if ((s.state_word & kInPicture) == 0) return;
+  if ((s.state_word & kStateFigure) != 0) {
+    s.state_word &= ~std::uint32_t{kStateRecording};
+    dd_end_figure(d);
+  }
+  s.segments.inside.open = kNoOpenSegment;
+  dd_end_picture(d, Element{});
+}
+
+}  // namespace
+
 void end_metafile(Driver& d) {
   DriverState& s = d.state;
   DriverContext& c = d.context;
+  if (!s.picture_runs_metafile) end_open_picture(d);
+  if (s.state_word == kStateSegmentInMetafile) {
+    s.segments.outside.open = kNoOpenSegment;
+    s.state_word = kStateMetafile;
+  }
   if (s.settings.send_metafiles && !s.picture_runs_metafile) return;
   const bool cancelled = host_wants_cancel(s.host);
   if (cancelled) push_error(s.errors, DriverError::kCancelled);

@@ -300,6 +300,51 @@ TEST(Import, SendMetafilesHandsTheHostOneWholeMetafilePerPicture) {
   }
 }
 
+// A filter that stops in mid-picture and closes the device still gets a whole file: the open
+// picture ends with the metafile, so the player's saved state and clip are given back, and what
+// was drawn stays. The reader refuses a file whose saves and restores do not balance, or whose
+// path never ends.
+TEST(Import, ClosingTheDeviceInMidPictureEndsThePictureFirst) {
+  enum Stop { kInDescription, kInBody, kInFigure, kInSegment };
+  for (int kind : {kStandardWmf, kEmf}) {
+    for (Stop stop : {kInDescription, kInBody, kInFigure, kInSegment}) {
+      for (bool send : {false, true}) {
+        host_log() = {};
+        Import im(kind, Target::kMemory, send ? "Send Metafiles=1\n" : "");
+        im.host.callback = host_callback;
+        C_OpenDevice(im.ctx, "x");
+        C_BeginPic(im.ctx, "x");
+        CSetColrSelMode(im.ctx, 1);
+        if (stop != kInDescription) {
+          C_BeginPicBody(im.ctx);
+          CSetFillIntStyle(im.ctx, 1);
+          const CgiPoint ring[3] = {point(0, 0), point(1000, 0), point(0, 1000)};
+          CPolygon(im.ctx, 3, ring);
+          if (stop == kInFigure) {
+            CBeginFigure(im.ctx);
+            CPolygon(im.ctx, 3, ring);
+          }
+          const CgiPoint corners[2] = {point(0, 0), point(500, 500)};
+          if (stop == kInSegment) CBeginSeg(im.ctx, 5, corners, "s");
+        }
+        EXPECT_EQ(C_CloseDevice(im.ctx), 0) << kind << " " << stop << " " << send;
+        const Bytes bytes =
+            send ? (host_log().sent.size() == 1 ? host_log().sent[0] : Bytes{}) : im.result();
+        if (send) {
+          EXPECT_EQ(host_log().sent.size(), 1u) << kind << " " << stop;
+        }
+        const testing::ReadResult read = testing::read_metafile(bytes);
+        if (!read.file.has_value()) {
+          ADD_FAILURE() << kind << " " << stop << " " << send << ": " << read.error;
+          continue;
+        }
+        const std::size_t drawn = stop == kInDescription ? 0 : stop == kInFigure ? 2 : 1;
+        EXPECT_EQ(squares_of(*read.file).size(), drawn) << kind << " " << stop << " " << send;
+      }
+    }
+  }
+}
+
 TEST(Import, AConfirmedCancelGives901AndLeavesNoFile) {
   for (int kind : {kPlaceableWmf, kEmf}) {
     host_log() = {};
