@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/budget.h"
+
 namespace metaink::driver {
 namespace {
 
@@ -18,7 +20,7 @@ bool spline_is_complete(const SplineCurve& curve) {
   return curve.knots.size() == n + k && (curve.weights.empty() || curve.weights.size() == n);
 }
 
-void spline_basis(const SplineCurve& curve, double t, std::span<double> basis) {
+std::size_t spline_basis(const SplineCurve& curve, double t, std::span<double> basis) {
   const std::span<const double> u = curve.knots;
   const std::size_t count = u.size();  // n + k
   const std::size_t n = curve.points.size();
@@ -34,7 +36,9 @@ void spline_basis(const SplineCurve& curve, double t, std::span<double> basis) {
       high = i;
     }
   }
+  std::size_t work = 0;
   if (low <= high) {
+    work = (high - low + k) * k;
     // Order m widens the window by one to the left. N[i] needs N[i] and N[i + 1] of the order
     // before, so an ascending sweep in place reads only old values. A term whose function is 0
     // counts 0, so a zero-length interval never divides.
@@ -51,6 +55,7 @@ void spline_basis(const SplineCurve& curve, double t, std::span<double> basis) {
   }
   // The half-open intervals give the end of the curve no weight.
   if (t == u[count - 1]) basis[n - 1] = 1;
+  return work;
 }
 
 std::vector<Point> spline_samples(const SplineCurve& curve) {
@@ -61,11 +66,13 @@ std::vector<Point> spline_samples(const SplineCurve& curve) {
   const bool rational = !curve.weights.empty();
   const double dt = (curve.t1 - curve.t0) / kSampleSteps;
   samples.reserve(kSplineSamples);
+  std::int64_t work = 0;
   for (std::size_t s = 0; s < kSplineSamples; ++s) {
     const double t = s + 1 == kSplineSamples
                          ? curve.t1
                          : std::min(curve.t0 + static_cast<double>(s) * dt, curve.t1);
-    spline_basis(curve, t, basis);
+    work += static_cast<std::int64_t>(spline_basis(curve, t, basis));
+    if (work > kPiecesOfOneElement) return {};
     double total = 1;
     if (rational) {
       total = 0;

@@ -5,7 +5,9 @@
 // Boor basis of order k (half-open knot intervals; at the last knot all weight is on the last
 // point); a parameter outside the knots gives every weight 0, hence the origin. Only the basis
 // functions that can be non-zero at a parameter are evaluated, with the same arithmetic as the
-// full recursion, so the samples are those of the full recursion bit for bit.
+// full recursion, so the samples are those of the full recursion bit for bit. Knots that fall
+// may put a parameter in intervals far apart, all of which are evaluated; a curve whose basis
+// would then pass one element's budget of work gives no samples.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,7 @@ bool spline_is_complete(const SplineCurve& curve);
 std::vector<Point> spline_samples(const SplineCurve& curve);
 
 // The basis of a complete curve at t into `basis` (n + k values; the first n weigh the control
-// points, the rest are left-overs of the recursion).
-void spline_basis(const SplineCurve& curve, double t, std::span<double> basis);
+// points, the rest are left-overs of the recursion); the values computed, orders times entries.
+std::size_t spline_basis(const SplineCurve& curve, double t, std::span<double> basis);
 
 }  // namespace metaink::driver

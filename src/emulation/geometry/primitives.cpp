@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/budget.h"
 #include "binding/element_io.h"
 #include "binding/raw.h"
 #include "emulation/dispatch.h"
@@ -744,23 +745,44 @@ std::vector<CgiValue> reals_of(EmulationState& emu, const std::vector<double>& v
   return v;
 }
 
-// 100 samples of the B-spline by the Cox-de Boor recursion, from t0 to t1.
+// 100 samples of the B-spline by the Cox-de Boor recursion, from t0 to t1. Only the basis values
+// from k - 1 below the first interval that holds t to the last can be non-zero, so the
+// recursion runs over those alone (the others stay 0, as the whole recursion leaves them): over
+// knots that never fall t lies in one interval at most, and a sample costs k^2 whatever n is.
+// Knots that fall may put t in intervals far apart; a curve whose recursion would then pass the
+// element's budget is not drawn.
 void sample_nub(EmulationState& emu, const Spline& s) {
   constexpr std::int32_t kSamples = 100;
   const auto k = static_cast<std::size_t>(s.order), n = static_cast<std::size_t>(s.n);
   std::vector<double> basis;
   std::vector<Point> samples;
   if (!geo_fit(emu, basis, n + k) || !geo_fit(emu, samples, kSamples)) return;
+  std::fill(basis.begin(), basis.end(), 0.0);
   const std::vector<double>& knot = s.knots;
   const double step = (s.t1 - s.t0) / (kSamples - 1);
   const double last = knot[n + k - 1];
+  std::int64_t work = 0;
   double t = s.t0;
   for (std::int32_t j = 0; j < kSamples; ++j, t += step) {
     t = std::min(t, s.t1);
-    for (std::size_t i = 1; i <= n + k - 1; ++i)
-      basis[i - 1] = knot[i - 1] <= t && t < knot[i] ? 1 : 0;
+    std::size_t first = n + k, top = 0;
+    for (std::size_t i = 1; i <= n + k - 1; ++i) {
+      if (knot[i - 1] <= t && t < knot[i]) {
+        basis[i - 1] = 1;
+        first = std::min(first, i);
+        top = i;
+      }
+    }
+    // The entries [low, high) that the recursion may make non-zero.
+    std::size_t low = 0, high = 0;
+    if (first <= top) {
+      low = first >= k ? first - k : 0;
+      high = top;
+    }
+    work += static_cast<std::int64_t>((high - low) * k);
+    if (work > kPiecesOfOneElement) return;
     for (std::size_t order = 2; order <= k; ++order) {
-      for (std::size_t i = 1; i <= n + k - order; ++i) {
+      for (std::size_t i = low + 1; i <= std::min(high, n + k - order); ++i) {
         double u = 0, w = 0;
         if (basis[i - 1] != 0)
           u = (t - knot[i - 1]) * basis[i - 1] / (knot[i + order - 2] - knot[i - 1]);
@@ -771,11 +793,18 @@ void sample_nub(EmulationState& emu, const Spline& s) {
     }
     if (t == last) basis[n - 1] = 1;
     double x = 0, y = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = low; i < std::min(high, n); ++i) {
       x += basis[i] * s.points[i].x;
       y += basis[i] * s.points[i].y;
     }
+    if (t == last && (n - 1 < low || n - 1 >= high)) {
+      x += s.points[n - 1].x;
+      y += s.points[n - 1].y;
+    }
     samples[static_cast<std::size_t>(j)] = {x, y, kEdgeVisible};
+    std::fill(basis.begin() + static_cast<std::ptrdiff_t>(low),
+              basis.begin() + static_cast<std::ptrdiff_t>(high), 0.0);
+    basis[n - 1] = 0;
   }
   geo_polyline_out(emu, kSamples, samples.data());
 }

@@ -223,6 +223,18 @@ TEST(Spline, RationalQuarterCircleKeepsItsRadius) {
   EXPECT_TRUE(same_place(s.back(), p.back()));
 }
 
+// Knots that fall put a parameter in intervals far apart, and every function between them is
+// evaluated: a short curve so is sampled, a long one past one element's budget is not.
+TEST(Spline, FallingKnotsAreFollowedWithinTheBudget) {
+  for (const std::size_t n : {4, 20000}) {
+    std::vector<Point> p;
+    std::vector<double> knots;
+    for (std::size_t i = 0; i < n; ++i) p.push_back(xy(static_cast<double>(i), 0));
+    for (std::size_t i = 0; i < n + 3; ++i) knots.push_back(static_cast<double>(i % 2));
+    EXPECT_EQ(spline_samples(curve(3, p, knots, 0, 1)).size(), n == 4 ? kSplineSamples : 0) << n;
+  }
+}
+
 TEST(Spline, IncompleteCurvesAndReversedRangesDrawNothing) {
   const std::vector<Point> p = {xy(0, 0), xy(10, 10)};
   const std::vector<double> knots = {0, 0, 1, 1};

@@ -2,6 +2,7 @@
 // emulated, and where the emulated outlines lie.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -458,6 +459,49 @@ TEST(LayerSplines, AnOrderPastTheBoundDrawsNothing) {
     for (std::int32_t i = 0; i < n + order; ++i) knots.push_back(cgi_f64(i));
     CNUB(l.ctx, order, n, p.data(), knots.data(), cgi_f64(order - 1), cgi_f64(n));
     EXPECT_EQ(l.of(el::kPolyline).empty(), order > 64) << order;
+  }
+}
+
+// A uniform cubic over 100 000 points of a zigzag, sampled at t = 3, 4, ..., 102: at t = m only
+// P[m-3], P[m-2] and P[m-1] weigh, as 1/6, 4/6 and 1/6. An order-64 curve over as many points
+// costs its order squared a sample, not its order times its points: about what the cubic costs
+// (16 times as much before).
+TEST(LayerSplines, ALongNubWeighsOnlyThePointsNearEachSample) {
+  constexpr std::int32_t n = 100000;
+  std::vector<CgiPoint> p;
+  for (std::int32_t i = 0; i < n; ++i) p.push_back(at(i, (i % 2) * 600.0));
+  double took[2] = {};
+  for (const std::int32_t order : {4, 64}) {
+    GeoLayer l(lacking({21}));
+    std::vector<CgiValue> knots;
+    for (std::int32_t i = 0; i < n + order; ++i) knots.push_back(cgi_f64(i));
+    const auto start = std::chrono::steady_clock::now();
+    CNUB(l.ctx, order, n, p.data(), knots.data(), cgi_f64(3), cgi_f64(102));
+    took[order == 4 ? 0 : 1] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto samples = points_of(l.first(el::kPolyline));
+    ASSERT_EQ(samples.size(), 100u) << order;
+    if (order != 4) continue;
+    for (std::int32_t m = 3; m <= 102; ++m) {
+      const auto& q = samples[static_cast<std::size_t>(m - 3)];
+      EXPECT_NEAR(q.x, m - 2, 1e-6) << m;
+      EXPECT_NEAR(q.y, m % 2 == 0 ? 200 : 400, 1e-6) << m;  // 600 x (1 + 1) / 6 or 600 x 4 / 6
+    }
+  }
+  EXPECT_LT(took[1], 3 * took[0] + 0.05) << took[0];
+}
+
+// Knots that fall put a parameter in many intervals at once, so the recursion runs over them all:
+// a short curve is drawn so, a long one past the element's budget is not drawn.
+TEST(LayerSplines, FallingKnotsAreFollowedWithinTheBudget) {
+  for (const std::int32_t n : {4, 20000}) {
+    GeoLayer l(lacking({21}));
+    std::vector<CgiPoint> p;
+    for (std::int32_t i = 0; i < n; ++i) p.push_back(at(i, i % 2));
+    std::vector<CgiValue> knots;
+    for (std::int32_t i = 0; i < n + 3; ++i) knots.push_back(cgi_f64(i % 2));
+    CNUB(l.ctx, 3, n, p.data(), knots.data(), cgi_f64(0), cgi_f64(1));
+    EXPECT_EQ(l.of(el::kPolyline).size(), n == 4 ? 1u : 0u) << n;
   }
 }
 
