@@ -91,6 +91,12 @@ struct PatchRecord {
   std::uint16_t kind = 0;
   std::uint16_t state = 0;
   StoredRecords elements;
+  // The control grid found in the rows checked so far, kept so that each row is read once, not
+  // once for every list drawn under the warp: the first row's point count (0 before the first
+  // row), and whether a row proved too short for it.
+  std::size_t rows_checked = 0;
+  std::uint32_t grid_points = 0;
+  bool grid_broken = false;
 };
 
 struct DefinitionState {

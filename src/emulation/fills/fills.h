@@ -59,6 +59,9 @@ struct WarpPatch {
   std::int32_t n = 0;
   std::uint16_t kind = 0;
   const std::vector<std::vector<std::uint8_t>>* rows = nullptr;
+  // The grid's size in points along a row when the caller has checked every row already; 0
+  // has the warp check them.
+  std::int32_t checked_points = 0;
 };
 inline constexpr std::uint16_t kWarpingPatch = 1;
 

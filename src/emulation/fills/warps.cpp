@@ -45,34 +45,56 @@ double local(double v, double a, double b) {
   return std::clamp(t, 0.0, 1.0);
 }
 
-// The size of the patch's control grid, R rows of K points, read from the recorded rows in
-// place; false when it is no warp: another kind, degrees other than 2 and 3, too few rows or
-// points, or a row shorter than the first. Only each row's count is read, so a warp costs each
-// drawn list the number of rows, not the size of the grid.
-bool grid_size(const WarpPatch& p, std::int32_t& rows, std::int32_t& k) {
-  if (p.kind != kWarpingPatch || p.rows == nullptr || (p.m != 2 && p.m != 3) ||
-      (p.n != 2 && p.n != 3))
-    return false;
+// The warps nested deepest that a point still passes through; those pushed before them are
+// left out. Thirty-two bends are past any drawing's need.
+constexpr std::uint32_t kMostWarpsOfAPoint = 32;
+
+// The point count of a recorded row, when the record holds them all.
+bool row_count(const std::vector<std::uint8_t>& r, std::uint32_t& c) {
+  if (r.size() < kRecordHeader + kRowHeader) return false;
+  std::memcpy(&c, r.data() + kRecordHeader + 4, 4);
+  return (r.size() - kRecordHeader - kRowHeader) / kPointBytes >= c;
+}
+
+// Whether the patch's kind and degrees, and its R rows, can make a warp.
+bool warping_shape(const WarpPatch& p) {
+  return p.kind == kWarpingPatch && p.rows != nullptr && (p.m == 2 || p.m == 3) &&
+         (p.n == 2 || p.n == 3) && p.rows->size() >= static_cast<std::size_t>(p.m) + 1 &&
+         p.rows->size() <= static_cast<std::size_t>(INT32_MAX);
+}
+
+// The points along the grid's rows, K, when every row holds at least the first row's count
+// and that count is enough for the degree; 0 when the patch is no warp.
+std::int32_t grid_points(const WarpPatch& p) {
+  if (p.checked_points > 0) return p.checked_points;
   const auto& records = *p.rows;
-  if (records.size() < static_cast<std::size_t>(p.m) + 1 ||
-      records.size() > static_cast<std::size_t>(INT32_MAX))
-    return false;
-  rows = static_cast<std::int32_t>(records.size());
   std::uint32_t count = 0;
-  const auto row_count = [](const std::vector<std::uint8_t>& r, std::uint32_t& c) {
-    if (r.size() < kRecordHeader + kRowHeader) return false;
-    std::memcpy(&c, r.data() + kRecordHeader + 4, 4);
-    return (r.size() - kRecordHeader - kRowHeader) / kPointBytes >= c;
-  };
   if (!row_count(records[0], count) || count < static_cast<std::uint32_t>(p.n) + 1 ||
       count > static_cast<std::uint32_t>(INT32_MAX))
-    return false;
-  k = static_cast<std::int32_t>(count);
+    return 0;
   for (const auto& r : records) {
     std::uint32_t c = 0;
-    if (!row_count(r, c) || c < count) return false;
+    if (!row_count(r, c) || c < count) return 0;
   }
-  return true;
+  return static_cast<std::int32_t>(count);
+}
+
+// The same for a recorded patch, checking only the rows recorded since the last time.
+std::int32_t recorded_grid_points(PatchRecord& r, std::int32_t n) {
+  for (; r.rows_checked < r.elements.size() && !r.grid_broken; ++r.rows_checked) {
+    std::uint32_t c = 0;
+    if (!row_count(r.elements[r.rows_checked], c)) {
+      r.grid_broken = true;
+    } else if (r.rows_checked == 0) {
+      r.grid_points = c;
+    } else if (c < r.grid_points) {
+      r.grid_broken = true;
+    }
+  }
+  if (r.grid_broken || r.grid_points < static_cast<std::uint32_t>(n) + 1 ||
+      r.grid_points > static_cast<std::uint32_t>(INT32_MAX))
+    return 0;
+  return static_cast<std::int32_t>(r.grid_points);
 }
 
 // Point i of recorded row r (x and y).
@@ -87,9 +109,11 @@ Point grid_point(const std::vector<std::uint8_t>& r, std::size_t i) {
 }  // namespace
 
 void geo_warp_patch(EmulationState&, const WarpPatch& p, std::int32_t n, Point* points) {
-  std::int32_t rows = 0, k = 0;
-  if (!grid_size(p, rows, k)) return;
+  if (!warping_shape(p)) return;
+  const std::int32_t k = grid_points(p);
+  if (k == 0) return;
   const auto& records = *p.rows;
+  const auto rows = static_cast<std::int32_t>(records.size());
   const std::int32_t across = (rows - 1) / p.m, along = (k - 1) / p.n;
   Point control[kMaxDegree + 1][kMaxDegree + 1];
   const Point* row_starts[kMaxDegree + 1];
@@ -125,12 +149,15 @@ void geo_warp_eval(double u, double v, std::int32_t m, std::int32_t n, const Poi
   out.y = y;
 }
 
+// A point passes through the innermost warps only, the last pushed first: a stack of pushes,
+// a few bytes each, would otherwise make every later point cost the whole stack.
 void geo_warp_points(EmulationState& emu, std::int32_t n, Point* points) {
   const DefinitionState& d = emu.replay.definitions;
-  for (auto id = d.warp_ids.rbegin(); id != d.warp_ids.rend(); ++id) {
+  const std::size_t depth = std::min<std::size_t>(d.warp_ids.size(), kMostWarpsOfAPoint);
+  for (auto id = d.warp_ids.rbegin(); id != d.warp_ids.rbegin() + depth; ++id) {
     const auto found = d.patch_of.find(*id);
     if (found == d.patch_of.end()) continue;
-    const PatchRecord& record = *found->second;
+    PatchRecord& record = *found->second;
     WarpPatch p;
     p.id = static_cast<std::int32_t>(record.id);
     p.corners[0] = {record.corners[0].x, record.corners[0].y, 0};
@@ -139,7 +166,9 @@ void geo_warp_points(EmulationState& emu, std::int32_t n, Point* points) {
     p.n = record.second;
     p.kind = record.kind;
     p.rows = &record.elements;
-    geo_warp_patch(emu, p, n, points);
+    if (!warping_shape(p)) continue;
+    p.checked_points = recorded_grid_points(record, p.n);
+    if (p.checked_points > 0) geo_warp_patch(emu, p, n, points);
   }
 }
 

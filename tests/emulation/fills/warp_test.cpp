@@ -336,10 +336,11 @@ TEST(Warps, AHatchFarLargerThanTheExtentIsCutIntoABoundedNumberOfPiecesInAll) {
   EXPECT_EQ(l.of(el::kPolygon).size(), 2u);  // the clip and the square's edge
 }
 
-// Seconds to draw many short lines under a warp of a regular side x side grid.
-double lines_under_a_warp(int side) {
+// Seconds to draw many short lines under a warp of a regular grid of `rows` rows of `side`
+// points (as many rows as points when not given).
+double lines_under_a_warp(int side, int rows = 0) {
   FillLayer l(100, 100);
-  push_warp(l.emu(), 1, regular(side, side));
+  push_warp(l.emu(), 1, regular(rows > 0 ? rows : side, side));
   const auto start = std::chrono::steady_clock::now();
   constexpr int kLines = 20000;
   for (int i = 0; i < kLines; ++i) {
@@ -361,6 +362,31 @@ TEST(Warps, ALargeGridCostsEachLineOnlyItsPatch) {
   const double large = lines_under_a_warp(201);
   EXPECT_LT(large, 30 * small) << small << " s with 9 control points, " << large << " s with "
                                << 201 * 201;
+}
+
+// Each row of a patch is checked once, not once a list: a grid of a hundred thousand rows costs
+// each line about what one of three does (a hundred times as long before).
+TEST(Warps, AGridOfManyRowsIsCheckedOnce) {
+  double small = lines_under_a_warp(3);
+  for (int i = 0; i < 2; ++i) small = std::min(small, lines_under_a_warp(3));
+  const double tall = lines_under_a_warp(3, 100001);
+  EXPECT_LT(tall, 10 * small + 0.05) << small << " s with 3 rows, " << tall << " s with 100001";
+}
+
+// A point passes through the 32 warps pushed last, not through a whole stack of pushes: forty
+// pushes of a warp that halves x leave x halved 32 times.
+TEST(Warps, APointPassesThroughTheInnermostThirtyTwoWarps) {
+  FillLayer l;
+  em::EmulationState& emu = l.emu();
+  Grid half = regular(3, 3);
+  for (auto& row : half)
+    for (auto& p : row) p.x /= 2;
+  push_warp(emu, 1, half);
+  for (int i = 1; i < 40; ++i) emu.replay.definitions.warp_ids.push_back(1);
+  Point p{80, 40, 0};
+  em::geo_warp_points(emu, 1, &p);
+  EXPECT_NEAR(p.x, std::ldexp(80.0, -32), 1e-15);
+  EXPECT_NEAR(p.y, 40, 1e-9);
 }
 
 }  // namespace
