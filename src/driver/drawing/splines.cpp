@@ -66,13 +66,17 @@ std::vector<Point> spline_samples(const SplineCurve& curve) {
   const bool rational = !curve.weights.empty();
   const double dt = (curve.t1 - curve.t0) / kSampleSteps;
   samples.reserve(kSplineSamples);
+  // What knots that never fall cost, k^2 a sample, is always allowed.
+  const auto k = static_cast<std::int64_t>(curve.order);
+  const std::int64_t allowed =
+      std::max(kPiecesOfOneElement, static_cast<std::int64_t>(kSplineSamples) * k * k);
   std::int64_t work = 0;
   for (std::size_t s = 0; s < kSplineSamples; ++s) {
     const double t = s + 1 == kSplineSamples
                          ? curve.t1
                          : std::min(curve.t0 + static_cast<double>(s) * dt, curve.t1);
     work += static_cast<std::int64_t>(spline_basis(curve, t, basis));
-    if (work > kPiecesOfOneElement) return {};
+    if (work > allowed) return {};
     double total = 1;
     if (rational) {
       total = 0;

@@ -761,6 +761,9 @@ void sample_nub(EmulationState& emu, const Spline& s) {
   const std::vector<double>& knot = s.knots;
   const double step = (s.t1 - s.t0) / (kSamples - 1);
   const double last = knot[n + k - 1];
+  // What knots that never fall cost, k^2 a sample, is always allowed.
+  const std::int64_t allowed =
+      std::max(kPiecesOfOneElement, static_cast<std::int64_t>(kSamples * k * k));
   std::int64_t work = 0;
   double t = s.t0;
   for (std::int32_t j = 0; j < kSamples; ++j, t += step) {
@@ -780,7 +783,7 @@ void sample_nub(EmulationState& emu, const Spline& s) {
       high = top;
     }
     work += static_cast<std::int64_t>((high - low) * k);
-    if (work > kPiecesOfOneElement) return;
+    if (work > allowed) return;
     for (std::size_t order = 2; order <= k; ++order) {
       for (std::size_t i = low + 1; i <= std::min(high, n + k - order); ++i) {
         double u = 0, w = 0;

@@ -67,7 +67,7 @@ bool geo_append_edge(EmulationState& emu, std::vector<Point>& out, const Point& 
                      std::uint16_t flag, std::uint16_t last_flag, std::int32_t most);
 
 // The most pieces each edge of an outline of `edges` edges may take for a warp, so that the
-// subdivided outline stays within about a million points however long its edges are against
+// subdivided outline stays within the pieces of one element however long its edges are against
 // the VDC extent (a flattened curve of many edges, each long, would otherwise take billions).
 // The outlines of one emulated fill (its hatch lines, tiles and clip) share one such bound.
 std::int32_t geo_pieces_per_edge(const EmulationState& emu, std::int64_t edges);

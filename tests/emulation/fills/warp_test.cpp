@@ -192,7 +192,7 @@ TEST(Warps, ManyLongEdgesAreCutIntoABoundedNumberOfPieces) {
   ASSERT_EQ(drawn.size(), 1u);
   const std::size_t n = points_of(drawn[0]).size();
   EXPECT_GT(n, std::size_t{kEdges} * 100);  // still cut finely enough to bend
-  EXPECT_LE(n, (std::size_t{1} << 20) + kEdges + 1);
+  EXPECT_LE(n, (std::size_t{1} << 18) + kEdges + 1);
 }
 
 TEST(Warps, APatchDefinedUnderATransformationWarpsInTheSameSpaceAsItsCorners) {
@@ -319,7 +319,7 @@ TEST(Warps, CurvesTheDriverHasAreFlattenedSoThatTheyBend) {
 
 // The lines of one hatch under a warp share one bound on their pieces: a hatched square far
 // larger than the VDC extent, whose every line would be cut into the most pieces, stays within
-// about a million points in all.
+// the pieces of one element in all, 2^18 points.
 TEST(Warps, AHatchFarLargerThanTheExtentIsCutIntoABoundedNumberOfPiecesInAll) {
   FillLayer l;
   push_warp(l.emu(), 1, regular(3, 3));
@@ -332,7 +332,7 @@ TEST(Warps, AHatchFarLargerThanTheExtentIsCutIntoABoundedNumberOfPiecesInAll) {
     ++lines;
   }
   EXPECT_GT(lines, 1000u);  // 125 lines a thousand units: the whole square is hatched
-  EXPECT_LE(points, (std::size_t{1} << 20) + 3 * lines);
+  EXPECT_LE(points, (std::size_t{1} << 18) + 3 * lines);
   EXPECT_EQ(l.of(el::kPolygon).size(), 2u);  // the clip and the square's edge
 }
 
