@@ -132,7 +132,8 @@ std::string module_directory() {
 TEST(FontPath, TheProfileSettingWhenItNamesADirectoryElseTheLibrarysFolder) {
   const metaink::driver::testing::ProfileDirectory profiles;
   const std::filesystem::path profile = profiles.library_profile;
-  const std::filesystem::path fonts = std::filesystem::temp_directory_path() / "metaink-font-dir";
+  // A folder of the test's own, which no other run shares or removes.
+  const std::filesystem::path fonts = profiles.file("fonts");
   std::filesystem::create_directories(fonts);
 
   struct Case {
