@@ -83,11 +83,10 @@ std::int32_t grid_points(const WarpPatch& p) {
 std::int32_t recorded_grid_points(PatchRecord& r, std::int32_t n) {
   for (; r.rows_checked < r.elements.size() && !r.grid_broken; ++r.rows_checked) {
     std::uint32_t c = 0;
-    if (!row_count(r.elements[r.rows_checked], c)) {
-      r.grid_broken = true;
-    } else if (r.rows_checked == 0) {
+    const bool counted = row_count(r.elements[r.rows_checked], c);
+    if (counted && r.rows_checked == 0) {
       r.grid_points = c;
-    } else if (c < r.grid_points) {
+    } else if (!counted || c < r.grid_points) {
       r.grid_broken = true;
     }
   }
