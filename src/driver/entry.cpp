@@ -43,7 +43,8 @@ constexpr DispatchEntry kDispatch[] = {
     {el::kBeginMetafile, dd_begin_metafile, 0x0001},
     // Also in an open segment: the segment ends with the metafile, as it does at close, rather
     // than C_CloseDevice leaving the metafile open with status 0.
-    {el::kEndMetafile, dd_end_metafile, 0x1C7E},
+    {el::kEndMetafile, dd_end_metafile,
+     0x007E | kStateSegmentInMetafile | kStateSegmentInDescription | kStateSegmentInBody},
     {el::kBeginPicture, dd_begin_picture, 0x0012},
     {el::kBeginPictureBody, dd_begin_picture_body, 0x0004},
     {el::kEndPicture, dd_end_picture, 0x0008},

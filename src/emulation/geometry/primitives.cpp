@@ -752,7 +752,7 @@ std::vector<CgiValue> reals_of(EmulationState& emu, const std::vector<double>& v
 // Knots that fall may put t in intervals far apart; a curve whose recursion would then pass the
 // element's budget is not drawn.
 void sample_nub(EmulationState& emu, const Spline& s) {
-  constexpr std::int32_t kSamples = 100;
+  constexpr std::int32_t kSamples = kNurbsSamples;
   const auto k = static_cast<std::size_t>(s.order), n = static_cast<std::size_t>(s.n);
   std::vector<double> basis;
   std::vector<Point> samples;
